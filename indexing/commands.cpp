@@ -1,0 +1,2 @@
+// Registers the commands this subsystem offers to the other windows (AppState::Commands).
+void RegisterIndexingCommands() {}

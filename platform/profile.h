@@ -1,0 +1,28 @@
+#pragma once
+// The settings file: sections in square brackets and key=value lines, read and
+// written with the semantics of the Windows private-profile calls the program was
+// designed around. Section and key names match without regard to case; the first
+// of duplicate keys wins; a read never fails, whatever the file holds; a write
+// changes only its own line and replaces the file atomically.
+#include <QString>
+
+namespace Profile {
+// GetPrivateProfileString: the caller's buffer of bufferLength blanks, into which at
+// most bufferLength - 1 characters of the value (or of the default, when the key is
+// missing) are copied, followed by a NUL; the rest of the buffer stays blanks.
+QString ReadBuffer(const QString& section, const QString& key, const QString& defaultValue,
+                   int bufferLength, const QString& file);
+// The text rule: the buffer trimmed of blanks at both ends, a final NUL removed.
+QString TextRule(const QString& buffer);
+// The number rule: the number at the start of the buffer, 0 when there is none.
+double NumberRule(const QString& buffer);
+// Shorthands: ReadBuffer followed by the text or number rule.
+QString ReadText(const QString& section, const QString& key, const QString& defaultValue,
+                 int bufferLength, const QString& file);
+double ReadNumber(const QString& section, const QString& key, const QString& defaultValue,
+                  int bufferLength, const QString& file);
+// WritePrivateProfileString: stores value under section/key; creates the file, section
+// or key as needed. Returns false when the file could not be written (the old file,
+// if any, is then left as it was).
+bool Write(const QString& section, const QString& key, const QString& value, const QString& file);
+} // namespace Profile
