@@ -1,0 +1,89 @@
+#pragma once
+// The database engine: archive databases are SQLite files (the .MDB name is kept).
+// Objects are shared handles. Every failure throws Error with a number and a text.
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVector>
+#include <memory>
+
+struct sqlite3;
+class Database;
+
+// Field type codes as the classic engine numbered them.
+namespace FieldType {
+constexpr int YesNo = 1, Byte = 2, Integer = 3, Long = 4, Currency = 5, Single = 6, Double = 7,
+              DateTime = 8, Text = 10, Memo = 12, Other = 0;
+}
+
+struct FieldInfo {
+    QString Name;
+    int Type = FieldType::Other;
+    int Size = 0;
+    QString DeclaredType; // as written in the table's definition
+};
+
+class TableDef {
+public:
+    QString Name() const { return name_; }
+    int FieldCount() const { return int(fields_.size()); }
+    const FieldInfo& Field(int ordinal) const; // throws Error 3265 outside 0..FieldCount()-1
+    const QVector<FieldInfo>& Fields() const { return fields_; }
+    TableDef(QString name, QVector<FieldInfo> fields) : name_(std::move(name)), fields_(std::move(fields)) {}
+
+private:
+    QString name_;
+    QVector<FieldInfo> fields_;
+};
+
+// A forward cursor on a select statement with bound parameters.
+class QueryCursor {
+public:
+    virtual ~QueryCursor() = default;
+    virtual bool Eof() const = 0;
+    virtual bool Bof() const = 0;
+    virtual int FieldCount() const = 0;
+    virtual QString FieldName(int ordinal) const = 0;
+    virtual QVariant Value(int ordinal) const = 0; // typed by the field's type code
+    virtual void MoveNext() = 0;
+};
+
+// A table opened with an index, for Seek "=" on one key value.
+class TableCursor {
+public:
+    virtual ~TableCursor() = default;
+    virtual void SetIndex(const QString& indexName) = 0; // throws when the index does not exist
+    virtual void Seek(const QString& comparison, const QVariant& key) = 0; // only "="
+    virtual bool NoMatch() const = 0;
+    virtual QVariant Value(int ordinal) const = 0;
+    virtual int FieldCount() const = 0;
+};
+
+class Database : public std::enable_shared_from_this<Database> {
+public:
+    virtual ~Database() = default;
+    virtual QString Name() const = 0;          // the file's path
+    virtual QStringList TableNames() const = 0; // in creation order; never the engine's own tables
+    virtual std::shared_ptr<TableDef> TableDefByName(const QString& name) const = 0; // throws 3265
+    virtual std::shared_ptr<QueryCursor> OpenQuery(const QString& sql, const QVariantList& params = {}) = 0;
+    virtual std::shared_ptr<TableCursor> OpenTable(const QString& table) = 0;
+    virtual sqlite3* Handle() const = 0;
+    virtual bool ReadOnly() const = 0;
+};
+
+class Workspace {
+public:
+    // Opens a database file. Throws Error with a text that names the file: missing file,
+    // a folder, not a database, empty, corrupt, read-only for writing, locked, a Jet file.
+    std::shared_ptr<Database> OpenDatabase(const QString& path, bool exclusive = false,
+                                           bool readOnly = false);
+};
+
+// The engine's first workspace.
+std::shared_ptr<Workspace> DefaultWorkspace();
+
+// Creates a database file with one table of (name, declared type) fields and an index on
+// Imagefile when it has one. Throws Error.
+void CreateArchive(const QString& path, const QString& table,
+                   const QVector<QPair<QString, QString>>& fields);

@@ -1,0 +1,61 @@
+#pragma once
+// The record binder: binds entry boxes (QLineEdit) to the fields of a table or a
+// select statement, by field name. Rows are tracked by rowid; moving off a changed
+// row saves it; every Update and Delete is one transaction.
+#include "dao.h"
+
+#include <QLineEdit>
+#include <QObject>
+#include <QPointer>
+
+class Datacontrol;
+
+// The binder's recordset: the operations the record commands call.
+class BinderRecordset {
+public:
+    explicit BinderRecordset(Datacontrol* owner) : owner_(owner) {}
+    void AddNew();       // new empty row, bound boxes cleared
+    void Edit();         // start changing the current row
+    void Update();       // writes the bound boxes; throws 3020 when neither AddNew nor Edit is pending, 13 on a type mismatch
+    void Delete();       // deletes the current row
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();     // saves a changed row first
+    void MovePrevious();
+    bool Bof() const;
+    bool Eof() const;
+    int RecordCount() const;
+    int EditMode() const; // 0 none, 1 editing, 2 adding
+    QVariant Value(const QString& field) const; // the current row's stored value
+
+private:
+    Datacontrol* owner_;
+};
+
+class Datacontrol : public QObject {
+    Q_OBJECT
+public:
+    explicit Datacontrol(QObject* parent = nullptr);
+    ~Datacontrol() override;
+
+    QString DatabaseName() const;
+    void SetDatabaseName(const QString& path);
+    // A table name, or a select statement whose ? are bound to params.
+    QString RecordSource() const;
+    void SetRecordSource(const QString& source, const QVariantList& params = {});
+    void Refresh(); // runs the source and stands on its first row
+    void UpdateControls(); // reloads the bound boxes from the current row, dropping typed changes
+    void Bind(QLineEdit* box, const QString& fieldName);
+    void UnbindAll();
+    BinderRecordset& Recordset();
+    std::shared_ptr<Database> DatabaseHandle() const;
+
+signals:
+    void Reposition(); // after the current row changed
+
+private:
+    friend class BinderRecordset;
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    BinderRecordset recordset_{this};
+};

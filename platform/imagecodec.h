@@ -1,0 +1,55 @@
+#pragma once
+// The image codecs behind the image component: each format behind one backend
+// with feature flags. Pages are held in their native depth (a bilevel page as a
+// 1-bit QImage::Format_Mono/MonoLSB, palette pages as Indexed8, grey as
+// Grayscale8, colour as RGB32/RGB888). Every failure throws Error.
+#include <QImage>
+#include <QString>
+#include <memory>
+
+struct ImagePage {
+    QImage image;         // native depth; null for a drawn (vector) page
+    double dpiX = 0;      // 0 when the file gives no resolution
+    double dpiY = 0;
+    int colorCount = 0;   // 2 bilevel, 16, 256, or 16777216 for true colour
+    int bitsPerPixel = 0; // as stored in the file (1, 2, 4, 8, 16, 24, 32, 48)
+    bool drawn = false;   // a vector image (WMF, EPS): the image holds a rendering at its own size
+};
+
+// Opened file: page count known at once, pages decoded on demand.
+class ImageSource {
+public:
+    virtual ~ImageSource() = default;
+    virtual QString Format() const = 0; // "TIFF", "DCX", "PCX", "BMP", "JPEG", "PNG", "GIF", "TGA", "IMG", "WMF", "EPS"
+    virtual int PageCount() const = 0;
+    virtual ImagePage ReadPage(int page) = 0; // 0-based; throws Error outside 0..PageCount()-1
+};
+
+struct CodecFeatures {
+    bool read = false;
+    bool write = false;
+    bool multiPage = false; // append adds a page
+};
+
+namespace Codecs {
+// The largest page the codecs decode, in pixels; larger pages are refused with a clear error.
+constexpr qint64 MaxPixels = 20000LL * 20000LL;
+
+// Opens a file by its contents (not its extension). Throws Error: 53 missing file,
+// 321 unreadable or unsupported format, 31036 corrupt or truncated data, 7 too large.
+std::unique_ptr<ImageSource> Open(const QString& path);
+
+// Features of a format named by a file extension ("tif", "dcx", "gif", ...).
+CodecFeatures Features(const QString& extension);
+
+// Writes one page to path in the format of the extension (or formatExtension when given).
+// append: add the page to a multi-page file (a missing file is created); for single-page
+// formats append replaces the file. A new file is written beside the target and renamed
+// over it; a failed append leaves the file as it was. Throws Error on failure.
+void WritePage(const QString& path, const ImagePage& page, bool append,
+               const QString& formatExtension = QString());
+
+// Copies page `page` of the TIFF file src into dst (appending or writing anew) without
+// decoding its image data. Throws Error.
+void CopyTiffPage(const QString& src, int page, const QString& dst, bool append);
+} // namespace Codecs

@@ -1,0 +1,132 @@
+#pragma once
+// The image component: loads, shows, pages, zooms, rotates, inverts, copies,
+// pastes, saves, appends pages and renders images. Each image window holds
+// ImageMan1 and, inside it, the magnifier ImageMan2. Properties keep their
+// classic names: a getter Name() and a setter SetName(). Every failure throws
+// Error and sets ErrString().
+#include <QPainter>
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+class ImageManPrivate;
+
+class ImageMan : public QWidget {
+    Q_OBJECT
+public:
+    explicit ImageMan(QWidget* parent = nullptr);
+    ~ImageMan() override;
+
+    // Setting a path loads page 0 of that file; "" empties the component.
+    QString FileName() const; // "" when the image has no file (after Rotate, PasteClipboard)
+    void SetFileName(const QString& path);
+    int PageCount() const;
+    int Page() const;
+    void SetPage(int page); // 0-based; outside 0..PageCount()-1 throws and keeps the page
+
+    double Zoom() const; // percent of image pixels per screen pixel
+    void SetZoom(double percent);
+    int FitMode() const; // 0 at Zoom, 1 fit keeping proportions, 2 stretch
+    void SetFitMode(int mode);
+    int DisplayScaling() const; // 0 fast (nearest pixel), 3 smooth (scale-to-grey for bilevel)
+    void SetDisplayScaling(int method);
+
+    int ImageKind() const; // 1 for drawn images (WMF, EPS): fitted, no zoom/rotate/invert/copy
+    int ImageWidth() const;
+    int ImageHeight() const;
+    int ColorCount() const;
+    double ResolutionX() const;
+    double ResolutionY() const;
+    int BitsPerPixel() const;
+    QString Format() const; // the loaded file's format ("TIFF", "DCX", ...)
+
+    int AspectValue() const; // 1000 = square pixels; the height is stretched by AspectValue / 1000
+    void SetAspectValue(int value);
+    int ScrollX() const; // screen pixels
+    void SetScrollX(int x);
+    int ScrollY() const;
+    void SetScrollY(int y);
+
+    bool SelectionEnabled() const;
+    void SetSelectionEnabled(bool on);
+    int PointerShape() const; // 0 default, 2 cross-hair, 11 busy
+    void SetPointerShape(int shape);
+
+    // Source rectangle in image pixels for copying, saving and drawing (-1 = whole page).
+    double SelLeft() const;
+    void SetSelLeft(double v);
+    double SelTop() const;
+    void SetSelTop(double v);
+    double SelRight() const;
+    void SetSelRight(double v);
+    double SelBottom() const;
+    void SetSelBottom(double v);
+    void ClearSelectionRect(); // back to the whole page
+
+    // Output rectangle (device pixels of TargetDC) and target for Render.
+    double OutLeft() const;
+    void SetOutLeft(double v);
+    double OutTop() const;
+    void SetOutTop(double v);
+    double OutRight() const;
+    void SetOutRight(double v);
+    double OutBottom() const;
+    void SetOutBottom(double v);
+    QPainter* TargetDC() const;
+    void SetTargetDC(QPainter* painter);
+
+    QString SaveOptions() const; // "" or "EXTENSION = TIF"
+    void SetSaveOptions(const QString& options);
+    int SaveSettingA() const; // 5: lossless, best for the page's depth
+    void SetSaveSettingA(int v);
+    int SaveSettingB() const; // 2: keep the page's resolution
+    void SetSaveSettingB(int v);
+    int AppendPage() const; // 1 append a page, 0 write anew
+    void SetAppendPage(int v);
+
+    bool MagnifierFlag() const;
+    void SetMagnifierFlag(bool on);
+    QString ErrString() const;
+    void ClearErrString();
+    QString Tag() const;
+    void SetTag(const QString& tag);
+
+    // Methods.
+    void Refresh();
+    void Invert();
+    void Rotate(int angle); // 90, 180, 270; black fill; FileName reads "" afterwards
+    void ReduceColors(int colors, bool dither, bool optimise);
+    void CopySelection();  // the source rectangle to the clipboard as a picture
+    void PasteClipboard(); // the clipboard picture replaces the image; FileName "" afterwards
+    void SaveToFile(const QString& path);
+    void Render(); // draws the source rectangle into the output rectangle on TargetDC
+    void UpdateImage(); // re-reads the current page after Page or AspectValue changed
+
+    // The current page as held (native depth), for callers that need the pixels.
+    QImage CurrentImage() const;
+    // Maps a point of the widget to image pixels (whatever zoom, scroll, fit and aspect).
+    QPointF WidgetToImage(const QPointF& p) const;
+    // The displayed scale: screen pixels per image pixel, horizontally and vertically.
+    double ScaleX() const;
+    double ScaleY() const;
+
+signals:
+    void ImageClick();
+    void ImageDoubleClick();
+    void ImageMouseDown(int button, int shift, double x, double y);
+    void RectangleSelected(double left, double top, double right, double bottom);
+    void ImageKeyDown(int keyCode, int shift);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void wheelEvent(QWheelEvent*) override;
+
+private:
+    std::unique_ptr<ImageManPrivate> d;
+};
