@@ -29,6 +29,9 @@ build() {
 }
 
 case "${1:-}" in
+deps)
+    install_missing
+    ;;
 start)
     install_missing
     build
@@ -41,7 +44,7 @@ test)
     ctest --output-on-failure -j "$(nproc)"
     ;;
 *)
-    echo "usage: tools/dev.sh start|test" >&2
+    echo "usage: tools/dev.sh start|test|deps" >&2
     exit 2
     ;;
 esac
