@@ -85,8 +85,27 @@ QString decode(QByteArrayView bytes) {
     return s;
 }
 
-bool sameName(QByteArrayView stored, const QString& wanted) {
-    return decode(stored).compare(wanted.trimmed(), Qt::CaseInsensitive) == 0;
+// A name as the caller gave it, trimmed, with its bytes for the common all-ASCII case.
+struct Name {
+    QString text;
+    QByteArray bytes;
+    bool ascii;
+    explicit Name(const QString& name)
+        : text(name.trimmed()), bytes(text.toUtf8()), ascii(bytes.size() == text.size()) {}
+};
+
+bool isAscii(QByteArrayView v) {
+    for (char c : v)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+bool sameName(QByteArrayView stored, const Name& wanted) {
+    if (wanted.ascii && isAscii(stored))
+        return stored.size() == wanted.bytes.size() &&
+               qstrnicmp(stored.data(), stored.size(), wanted.bytes.data(), wanted.bytes.size()) ==
+                   0;
+    return decode(stored).compare(wanted.text, Qt::CaseInsensitive) == 0;
 }
 
 // Where a section/key stands in the file.
@@ -96,7 +115,8 @@ struct Location {
     std::optional<Line> lastLine;    // the file's last line
 };
 
-Location locate(const QByteArray& data, const QString& section, const QString& key) {
+Location locate(const QByteArray& data, const QString& sectionName, const QString& keyName) {
+    const Name section(sectionName), key(keyName);
     Location loc;
     bool inSection = false;
     bool firstSectionDone = false; // the first matching section has ended
