@@ -70,7 +70,9 @@ template <typename Visit> void forEachLine(const QByteArray& data, Visit visit) 
         line.next = nl < 0 ? n : nl + 1;
         line.end = nl < 0 ? n : nl;
         if (line.end > line.begin && data[line.end - 1] == '\r') --line.end;
-        classify(QByteArrayView(data).sliced(line.begin, line.end - line.begin), line);
+        qsizetype textBegin = line.begin;
+        if (pos == 0 && data.startsWith("\xEF\xBB\xBF")) textBegin = qMin<qsizetype>(3, line.end);
+        classify(QByteArrayView(data).sliced(textBegin, line.end - textBegin), line);
         if (!visit(line)) return;
         pos = line.next;
     }
