@@ -71,75 +71,66 @@ void FileResolution(const QByteArray& head, const QString& format, double& x, do
     if (x <= 0 || y <= 0) x = y = 0;
 }
 
-class QtSource : public ImageSource {
-public:
-    QtSource(const QString& path, const QString& format) : path_(path), format_(format) {}
-    QString Format() const override { return format_; }
-    int PageCount() const override { return 1; }
-    ImagePage ReadPage(int page) override {
-        if (page != 0) CodecError::BadPage(path_, page, 1);
-        RaiseAllocationLimit();
-        QFile file(path_);
-        if (!file.open(QIODevice::ReadOnly)) CodecError::Missing(path_);
-        const QByteArray head = file.peek(65536);
-        QImageReader reader(&file, format_.toLatin1().toLower());
-        reader.setAutoTransform(true);
-        const QSize size = reader.size();
-        if (size.isValid()) CodecError::CheckSize(path_, size.width(), size.height());
-        QImage img = reader.read();
-        if (img.isNull()) {
-            if (reader.error() == QImageReader::UnsupportedFormatError)
-                CodecError::Unsupported(path_, reader.errorString());
-            CodecError::Corrupted(path_, reader.errorString());
-        }
-        if (format_ == QLatin1String("GIF") && !img.hasAlphaChannel()) {
-            // Qt hands GIF frames over as 32-bit; a frame holds at most 256 colours
-            QImage indexed =
-                img.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
-            if (indexed.colorCount() <= 256) img = indexed;
-            if (img.format() == QImage::Format_Indexed8 && img.colorCount() <= 2) {
-                QImage mono = img.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
-                if (CodecUtil::IsBlackAndWhite(mono)) img = mono;
-            }
-        }
-        ImagePage out;
-        if (img.depth() == 1) {
-            CodecUtil::NormaliseBilevel(img);
-            out.bitsPerPixel = 1;
-            out.colorCount = 2;
-        } else if (img.format() == QImage::Format_Indexed8) {
-            out.bitsPerPixel = 8;
-            out.colorCount = int(img.colorCount());
-        } else if (img.format() == QImage::Format_Grayscale8) {
-            out.bitsPerPixel = 8;
-            out.colorCount = 256;
-        } else {
-            if (img.format() != QImage::Format_RGB32 && img.format() != QImage::Format_ARGB32)
-                img = img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32
-                                                                : QImage::Format_RGB32);
-            out.bitsPerPixel = img.hasAlphaChannel() ? 32 : 24;
-            out.colorCount = 16777216;
-        }
-        if (format_ == QLatin1String("BMP") && head.size() >= 30) {
-            const int bits = uchar(head[28]) | uchar(head[29]) << 8;
-            if (bits == 4 || bits == 8 || bits == 1) {
-                out.bitsPerPixel = bits;
-                out.colorCount = 1 << bits;
-            }
-        }
-        FileResolution(head, format_, out.dpiX, out.dpiY);
-        out.image = img;
-        return out;
+ImagePage ReadQt(const QString& path, const QString& format) {
+    RaiseAllocationLimit();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) CodecError::Missing(path);
+    const QByteArray head = file.peek(65536);
+    QImageReader reader(&file, format.toLatin1().toLower());
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid()) CodecError::CheckSize(path, size.width(), size.height());
+    QImage img = reader.read();
+    if (img.isNull()) {
+        if (reader.error() == QImageReader::UnsupportedFormatError)
+            CodecError::Unsupported(path, reader.errorString());
+        CodecError::Corrupted(path, reader.errorString());
     }
-
-private:
-    QString path_, format_;
-};
+    if (format == QLatin1String("GIF") && !img.hasAlphaChannel()) {
+        // Qt hands GIF frames over as 32-bit; a frame holds at most 256 colours
+        QImage indexed =
+            img.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+        if (indexed.colorCount() <= 256) img = indexed;
+        if (img.format() == QImage::Format_Indexed8 && img.colorCount() <= 2) {
+            QImage mono = img.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+            if (CodecUtil::IsBlackAndWhite(mono)) img = mono;
+        }
+    }
+    ImagePage out;
+    if (img.depth() == 1) {
+        CodecUtil::NormaliseBilevel(img);
+        out.bitsPerPixel = 1;
+        out.colorCount = 2;
+    } else if (img.format() == QImage::Format_Indexed8) {
+        out.bitsPerPixel = 8;
+        out.colorCount = int(img.colorCount());
+    } else if (img.format() == QImage::Format_Grayscale8) {
+        out.bitsPerPixel = 8;
+        out.colorCount = 256;
+    } else {
+        if (img.format() != QImage::Format_RGB32 && img.format() != QImage::Format_ARGB32)
+            img = img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                            : QImage::Format_RGB32);
+        out.bitsPerPixel = img.hasAlphaChannel() ? 32 : 24;
+        out.colorCount = 16777216;
+    }
+    if (format == QLatin1String("BMP") && head.size() >= 30) {
+        const int bits = uchar(head[28]) | uchar(head[29]) << 8;
+        if (bits == 4 || bits == 8 || bits == 1) {
+            out.bitsPerPixel = bits;
+            out.colorCount = 1 << bits;
+        }
+    }
+    FileResolution(head, format, out.dpiX, out.dpiY);
+    out.image = img;
+    return out;
+}
 
 } // namespace
 
 std::unique_ptr<ImageSource> Open(const QString& path, const QString& format) {
-    return std::make_unique<QtSource>(path, format);
+    return std::make_unique<CodecUtil::OnePageSource>(
+        path, format, [format](const QString& file) { return ReadQt(file, format); });
 }
 
 QByteArray Encode(const ImagePage& page, const QString& format, const QString& path) {
