@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -217,13 +218,18 @@ private slots:
     // A write that runs out of room leaves the file byte for byte as it was.
     void failedAppendLeavesFileIntact_data() {
         QTest::addColumn<QString>("ext");
-        QTest::newRow("tiff") << "tif";
-        QTest::newRow("dcx") << "dcx";
-        QTest::newRow("tiff anew") << "tif new";
-        QTest::newRow("png anew") << "png new";
+        QTest::addColumn<int>("shortBy"); // bytes short of the whole write; -1: fails early
+        QTest::newRow("tiff") << "tif" << -1;
+        // Fails while the directory is written, after the old last one was linked to it.
+        QTest::newRow("tiff directory") << "tif" << 20;
+        QTest::newRow("dcx") << "dcx" << -1;
+        QTest::newRow("dcx last byte") << "dcx" << 1;
+        QTest::newRow("tiff anew") << "tif new" << -1;
+        QTest::newRow("png anew") << "png new" << -1;
     }
     void failedAppendLeavesFileIntact() {
         QFETCH(QString, ext);
+        QFETCH(int, shortBy);
         const bool anew = ext.endsWith(QLatin1String(" new"));
         const QString path = Path(QStringLiteral("keep.") + ext.section(QLatin1Char(' '), 0, 0));
         Codecs::WritePage(path, CodecFixtures::Page(QStringLiteral("mono")), false);
@@ -232,9 +238,18 @@ private slots:
         for (int y = 0; y < 1500; ++y) // noise, so it does not compress away
             for (int x = 0; x < 1500; ++x)
                 big.image.setPixel(x, y, uint(x * 2654435761u ^ y * 40503u));
+        qint64 room = before.size() + 4096;
+        if (shortBy >= 0) { // learn the size of the whole append on a copy
+            const QString probe =
+                Path(QStringLiteral("probe.") + ext.section(QLatin1Char(' '), 0, 0));
+            QVERIFY(QFile::copy(path, probe));
+            Codecs::WritePage(probe, big, !anew);
+            room = QFileInfo(probe).size() - shortBy;
+            QVERIFY(QFile::remove(probe));
+        }
         Error e(0, QString());
         {
-            FileSizeLimit limit(before.size() + 4096);
+            FileSizeLimit limit(room);
             e = CatchError([&] { Codecs::WritePage(path, big, !anew); });
         }
         QCOMPARE(e.number(), 75);
