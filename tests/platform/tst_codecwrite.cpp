@@ -207,6 +207,51 @@ private slots:
         QCOMPARE(Codecs::Open(path)->PageCount(), 1);
     }
 
+    // DCX files made by others: a table with no free entry is written anew with a
+    // full one; a table of 1023 pages takes no more.
+    void dcxTables() {
+        const QString one = Path(QStringLiteral("one.pcx"));
+        Codecs::WritePage(one, CodecFixtures::Page(QStringLiteral("mono"), 16, 4), false);
+        const QByteArray pcx = Bytes(one);
+        auto dcx = [&](int pages, int tableEntries) {
+            QByteArray out;
+            auto le32 = [&](quint32 v) {
+                for (int i = 0; i < 4; ++i)
+                    out.append(char((v >> (8 * i)) & 0xFF));
+            };
+            le32(987654321);
+            const quint32 first = quint32(4 + 4 * tableEntries);
+            for (int i = 0; i < tableEntries; ++i)
+                le32(i < pages ? first : 0);
+            return out + pcx;
+        };
+        const QString tight = Path(QStringLiteral("tight.dcx"));
+        QFile t(tight);
+        QVERIFY(t.open(QIODevice::WriteOnly));
+        t.write(dcx(2, 3)); // two entries and the terminator, nothing spare
+        t.close();
+        Codecs::WritePage(tight, CodecFixtures::Page(QStringLiteral("rgb"), 30, 20), true);
+        auto grown = Codecs::Open(tight);
+        QCOMPARE(grown->PageCount(), 3);
+        QCOMPARE(grown->ReadPage(1).image.size(), QSize(16, 4));
+        QCOMPARE(grown->ReadPage(2).image.size(), QSize(30, 20));
+
+        const QString full = Path(QStringLiteral("full.dcx"));
+        QFile f(full);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(dcx(1023, 1024));
+        f.close();
+        const QByteArray before = Bytes(full);
+        auto source = Codecs::Open(full);
+        QCOMPARE(source->PageCount(), 1023);
+        QCOMPARE(source->ReadPage(1022).image.size(), QSize(16, 4));
+        Error e = CatchError(
+            [&] { Codecs::WritePage(full, CodecFixtures::Page(QStringLiteral("mono")), true); });
+        QCOMPARE(e.number(), 75);
+        QVERIFY(e.text().contains(QStringLiteral("1023")));
+        QCOMPARE(Bytes(full), before);
+    }
+
     void appendToSinglePageFormatReplaces() {
         const QString path = Path(QStringLiteral("one.pcx"));
         Codecs::WritePage(path, CodecFixtures::Page(QStringLiteral("rgb")), true);
