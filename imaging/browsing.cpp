@@ -2,8 +2,8 @@
 
 #include "frmimage.h"
 #include "imaging/openfile.h"
-#include "imaging/openlists.h"
 #include "imaging/opening.h"
+#include "imaging/openlists.h"
 #include "imaging/registry.h"
 #include "indexing/numbering.h"
 #include "platform/dialogs.h"
@@ -16,7 +16,9 @@
 #include <QLineEdit>
 
 namespace {
-void Exclaim(const QString& text) { Dialogs().MsgBox(text, MsgButtons::OK, MsgIcon::Exclamation); }
+void Exclaim(const QString& text) {
+    Dialogs().MsgBox(text, MsgButtons::OK, MsgIcon::Exclamation);
+}
 
 // One step through the Open dialog's listing: +1 next, -1 prior.
 void StepThroughListing(int step) {
@@ -36,7 +38,8 @@ void StepThroughListing(int step) {
     if (stop) return;
     try {
         const int index = files->ListIndex();
-        if (step > 0 && index >= files->ListCount() - 1) return Exclaim(QStringLiteral("End of File."));
+        if (step > 0 && index >= files->ListCount() - 1)
+            return Exclaim(QStringLiteral("End of File."));
         if (step < 0 && index <= 0) return Exclaim(QStringLiteral("Beginning of File."));
         files->SetListIndex(index + step);
         App().PendingImageFile = d->FolderWithSeparator() + d->Filebox()->text();
@@ -71,9 +74,13 @@ void SelectFileInBrowser(const QString& path) {
     files->SetListIndex(-1);
 }
 
-void OpenNextFile() { StepThroughListing(+1); }
+void OpenNextFile() {
+    StepThroughListing(+1);
+}
 
-void OpenPriorFile() { StepThroughListing(-1); }
+void OpenPriorFile() {
+    StepThroughListing(-1);
+}
 
 void OpenPriorSerialFile() {
     AppState& a = App();

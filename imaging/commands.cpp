@@ -18,10 +18,18 @@ void ToolbarPage(int which) {
     IgnoreErrors([which] {
         ImageMan* im = CurrentImageMan();
         switch (which) {
-        case 0: im->SetPage(0); break;
-        case 1: im->SetPage(im->Page() - 1); break;
-        case 2: im->SetPage(im->Page() + 1); break;
-        default: im->SetPage(im->PageCount() - 1); break;
+        case 0:
+            im->SetPage(0);
+            break;
+        case 1:
+            im->SetPage(im->Page() - 1);
+            break;
+        case 2:
+            im->SetPage(im->Page() + 1);
+            break;
+        default:
+            im->SetPage(im->PageCount() - 1);
+            break;
         }
     });
     RedisplayPage();

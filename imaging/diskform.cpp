@@ -36,7 +36,8 @@ void ShowDriveSubstitution(const QString& drive, const QString& alert) {
 
 void diskform::Ok() {
     App().DriveSubstitution = drive1_->Drive();
-    ShowDriveSubstitution(App().DriveSubstitution, QStringLiteral("Disk Drive Substitution in effect"));
+    ShowDriveSubstitution(App().DriveSubstitution,
+                          QStringLiteral("Disk Drive Substitution in effect"));
     close();
 }
 

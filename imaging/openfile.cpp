@@ -17,10 +17,10 @@ const QString Openfile::AllGraphicsPattern =
     QStringLiteral("*.tif;*.gif;*.jpg ;*.bmp;*.pcx;*.dcx;*.wmf;*.eps");
 
 namespace {
-const char* const kTypes[] = {"All Graphics Files", "All Files(*.*)",   "TIFF(*.tif)",
-                              "GIF(*.gif)",         "JPEG(*.jpg)",      "Bitmap(*.bmp)",
-                              "PCX(*.pcx)",         "DCX(*.dcx)",       "Metafiles(*.wmf)",
-                              "Encapsulated PS(*.eps)"};
+const char* const kTypes[] = {
+    "All Graphics Files", "All Files(*.*)",        "TIFF(*.tif)", "GIF(*.gif)",
+    "JPEG(*.jpg)",        "Bitmap(*.bmp)",         "PCX(*.pcx)",  "DCX(*.dcx)",
+    "Metafiles(*.wmf)",   "Encapsulated PS(*.eps)"};
 } // namespace
 
 Openfile::Openfile(QWidget* parent) : QDialog(parent) {
@@ -75,11 +75,13 @@ Openfile::Openfile(QWidget* parent) : QDialog(parent) {
         if (QScreen* s = QGuiApplication::primaryScreen())
             move(s->geometry().center() - rect().center());
     });
-    for (const char* t : kTypes) typebox_->addItem(QString::fromLatin1(t));
+    for (const char* t : kTypes)
+        typebox_->addItem(QString::fromLatin1(t));
     typebox_->setCurrentIndex(1);
     TypeChosen(1);
     IgnoreErrors([this] {
-        const QString root = OpenDriveList::DriveOf(App().AppPath.isEmpty() ? QStringLiteral("/") : App().AppPath);
+        const QString root =
+            OpenDriveList::DriveOf(App().AppPath.isEmpty() ? QStringLiteral("/") : App().AppPath);
         const QSignalBlocker block(drive1_);
         drive1_->SetDrive(root);
         SetFolder(root);
@@ -119,7 +121,8 @@ void Openfile::Ok() {
             file1_->SetPattern(text);
             file1_->Refresh();
         } else {
-            Dialogs().MsgBox(QStringLiteral("Please select a file."), MsgButtons::OK, MsgIcon::Exclamation);
+            Dialogs().MsgBox(QStringLiteral("Please select a file."), MsgButtons::OK,
+                             MsgIcon::Exclamation);
         }
         return;
     }

@@ -8,7 +8,8 @@
 
 namespace {
 void RequireFolder(const QString& path) {
-    if (path.isEmpty() || !QFileInfo(path).isDir()) throw Error(76, QStringLiteral("Path not found"));
+    if (path.isEmpty() || !QFileInfo(path).isDir())
+        throw Error(76, QStringLiteral("Path not found"));
 }
 
 QString Clean(const QString& path) {
@@ -90,7 +91,8 @@ void OpenDirList::SetPath(const QString& path) {
     path_ = p;
     clear();
     if (!QDir(path_).isRoot()) addItem(QStringLiteral(".."));
-    addItems(QDir(path_).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase));
+    addItems(
+        QDir(path_).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase));
     if (changed) emit Change(path_);
 }
 
@@ -104,7 +106,9 @@ OpenDriveList::OpenDriveList(QWidget* parent) : QComboBox(parent) {
     connect(this, &QComboBox::currentIndexChanged, this, [this] { emit Change(Drive()); });
 }
 
-QString OpenDriveList::Drive() const { return currentText(); }
+QString OpenDriveList::Drive() const {
+    return currentText();
+}
 
 void OpenDriveList::SetDrive(const QString& path) {
     const QString root = DriveOf(path);

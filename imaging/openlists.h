@@ -23,8 +23,8 @@ public:
     int ListCount() const { return count(); }
     QString List(int index) const;
     int ListIndex() const { return currentRow(); }
-    void SetListIndex(int index); // -1: none selected
-    QString FileName() const;     // the selected entry, "" when none
+    void SetListIndex(int index);              // -1: none selected
+    QString FileName() const;                  // the selected entry, "" when none
     int Readings() const { return readings_; } // how often the folder was read
 
 private:

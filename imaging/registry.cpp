@@ -16,7 +16,8 @@ namespace {
 void EnsureTables() {
     AppState& a = App();
     if (a.ImageSlotFree.size() < 2) a.ImageSlotFree = {0, -1};
-    if (a.ImageWindows.size() != a.ImageSlotFree.size()) a.ImageWindows.resize(a.ImageSlotFree.size());
+    if (a.ImageWindows.size() != a.ImageSlotFree.size())
+        a.ImageWindows.resize(a.ImageSlotFree.size());
 }
 
 frmImage* Current() {
@@ -58,7 +59,8 @@ int16_t AllocateImageSlot() {
 frmImage* OpenSlotWindow(int16_t slot) {
     EnsureTables();
     AppState& a = App();
-    if (slot < 1 || slot >= a.ImageWindows.size()) throw Error(9, QStringLiteral("Subscript out of range"));
+    if (slot < 1 || slot >= a.ImageWindows.size())
+        throw Error(9, QStringLiteral("Subscript out of range"));
     if (!a.ImageWindows[slot]) a.ImageWindows[slot] = new frmImage();
     frmImage* w = a.ImageWindows[slot];
     a.CurrentImage = w;
@@ -89,7 +91,8 @@ void UpdatePageStatus() {
         ImageMan* im = CurrentImageMan();
         const int count = im->PageCount();
         const bool paged = count >= 2;
-        for (int i = 10; i <= 13; ++i) SetToolbarButtonVisible(i, paged);
+        for (int i = 10; i <= 13; ++i)
+            SetToolbarButtonVisible(i, paged);
         if (paged)
             App().PageStatusText = QStringLiteral(" Page %1 of %2").arg(im->Page() + 1).arg(count);
     });
@@ -148,12 +151,15 @@ QList<frmImage*> OpenImageWindows() {
     const AppState& a = App();
     for (frmImage* w : a.ImageWindows)
         if (w && w->IsOpen()) list.append(w);
-    if (a.DefaultImageWindow && a.DefaultImageWindow->IsOpen() && !list.contains(a.DefaultImageWindow))
+    if (a.DefaultImageWindow && a.DefaultImageWindow->IsOpen() &&
+        !list.contains(a.DefaultImageWindow))
         list.append(a.DefaultImageWindow);
     return list;
 }
 
-ImageMan* CurrentImageMan() { return Current()->ImageMan1(); }
+ImageMan* CurrentImageMan() {
+    return Current()->ImageMan1();
+}
 
 void ApplyMagnification(ImageMan* image) {
     image->SetZoom(App().Magnification * double(App().ZoomFactor));
