@@ -17,6 +17,3 @@ public:
 private:
     OpenDriveList* drive1_ = nullptr;
 };
-
-// The main window's labels Diskdrivebox and Diskdrivealert show the substitution.
-void ShowDriveSubstitution(const QString& drive, const QString& alert);

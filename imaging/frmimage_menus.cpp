@@ -19,9 +19,15 @@
 
 namespace {
 // The query windows' stepping commands, in a fresh window first when so set.
-void StepQueryImage(const char* command) {
+void StepQueryImage(const char* command, const char* otherName) {
     if (App().NewFrameMethod == 1) NewImageWindow();
-    App().Run(QString::fromLatin1(command));
+    if (!App().Run(QString::fromLatin1(command))) App().Run(QString::fromLatin1(otherName));
+}
+
+// A window of a later part of the program, under either of its command names.
+void Show(const char* command, const char* otherName = nullptr) {
+    if (!App().Run(QString::fromLatin1(command)) && otherName)
+        App().Run(QString::fromLatin1(otherName));
 }
 
 QMenu* AddMenu(QWidget* parent, QMenuBar* bar, const QString& name, const QString& title) {
@@ -64,38 +70,38 @@ void frmImage::BuildMenus() {
     AddEntry(file, "mnuPriorFile", "Open - Prior Image File", K(Qt::Key_F4),
              [](frmImage*) { OpenPriorSerialFile(); });
     AddEntry(file, "mnuNextQuery", "Open - Next Image (Query) ", K(Qt::SHIFT | Qt::Key_F5),
-             [](frmImage*) { StepQueryImage("QueryNextImage"); });
+             [](frmImage*) { StepQueryImage("QueryNextImage", "OpenNextQueryImage"); });
     AddEntry(file, "mnuPriorQuery", "Open - Prior Image (Query)", K(Qt::SHIFT | Qt::Key_F4),
-             [](frmImage*) { StepQueryImage("QueryPriorImage"); });
+             [](frmImage*) { StepQueryImage("QueryPriorImage", "OpenPriorQueryImage"); });
     file->addSeparator();
     AddEntry(file, "mnuClose", "&Close Image", K(Qt::Key_Delete),
              [](frmImage* w) { CloseImage(w); });
     AddEntry(file, "mnuSaveAs", "&Save Image As", K(Qt::CTRL | Qt::Key_S),
-             [](frmImage*) { App().Run(QStringLiteral("ShowSaveAs")); });
+             [](frmImage*) { Show("ShowSaveAs"); });
     AddEntry(file, "mnuPrint", "&Print Image", K(Qt::CTRL | Qt::Key_P),
-             [](frmImage*) { App().Run(QStringLiteral("ShowPrintform")); });
+             [](frmImage*) { Show("ShowPrintform", "ShowfrmPrint"); });
     AddEntry(file, "mnuRenumber", "Renumber/Delete Pages", K(),
-             [](frmImage*) { App().Run(QStringLiteral("ShowPageArrangement")); });
+             [](frmImage*) { Show("ShowPageArrangement"); });
     AddEntry(file, "mnuDiskDrive", "&Disk Drive Substitution", K(),
              [](frmImage*) { ShowDiskform(); });
     file->addSeparator();
     AddEntry(file, "mnuDatabase", "D&atabase Selection", K(Qt::Key_F9),
-             [](frmImage*) { App().Run(QStringLiteral("ShowDatabaseform")); });
+             [](frmImage*) { Show("ShowDatabaseform"); });
     auto* query = new QMenu(QStringLiteral("&Query"), this);
     query->setObjectName(QStringLiteral("mnuQuery"));
     query->menuAction()->setObjectName(QStringLiteral("mnuQuery"));
     file->addMenu(query);
     AddEntry(query, "mnuQueryDefault", "&Query (Default)", K(Qt::Key_F8),
-             [](frmImage*) { App().Run(QStringLiteral("ShowLitesearch")); });
+             [](frmImage*) { Show("ShowLitesearch"); });
     AddEntry(query, "mnuQueryLite", "Query (&Lite)", K(),
-             [](frmImage*) { App().Run(QStringLiteral("ShowLitesearch")); });
+             [](frmImage*) { Show("ShowLitesearch"); });
     // There is no advanced query window; the entry stays to show where it would be.
     AddEntry(query, "mnuQueryAdvanced", "Query (&Advanced)", K(), nullptr)->setEnabled(false);
     AddEntry(file, "mnuEditform", "Data &Edit and Indexing ", K(Qt::Key_F11),
-             [](frmImage*) { App().Run(QStringLiteral("ShowEditform")); });
+             [](frmImage*) { Show("ShowEditform"); });
     file->addSeparator();
     AddEntry(file, "mnuExit", "E&xit", K(), [](frmImage*) {
-        if (!App().Run(QStringLiteral("ExitProgram"))) QCoreApplication::exit(0);
+        if (!App().Run(QStringLiteral("Exit"))) QCoreApplication::exit(0);
     });
 
     QMenu* edit = AddMenu(parent, menuBar_, QStringLiteral("mnuEdit"), QStringLiteral("&Edit"));
@@ -150,7 +156,7 @@ void frmImage::BuildMenus() {
 
     QMenu* setup = AddMenu(parent, menuBar_, QStringLiteral("mnuSetup"), QStringLiteral("Set&up"));
     AddEntry(setup, "mnuPreferences", "Set&up, Preferences", K(),
-             [](frmImage*) { App().Run(QStringLiteral("ShowSetupForm")); });
+             [](frmImage*) { Show("ShowSetupForm"); });
 
     QMenu* window =
         AddMenu(parent, menuBar_, QStringLiteral("mnuWindow"), QStringLiteral("&Window"));

@@ -7,8 +7,9 @@
 #include "platform/system.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
+#include "shell/mdiform1.h"
+#include "shell/picturebutton.h"
 
-#include <QMainWindow>
 #include <QMdiArea>
 
 namespace {
@@ -27,15 +28,12 @@ frmImage* Current() {
 } // namespace
 
 QMdiArea* ImagingMdiArea() {
-    auto* main = qobject_cast<QMainWindow*>(App().MainWindow);
-    return main ? qobject_cast<QMdiArea*>(main->centralWidget()) : nullptr;
+    return MainMdiArea();
 }
 
 QWidget* ToolbarButton(int index) {
-    QWidget* main = App().MainWindow;
-    if (!main) return nullptr;
-    if (auto* b = main->findChild<QWidget*>(QStringLiteral("Thebutton_%1").arg(index))) return b;
-    return main->findChild<QWidget*>(QStringLiteral("Thebutton%1").arg(index));
+    MDIForm1* main = MainForm();
+    return main ? main->Thebutton(index) : nullptr;
 }
 
 void SetToolbarButtonVisible(int index, bool visible) {

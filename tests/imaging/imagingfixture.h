@@ -1,5 +1,5 @@
 #pragma once
-// A main window with its child-window area and toolbar buttons, and small image
+// The main window with its child-window area and toolbar buttons, and small image
 // files written into a temporary folder, for the image-window tests.
 #include "imaging/frmimage.h"
 #include "imaging/opening.h"
@@ -7,9 +7,10 @@
 #include "platform/imagecodec.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
+#include "shell/mdiform1.h"
+#include "shell/picturebutton.h"
 
 #include <QDir>
-#include <QMainWindow>
 #include <QMdiArea>
 #include <QTemporaryDir>
 #include <memory>
@@ -19,18 +20,10 @@ public:
     ImagingFixture() {
         ResetAppState();
         Twips::SetDpiForTests(96);
-        main_ = std::make_unique<QMainWindow>();
-        area_ = new QMdiArea;
-        main_->setCentralWidget(area_);
-        for (int i = 0; i <= 16; ++i) {
-            auto* b = new QWidget(main_.get());
-            b->setObjectName(QStringLiteral("Thebutton_%1").arg(i));
-            b->setVisible(i <= 3 || i >= 14);
-        }
+        main_ = std::make_unique<MDIForm1>();
         main_->resize(1400, 1000);
         main_->show();
         AppState& a = App();
-        a.MainWindow = main_.get();
         a.Magnification = 48;
         a.ZoomFactor = 1;
         a.MagnificationList[0] = 48;
@@ -40,14 +33,15 @@ public:
         a.StartupHeight = 7500;
     }
     ~ImagingFixture() {
+        // The frame reacts to child activations; those of its own tear-down are not wanted.
+        QObject::disconnect(main_->MdiArea(), nullptr, main_.get(), nullptr);
         main_.reset();
         ResetAppState();
         Twips::SetDpiForTests(0);
     }
-    QMdiArea* Area() const { return area_; }
-    QWidget* Button(int i) const {
-        return main_->findChild<QWidget*>(QStringLiteral("Thebutton_%1").arg(i));
-    }
+    MDIForm1* Main() const { return main_.get(); }
+    QMdiArea* Area() const { return main_->MdiArea(); }
+    QWidget* Button(int i) const { return main_->Thebutton(i); }
     QString Dir() const { return tmp_.path(); }
     QString Path(const QString& name) const { return QDir(tmp_.path()).filePath(name); }
 
@@ -77,6 +71,5 @@ public:
 
 private:
     QTemporaryDir tmp_;
-    std::unique_ptr<QMainWindow> main_;
-    QMdiArea* area_ = nullptr;
+    std::unique_ptr<MDIForm1> main_;
 };

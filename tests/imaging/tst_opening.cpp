@@ -217,11 +217,8 @@ private slots:
     }
 
     void diskformSetsAndClearsTheSubstitution() {
-        auto* main = qobject_cast<QMainWindow*>(App().MainWindow);
-        auto* box = new QLabel(main);
-        box->setObjectName("Diskdrivebox");
-        auto* alert = new QLabel(main);
-        alert->setObjectName("Diskdrivealert");
+        QLabel* box = f->Main()->Diskdrivebox();
+        QLabel* alert = f->Main()->Diskdrivealert();
         diskform* d = ShowDiskform();
         QCOMPARE(d->windowTitle(), QString("Disk Drive Substitution"));
         QVERIFY(d->Drive1()->count() > 0);
