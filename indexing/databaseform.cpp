@@ -22,7 +22,9 @@ const QString kCaption = QStringLiteral("Database Selection");
 const QString kClickHint = QStringLiteral("Click ou your selection");
 const QString kDoubleClickHint = QStringLiteral("Double-click ou your selection");
 
-void ShowErrorText(const Error& e) { Dialogs().MsgBox(e.text(), MsgButtons::OK, MsgIcon::Exclamation); }
+void ShowErrorText(const Error& e) {
+    Dialogs().MsgBox(e.text(), MsgButtons::OK, MsgIcon::Exclamation);
+}
 
 // Runs a handler step; an error ends it with a message box showing the error's text.
 void OrShowError(const std::function<void()>& step) {
@@ -51,8 +53,9 @@ Databaseform::Databaseform(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Databaseform"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kCaption);
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
     setPalette(pal);
@@ -81,8 +84,8 @@ Databaseform* Databaseform::ShowForm() {
 
 void Databaseform::BuildMenus() {
     QMenuBar* bar = menuBar();
-    auto add = [this](QMenu* menu, const char* name, const QString& caption, const QKeySequence& key,
-                      std::function<void()> action) {
+    auto add = [this](QMenu* menu, const char* name, const QString& caption,
+                      const QKeySequence& key, std::function<void()> action) {
         QAction* a = menu->addAction(caption);
         a->setObjectName(QLatin1String(name));
         if (!key.isEmpty()) a->setShortcut(key);
@@ -95,7 +98,8 @@ void Databaseform::BuildMenus() {
         [] { App().Run(QStringLiteral("ShowLitesearch")); });
     add(file, "mnuDataEdit", QStringLiteral("Data &Edit and Indexing"), QKeySequence(Qt::Key_F11),
         [] { App().Run(QStringLiteral("ShowEditform")); });
-    add(file, "mnuImaging", QStringLiteral("&Imaging"), QKeySequence(Qt::Key_F12), [this] { ImagingMenu(); });
+    add(file, "mnuImaging", QStringLiteral("&Imaging"), QKeySequence(Qt::Key_F12),
+        [this] { ImagingMenu(); });
     file->addSeparator();
     add(file, "exitmenu", QStringLiteral("E&xit"), {}, [] {
         if (!App().Run(QStringLiteral("Exit"))) QCoreApplication::exit(0);
@@ -107,10 +111,12 @@ void Databaseform::BuildMenus() {
     });
     add(help, "mnuTechInfo", QStringLiteral("&TechInfo"), {}, [] {
         if (!App().Run(QStringLiteral("ShowTechInfo")))
-            Dialogs().MsgBox(QStringLiteral("Application: ") + App().AppTitle + QLatin1Char(' ') + App().AppDate,
+            Dialogs().MsgBox(QStringLiteral("Application: ") + App().AppTitle + QLatin1Char(' ') +
+                                 App().AppDate,
                              MsgButtons::OK, MsgIcon::Information, QStringLiteral("TechInfo"));
     });
-    add(help, "mnuSupport", QStringLiteral("Technical &Support"), {}, [] { App().Run(QStringLiteral("ShowSupport")); });
+    add(help, "mnuSupport", QStringLiteral("Technical &Support"), {},
+        [] { App().Run(QStringLiteral("ShowSupport")); });
 }
 
 void Databaseform::BuildControls() {
@@ -132,7 +138,10 @@ void Databaseform::BuildControls() {
         int index;
         double left;
         const char* text;
-    } labels[] = {{3, 180, "Drives:"}, {0, 2220, " Directories:"}, {1, 4260, " Databases:"}, {2, 6300, " Tables:"}};
+    } labels[] = {{3, 180, "Drives:"},
+                  {0, 2220, " Directories:"},
+                  {1, 4260, " Databases:"},
+                  {2, 6300, " Tables:"}};
     for (const auto& l : labels) {
         auto* label = new QLabel(QString::fromLatin1(l.text), client);
         label->setObjectName(QStringLiteral("Thelabel_%1").arg(l.index));
@@ -272,7 +281,8 @@ void Databaseform::FileClick() {
         a.SelectionDatabase = Engine()->OpenDatabase(a.DatabaseName);
         for (const QString& name : a.SelectionDatabase->TableNames()) {
             a.SelectionTableDef = a.SelectionDatabase->TableDefByName(name);
-            if (!name.startsWith(QLatin1String("MSys"), Qt::CaseSensitive)) tablelist_->addItem(name);
+            if (!name.startsWith(QLatin1String("MSys"), Qt::CaseSensitive))
+                tablelist_->addItem(name);
         }
         if (tablelist_->count() == 1) {
             tablelist_->setCurrentRow(0);
@@ -291,12 +301,18 @@ void Databaseform::TableClick() {
 
 void Databaseform::OKButtonClick() {
     if (!tablelist_->currentItem() || !tablelist_->currentItem()->isSelected()) {
-        Dialogs().MsgBox(QStringLiteral("Please select a table."), MsgButtons::OK, MsgIcon::Exclamation);
+        Dialogs().MsgBox(QStringLiteral("Please select a table."), MsgButtons::OK,
+                         MsgIcon::Exclamation);
         return;
     }
     AppState& a = App();
-    IgnoreErrors([&] { Profile::Write(QStringLiteral("Database"), QStringLiteral("Database"), a.DatabaseName, a.IniFile); });
-    IgnoreErrors([&] { Profile::Write(QStringLiteral("Database"), QStringLiteral("Table"), a.TableName, a.IniFile); });
+    IgnoreErrors([&] {
+        Profile::Write(QStringLiteral("Database"), QStringLiteral("Database"), a.DatabaseName,
+                       a.IniFile);
+    });
+    IgnoreErrors([&] {
+        Profile::Write(QStringLiteral("Database"), QStringLiteral("Table"), a.TableName, a.IniFile);
+    });
     IgnoreErrors([] { System::DoEvents(); });
     IgnoreErrors([&] {
         if (a.Form(QStringLiteral("Databaseform")) == this)

@@ -29,14 +29,14 @@ public:
     QLabel* Thelabel(int i) const { return thelabel_[i]; }
 
     // Event handlers, public so that other windows and tests can drive them.
-    void Activate();     // re-selects the stored choice
+    void Activate(); // re-selects the stored choice
     void DriveChange();
     void DirChange();
     void DirClick();
     void FileClick();
     void TableClick();
     void OKButtonClick();
-    void ImagingMenu();  // ensures an image window
+    void ImagingMenu(); // ensures an image window
 
 protected:
     bool event(QEvent* e) override;
