@@ -3,11 +3,11 @@
 #include "frmimage.h"
 #include "imaging/openfile.h"
 #include "imaging/opening.h"
-#include "imaging/openlists.h"
 #include "imaging/registry.h"
 #include "indexing/numbering.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
+#include "platform/filelists.h"
 #include "platform/imageman.h"
 #include "platform/system.h"
 #include "shell/appstate.h"
@@ -23,7 +23,7 @@ void Exclaim(const QString& text) {
 // One step through the Open dialog's listing: +1 next, -1 prior.
 void StepThroughListing(int step) {
     Openfile* d = OpenDialog();
-    OpenFileList* files = d->File1();
+    FileListBox* files = d->File1();
     bool stop = false;
     IgnoreErrors([&] {
         if (files->ListIndex() != -1) return;
@@ -62,9 +62,9 @@ void SelectFileInBrowser(const QString& path) {
         name = s.mid(k + 1).toUpper();
     }
     d->SetFolder(dir);
-    OpenFileList* files = d->File1();
+    FileListBox* files = d->File1();
     if (files->FileName().toUpper() == name) return;
-    files->Refresh();
+    d->RefreshListing();
     for (int i = 0; i < files->ListCount(); ++i) {
         if (files->List(i).toUpper() == name) {
             files->SetListIndex(i);

@@ -1,6 +1,6 @@
 #include "diskform.h"
 
-#include "imaging/openlists.h"
+#include "platform/filelists.h"
 #include "shell/appstate.h"
 #include "shell/mdiform1.h"
 
@@ -12,7 +12,8 @@
 diskform::diskform(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("diskform"));
     setWindowTitle(QStringLiteral("Disk Drive Substitution"));
-    drive1_ = new OpenDriveList(this);
+    drive1_ = new DriveListBox(this);
+    drive1_->setObjectName(QStringLiteral("Drive1"));
     auto* ok = new QPushButton(QStringLiteral("&OK"), this);
     ok->setObjectName(QStringLiteral("OK"));
     auto* del = new QPushButton(QStringLiteral("&Delete"), this);

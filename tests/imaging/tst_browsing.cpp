@@ -2,10 +2,10 @@
 #include "imaging/frmimage.h"
 #include "imaging/openfile.h"
 #include "imaging/opening.h"
-#include "imaging/openlists.h"
 #include "imaging/registry.h"
 #include "imagingfixture.h"
 #include "platform/dialogs.h"
+#include "platform/filelists.h"
 #include "platform/imageman.h"
 #include "tests/testmain.h"
 
@@ -83,12 +83,12 @@ private slots:
         frmImage* w = f->Shown(f->Path("A0002.tif"));
         Openfile* d = OpenDialog();
         d->SetFolder(f->Dir());
-        d->File1()->SetPattern("*.gif");
+        d->SetPattern("*.gif");
         ScriptedDialogs dialogs;
         ScriptedDialogs::Scope scope(dialogs);
         OpenPriorFile();
         QCOMPARE(Messages(dialogs), QStringList{"Beginning of File."});
-        d->File1()->SetPattern("Z*");
+        d->SetPattern("Z*");
         OpenNextFile();
         QCOMPARE(w->ImageMan1()->FileName(), f->Path("Z.gif.tif"));
     }
@@ -99,9 +99,9 @@ private slots:
         ScriptedDialogs::Scope scope(dialogs);
         OpenNextFile();
         OpenDialog()->File1()->SetListIndex(-1);
-        const int readings = OpenDialog()->File1()->Readings();
+        const int readings = OpenDialog()->Readings();
         OpenNextFile(); // re-selects the shown file in the unchanged folder
-        QCOMPARE(OpenDialog()->File1()->Readings(), readings);
+        QCOMPARE(OpenDialog()->Readings(), readings);
         QTest::qWait(20);
         f->WriteTiff("A0004.tif");
         QFile::remove(f->Path("A0001.tif"));

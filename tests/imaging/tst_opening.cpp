@@ -2,10 +2,10 @@
 #include "imaging/frmimage.h"
 #include "imaging/openfile.h"
 #include "imaging/opening.h"
-#include "imaging/openlists.h"
 #include "imaging/registry.h"
 #include "imagingfixture.h"
 #include "platform/dialogs.h"
+#include "platform/filelists.h"
 #include "platform/imageman.h"
 #include "tests/testmain.h"
 
