@@ -154,36 +154,26 @@ int main(int argc, char** argv) {
         view.SetAppendPage(1);
         view.SetSaveSettingA(5);
         view.SetSaveSettingB(2);
-        auto reset = [&](const QString& copy) {
-            QFile::remove(copy);
-            QFile::copy(fifty, copy);
+        // Median of ten appends, each to a fresh copy of the 50-page file.
+        auto appendTime = [&](const QString& copy, const std::function<void()>& append) {
+            std::vector<double> t;
+            for (int i = 0; i < 10; ++i) {
+                QFile::remove(copy);
+                QFile::copy(fifty, copy);
+                QElapsedTimer timer;
+                timer.start();
+                append();
+                t.push_back(timer.nsecsElapsed() / 1e6);
+            }
+            std::sort(t.begin(), t.end());
+            return t[5];
         };
-        std::vector<double> tOurs, tBare;
-        for (int i = 0; i < 10; ++i) {
-            reset(ours);
-            QElapsedTimer t;
-            t.start();
-            view.SaveToFile(ours);
-            tOurs.push_back(t.nsecsElapsed() / 1e6);
-            reset(theirs);
-            t.restart();
-            BareAppend(theirs, bits, w, h);
-            tBare.push_back(t.nsecsElapsed() / 1e6);
-        }
-        std::sort(tOurs.begin(), tOurs.end());
-        std::sort(tBare.begin(), tBare.end());
-        Row("append an unchanged G4 page to a 50-page TIFF", tOurs[5], tBare[5], 2.0);
+        const double bareAppend = appendTime(theirs, [&] { BareAppend(theirs, bits, w, h); });
+        Row("append an unchanged G4 page to a 50-page TIFF",
+            appendTime(ours, [&] { view.SaveToFile(ours); }), bareAppend, 2.0);
         view.Invert(); // a changed page is encoded anew
-        std::vector<double> tEncoded;
-        for (int i = 0; i < 10; ++i) {
-            reset(ours);
-            QElapsedTimer t;
-            t.start();
-            view.SaveToFile(ours);
-            tEncoded.push_back(t.nsecsElapsed() / 1e6);
-        }
-        std::sort(tEncoded.begin(), tEncoded.end());
-        Row("append a changed G4 page to a 50-page TIFF", tEncoded[5], tBare[5], 2.0);
+        Row("append a changed G4 page to a 50-page TIFF",
+            appendTime(ours, [&] { view.SaveToFile(ours); }), bareAppend, 2.0);
         std::printf("peak memory %.1f MB\n", PeakMegabytes());
     } catch (const Error& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.text()));
