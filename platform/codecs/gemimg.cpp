@@ -104,12 +104,8 @@ ImagePage Decode(const QByteArray& data, const QString& name) {
         for (int y = 0; y < h; ++y) {
             const uint8_t* src = raw.data() + qint64(y) * lineBytes;
             uchar* dst = img.scanLine(y);
-            for (int x = 0; x < w; ++x) {
-                int index = 0;
-                for (int p = 0; p < planes; ++p)
-                    index |= ((src[p * bpl + (x >> 3)] >> (7 - (x & 7))) & 1) << p;
-                dst[x] = uchar(index);
-            }
+            for (int x = 0; x < w; ++x)
+                dst[x] = uchar(CodecUtil::PlanarIndex(src, bpl, planes, x));
         }
         QList<QRgb> table;
         const int colours = 1 << planes;
@@ -118,7 +114,7 @@ ImagePage Decode(const QByteArray& data, const QString& name) {
         for (int i = 0; i < colours; ++i) {
             if (ximg) {
                 auto level = [&](int k) {
-                    return std::clamp(v.be16(22 + 6 * i + 2 * k) * 255 / 1000, 0, 255);
+                    return std::clamp((v.be16(22 + 6 * i + 2 * k) * 255 + 500) / 1000, 0, 255);
                 };
                 table.append(qRgb(level(0), level(1), level(2)));
             } else if (planes <= 4) {
