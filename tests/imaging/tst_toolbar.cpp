@@ -165,6 +165,23 @@ private slots:
         QCOMPARE(a->shortcut(), keys);
     }
 
+    void windowMenuArrangesTheChildWindows() {
+        NewImageWindow();
+        NewImageWindow();
+        frmImage* a = App().ImageWindows[1];
+        frmImage* b = App().ImageWindows[2];
+        a->MenuEntry("mnuTile")->trigger();
+        QVERIFY(!a->geometry().intersects(b->geometry()));
+        a->MenuEntry("mnuCascade")->trigger();
+        QVERIFY(a->geometry().intersects(b->geometry()));
+        QVERIFY(a->pos() != b->pos());
+        a->showMinimized();
+        b->showMinimized();
+        a->MenuEntry("mnuArrange")->trigger();
+        QCOMPARE(a->y(), b->y());
+        QVERIFY(!a->geometry().intersects(b->geometry()));
+    }
+
     void shortcutActsInTheFocusedWindow() {
         frmImage* first = f->Shown(f->WriteTiff("k.tif"));
         NewImageWindow();
