@@ -1,2 +1,7 @@
 // Registers the commands this subsystem offers to the other windows (AppState::Commands).
-void RegisterIndexingCommands() {}
+#include "indexing/databaseform.h"
+#include "shell/appstate.h"
+
+void RegisterIndexingCommands() {
+    App().Commands[QStringLiteral("ShowDatabaseform")] = [] { Databaseform::ShowForm(); };
+}

@@ -35,6 +35,10 @@ deps)
 start)
     install_missing
     build
+    # First run: a demo archive beside the executable, so that there is something to see.
+    if [ ! -e "$BUILD/bin/filomat.ini" ]; then
+        "$BUILD/bin/filomat-archive" demo "$BUILD/bin"
+    fi
     exec "$BUILD/bin/filomat"
     ;;
 test)
