@@ -1,2 +1,7 @@
 // Registers the commands this subsystem offers to the other windows (AppState::Commands).
-void RegisterIndexingCommands() {}
+#include "indexing/editform.h"
+#include "shell/appstate.h"
+
+void RegisterIndexingCommands() {
+    App().Commands[QStringLiteral("ShowEditform")] = [] { Editform::ShowForm(); };
+}

@@ -1,0 +1,4 @@
+list(APPEND TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/editform_fixture.h
+  ${CMAKE_CURRENT_LIST_DIR}/tst_editlayout.cpp)
+list(APPEND TEST_LIBS filomat_indexing)

@@ -1,0 +1,87 @@
+#pragma once
+// A temporary archive, a main window with its MDI area and a clean application state
+// for the tests of the entry window.
+#include "indexing/editform.h"
+#include "platform/dao.h"
+#include "platform/dialogs.h"
+#include "platform/twips.h"
+#include "shell/appstate.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <sqlite3.h>
+
+using FieldList = QVector<QPair<QString, QString>>;
+
+// n text fields F0.. with Imagefile at ordinal imagefileAt (-1: none).
+inline FieldList TextFields(int n, int imagefileAt, const QString& imagefileName = QStringLiteral("Imagefile")) {
+    FieldList f;
+    for (int i = 0; i < n; ++i)
+        f.append({i == imagefileAt ? imagefileName : QStringLiteral("F%1").arg(i), QStringLiteral("TEXT(20)")});
+    return f;
+}
+
+struct EditformFixture {
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<QMainWindow> main;
+    QMdiArea* area = nullptr;
+
+    EditformFixture() {
+        ResetAppState();
+        Editform::ResetWindowState();
+        Twips::SetDpiForTests(96);
+        path = dir.filePath(QStringLiteral("archive.mdb"));
+        main = std::make_unique<QMainWindow>();
+        area = new QMdiArea;
+        main->setCentralWidget(area);
+        main->resize(1200, 900);
+        App().MainWindow = main.get();
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        (void)QTest::qWaitForWindowActive(main.get());
+    }
+    ~EditformFixture() {
+        if (Editform* f = Editform::Instance()) App().Unload(QStringLiteral("Editform"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        App().MainWindow = nullptr;
+        Twips::SetDpiForTests(0);
+    }
+
+    void Create(const QString& table, const FieldList& fields) {
+        CreateArchive(path, table, fields);
+        App().DatabaseName = path;
+        App().TableName = table;
+    }
+    // Runs a statement on the archive outside the program's engine; ? take the values.
+    void Exec(const QString& sql, const QVariantList& values = {}) const {
+        sqlite3* db = nullptr;
+        QVERIFY(sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        QVERIFY2(sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK, sqlite3_errmsg(db));
+        for (int i = 0; i < values.size(); ++i) {
+            const QByteArray v = values[i].toString().toUtf8();
+            sqlite3_bind_text(st, i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+        }
+        QVERIFY(sqlite3_step(st) == SQLITE_DONE);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    QString Scalar(const QString& sql) const {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.toUtf8().constData(), &db);
+        sqlite3_stmt* st = nullptr;
+        QString result;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return result;
+    }
+    int Count(const QString& table) const { return Scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(); }
+};
