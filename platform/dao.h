@@ -30,7 +30,8 @@ public:
     int FieldCount() const { return int(fields_.size()); }
     const FieldInfo& Field(int ordinal) const; // throws Error 3265 outside 0..FieldCount()-1
     const QVector<FieldInfo>& Fields() const { return fields_; }
-    TableDef(QString name, QVector<FieldInfo> fields) : name_(std::move(name)), fields_(std::move(fields)) {}
+    TableDef(QString name, QVector<FieldInfo> fields)
+        : name_(std::move(name)), fields_(std::move(fields)) {}
 
 private:
     QString name_;
@@ -47,6 +48,8 @@ public:
     virtual QString FieldName(int ordinal) const = 0;
     virtual QVariant Value(int ordinal) const = 0; // typed by the field's type code
     virtual void MoveNext() = 0;
+    // Name, type code and size of a result column (code Other for computed columns).
+    virtual FieldInfo Field(int ordinal) const = 0;
 };
 
 // A table opened with an index, for Seek "=" on one key value.
@@ -63,13 +66,17 @@ public:
 class Database : public std::enable_shared_from_this<Database> {
 public:
     virtual ~Database() = default;
-    virtual QString Name() const = 0;          // the file's path
+    virtual QString Name() const = 0;           // the file's path
     virtual QStringList TableNames() const = 0; // in creation order; never the engine's own tables
     virtual std::shared_ptr<TableDef> TableDefByName(const QString& name) const = 0; // throws 3265
-    virtual std::shared_ptr<QueryCursor> OpenQuery(const QString& sql, const QVariantList& params = {}) = 0;
+    virtual std::shared_ptr<QueryCursor> OpenQuery(const QString& sql,
+                                                   const QVariantList& params = {}) = 0;
     virtual std::shared_ptr<TableCursor> OpenTable(const QString& table) = 0;
     virtual sqlite3* Handle() const = 0;
     virtual bool ReadOnly() const = 0;
+    // Runs one statement (no result rows) with bound parameters; throws Error.
+    virtual void Execute(const QString& sql, const QVariantList& params = {}) = 0;
+    virtual qint64 LastInsertRowid() const = 0;
 };
 
 class Workspace {
@@ -85,5 +92,8 @@ std::shared_ptr<Workspace> DefaultWorkspace();
 
 // Creates a database file with one table of (name, declared type) fields and an index on
 // Imagefile when it has one. Throws Error.
-void CreateArchive(const QString& path, const QString& table,
-                   const QVector<QPair<QString, QString>>& fields);
+// Never replaces an existing file (Error 3204); the file appears complete or not at all.
+using FieldList = QVector<QPair<QString, QString>>;
+void CreateArchive(const QString& path, const QString& table, const FieldList& fields);
+// Adds a table (and the Imagefile index) to an open database, in one transaction.
+void CreateTable(Database& db, const QString& table, const FieldList& fields);

@@ -14,18 +14,19 @@ class Datacontrol;
 class BinderRecordset {
 public:
     explicit BinderRecordset(Datacontrol* owner) : owner_(owner) {}
-    void AddNew();       // new empty row, bound boxes cleared
-    void Edit();         // start changing the current row
-    void Update();       // writes the bound boxes; throws 3020 when neither AddNew nor Edit is pending, 13 on a type mismatch
-    void Delete();       // deletes the current row
+    void AddNew(); // new empty row, bound boxes cleared
+    void Edit();   // start changing the current row
+    void Update(); // writes the bound boxes; throws 3020 when neither AddNew nor Edit is pending,
+                   // 13 on a type mismatch
+    void Delete(); // deletes the current row
     void MoveFirst();
     void MoveLast();
-    void MoveNext();     // saves a changed row first
+    void MoveNext(); // saves a changed row first
     void MovePrevious();
     bool Bof() const;
     bool Eof() const;
     int RecordCount() const;
-    int EditMode() const; // 0 none, 1 editing, 2 adding
+    int EditMode() const;                       // 0 none, 1 editing, 2 adding
     QVariant Value(const QString& field) const; // the current row's stored value
 
 private:
@@ -43,12 +44,18 @@ public:
     // A table name, or a select statement whose ? are bound to params.
     QString RecordSource() const;
     void SetRecordSource(const QString& source, const QVariantList& params = {});
-    void Refresh(); // runs the source and stands on its first row
+    void Refresh();        // runs the source and stands on its first row
     void UpdateControls(); // reloads the bound boxes from the current row, dropping typed changes
     void Bind(QLineEdit* box, const QString& fieldName);
     void UnbindAll();
     BinderRecordset& Recordset();
     std::shared_ptr<Database> DatabaseHandle() const;
+    // The fields of the source's table (after Refresh), empty before.
+    std::shared_ptr<TableDef> TableDefinition() const;
+    // The field a box is bound to, "" when it is not bound.
+    QString BoundField(const QLineEdit* box) const;
+    // True when a bound box's text differs from what the binder last put there.
+    bool DataChanged() const;
 
 signals:
     void Reposition(); // after the current row changed

@@ -1,0 +1,21 @@
+#pragma once
+// The one table between declared column types and the classic field type codes and
+// sizes. Reading a table back and creating one both go through it.
+#include <QString>
+
+namespace FieldTypes {
+struct Mapping {
+    int code = 0; // FieldType:: code
+    int size = 0; // bytes, or the maximum length of a text field
+};
+// The code and size of a declared column type ("TEXT(40)", "SHORT", "varchar(12)").
+Mapping FromDeclared(const QString& declared);
+// The declaration written when a table is created: the canonical type name for the
+// code (with its size for text) and, for text, the case-insensitive collation.
+// Types outside the table are written as given.
+QString ColumnDeclaration(const QString& declared);
+// The canonical type name of a code ("TEXT(40)" for text of size 40), "" for other.
+QString CanonicalName(int code, int size);
+// True for the codes 1 to 7.
+bool IsNumeric(int code);
+} // namespace FieldTypes
