@@ -15,6 +15,8 @@
 #include <memory>
 #include <sqlite3.h>
 
+void RegisterIndexingCommands();
+
 using FieldList = QVector<QPair<QString, QString>>;
 
 // n text fields F0.. with Imagefile at ordinal imagefileAt (-1: none).
@@ -34,6 +36,7 @@ struct EditformFixture {
     EditformFixture() {
         ResetAppState();
         Editform::ResetWindowState();
+        RegisterIndexingCommands();
         Twips::SetDpiForTests(96);
         path = dir.filePath(QStringLiteral("archive.mdb"));
         main = std::make_unique<QMainWindow>();
