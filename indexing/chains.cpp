@@ -1,5 +1,8 @@
 #include "chains.h"
 
+#include "imaging/browsing.h"
+#include "indexing/editform.h"
+
 #include "indexing/filingcontext.h"
 #include "indexing/filingframe.h"
 #include "indexing/numbering.h"
@@ -11,35 +14,13 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#if __has_include("indexing/editform.h")
-#include "indexing/editform.h"
-#define FILOMAT_HAVE_EDITFORM 1
-#endif
-#if __has_include("imaging/browsing.h")
-#include "imaging/browsing.h"
-#define FILOMAT_HAVE_BROWSING 1
-#endif
-
 namespace {
 bool Failed() {
     return App().RecordCommandFailed != 0;
 }
 
-FilingFrame* Panel() {
-    QWidget* entry = EntryWindow();
-    return entry ? entry->findChild<FilingFrame*>() : nullptr;
-}
-
 void Confirm() {
-#ifdef FILOMAT_HAVE_EDITFORM
-    if (EntryWindow()) Editform::Instance()->Confirm();
-#endif
-}
-
-void OpenNext() {
-#ifdef FILOMAT_HAVE_BROWSING
-    OpenNextFile();
-#endif
+    if (Editform* entry = Editform::Instance()) entry->Confirm();
 }
 
 void BringEntryWindowToFront() {
@@ -49,7 +30,7 @@ void BringEntryWindowToFront() {
 // Steps 1 to 3 of Update and Commit; false when the chain ends here.
 bool CommitFirst() {
     App().RecordCommandFailed = 0;
-    FilingFrame* panel = Panel();
+    FilingFrame* panel = EntryFilingPanel();
     if (!panel) return false;
     if (panel->Filenamebox()->text().trimmed().isEmpty() || panel->Dirbox()->text().isEmpty()) {
         Dialogs().MsgBox(QStringLiteral("Filename is missing"), MsgButtons::OK,
@@ -67,7 +48,7 @@ void UpdateNext() {
     Confirm();
     System::DoEvents();
     if (Failed()) return;
-    OpenNext();
+    OpenNextFile();
     System::DoEvents();
     if (!Failed()) BringEntryWindowToFront();
 }
@@ -84,7 +65,7 @@ void UpdateCommitNext() {
         Confirm();
         System::DoEvents();
         if (Failed()) return;
-        OpenNext();
+        OpenNextFile();
         System::DoEvents();
         if (!Failed()) BringEntryWindowToFront();
     });

@@ -1,44 +1,33 @@
 #include "filingcontext.h"
 
+#include "imaging/frmimage.h"
+#include "indexing/editform.h"
 #include "shell/appstate.h"
 
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 
-#if __has_include("indexing/editform.h")
-#include "indexing/editform.h"
-#define FILOMAT_HAVE_EDITFORM 1
-#endif
-#if __has_include("imaging/frmimage.h")
-#include "imaging/frmimage.h"
-#define FILOMAT_HAVE_FRMIMAGE 1
-#endif
-
 QLineEdit* RecordImagefileBox() {
-#ifdef FILOMAT_HAVE_EDITFORM
-    if (App().Form(QStringLiteral("Editform"))) return Editform::Instance()->ImagefileBox();
-#endif
-    return nullptr;
+    Editform* entry = Editform::Instance();
+    return entry ? entry->ImagefileBox() : nullptr;
 }
 
 QWidget* EntryWindow() {
-    return App().Form(QStringLiteral("Editform"));
+    return Editform::Instance();
+}
+
+FilingFrame* EntryFilingPanel() {
+    Editform* entry = Editform::Instance();
+    return entry ? entry->Filing() : nullptr;
 }
 
 ImageMan* CurrentImageComponent() {
-#ifdef FILOMAT_HAVE_FRMIMAGE
-    if (App().CurrentImage) return App().CurrentImage->ImageMan1();
-#endif
-    return nullptr;
+    return App().CurrentImage ? App().CurrentImage->ImageMan1() : nullptr;
 }
 
 void SetCurrentImageCaption(const QString& caption) {
-#ifdef FILOMAT_HAVE_FRMIMAGE
-    if (App().CurrentImage) App().CurrentImage->setWindowTitle(caption);
-#else
-    Q_UNUSED(caption);
-#endif
+    if (App().CurrentImage) App().CurrentImage->SetCaption(caption);
 }
 
 QWidget* ChildWindowArea() {

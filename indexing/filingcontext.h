@@ -6,11 +6,14 @@
 class QLineEdit;
 class QWidget;
 class ImageMan;
+class FilingFrame;
 
 // The entry window's box bound to the Imagefile field, or nullptr.
 QLineEdit* RecordImagefileBox();
 // The entry window, or nullptr when it is not loaded.
 QWidget* EntryWindow();
+// The entry window's filing panel, or nullptr when the window is not loaded.
+FilingFrame* EntryFilingPanel();
 // The current image window's image component, or nullptr.
 ImageMan* CurrentImageComponent();
 // Sets the current image window's caption.

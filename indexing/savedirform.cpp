@@ -1,10 +1,11 @@
 #include "savedirform.h"
 
+#include "imaging/openlists.h"
 #include "indexing/filing.h"
 #include "indexing/filingcontext.h"
 #include "indexing/filingframe.h"
 #include "platform/dialogs.h"
-#include "platform/filelists.h"
+#include "platform/error.h"
 #include "platform/profile.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
@@ -23,13 +24,8 @@ const QString FormName = QStringLiteral("Savedirform");
 const QString Section = QStringLiteral("EditSetup");
 constexpr double WindowWidth = 2715, WindowHeight = 4695;
 
-FilingFrame* EntryPanel() {
-    QWidget* entry = EntryWindow();
-    return entry ? entry->findChild<FilingFrame*>() : nullptr;
-}
-
 QString EntryDirectoryLabel() {
-    FilingFrame* panel = EntryPanel();
+    FilingFrame* panel = EntryFilingPanel();
     return panel ? panel->Dirbox()->text() : QString();
 }
 
@@ -37,8 +33,8 @@ QString WithSeparator(const QString& path) {
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
 
-template <typename W> W* Place(W* w, const char* name, double left, double top, double width,
-                               double height) {
+template <typename W>
+W* Place(W* w, const char* name, double left, double top, double width, double height) {
     w->setObjectName(QString::fromLatin1(name));
     w->setGeometry(Twips::Rect(left, top, width, height));
     return w;
@@ -89,25 +85,27 @@ Savedirform::Savedirform(QWidget* parent) : QWidget(parent) {
     Place(new QLabel(QStringLiteral("Graphics Format"), client), "Label1", 180, 60, 2235, 225);
     formatlist_ = Place(new QComboBox(client), "Formatlist", 180, 300, 1275, 300);
     Place(new QLabel(QStringLiteral("Directory"), client), "Label2", 180, 660, 2235, 225);
-    dir1_ = Place(new DirListBox(client), "Dir1", 180, 900, 2235, 1830);
+    dir1_ = Place(new OpenDirList(client), "Dir1", 180, 900, 2235, 1830);
     Place(new QLabel(QStringLiteral("Drive"), client), "Label3", 180, 2820, 2235, 225);
-    drive1_ = Place(new DriveListBox(client), "Drive1", 180, 3060, 2235, 315);
-    Place(new QLabel(QStringLiteral("Selected Directory:"), client), "Label4", 180, 3480, 2235, 210);
+    drive1_ = Place(new OpenDriveList(client), "Drive1", 180, 3060, 2235, 315);
+    Place(new QLabel(QStringLiteral("Selected Directory:"), client), "Label4", 180, 3480, 2235,
+          210);
     directorybox_ = Place(new QLabel(client), "Directorybox", 180, 3690, 2235, 255);
     QPalette red = directorybox_->palette();
     red.setColor(QPalette::WindowText, QColor(0x80, 0, 0));
     directorybox_->setPalette(red);
-    okbutton_ = Place(new QPushButton(QStringLiteral("&OK"), client), "OKbutton", 300, 4230, 735, 315);
+    okbutton_ =
+        Place(new QPushButton(QStringLiteral("&OK"), client), "OKbutton", 300, 4230, 735, 315);
     closebutton_ = Place(new QPushButton(QStringLiteral("&Close"), client), "closebutton", 1680,
                          4230, 735, 315);
 
     connect(okbutton_, &QPushButton::clicked, this, &Savedirform::Ok);
     connect(closebutton_, &QPushButton::clicked, this, &Savedirform::CloseWindow);
-    connect(drive1_, &DriveListBox::Change, this, [this] {
+    connect(drive1_, &OpenDriveList::Change, this, [this](const QString& drive) {
         // A drive that cannot be read leaves the directory list where it is.
-        IgnoreErrors([this] { dir1_->SetPath(drive1_->Drive()); });
+        IgnoreErrors([&] { dir1_->SetPath(drive); });
     });
-    connect(dir1_, &DirListBox::Change, this, [this] { DirectoryChanged(dir1_->Path()); });
+    connect(dir1_, &OpenDirList::Change, this, &Savedirform::DirectoryChanged);
 }
 
 Savedirform::~Savedirform() {
@@ -122,18 +120,19 @@ QWidget* Savedirform::Frame() const {
 void Savedirform::Load() {
     for (const QString& name : App().FileTypeNames)
         formatlist_->addItem(name);
-    const double type = Profile::ReadNumber(Section, QStringLiteral("FileType"), QStringLiteral("99"), 5,
-                                            App().IniFile);
-    if (type != 99 && type >= 0 && type < formatlist_->count()) App().DestFileTypeIndex = int16_t(type);
+    const double type = Profile::ReadNumber(Section, QStringLiteral("FileType"),
+                                            QStringLiteral("99"), 5, App().IniFile);
+    if (type != 99 && type >= 0 && type < formatlist_->count())
+        App().DestFileTypeIndex = int16_t(type);
     formatlist_->setCurrentIndex(App().DestFileTypeIndex);
     directorybox_->setText(DirectoryWithSeparator(EntryDirectoryLabel() + QLatin1Char('/')));
 
     QWidget* frame = this;
     QWidget* entry = EntryWindow();
     if (auto* area = qobject_cast<QMdiArea*>(ChildWindowArea())) {
-        QMdiSubWindow* sub = area->addSubWindow(this, Qt::Dialog | Qt::CustomizeWindowHint |
-                                                          Qt::WindowTitleHint |
-                                                          Qt::WindowCloseButtonHint);
+        QMdiSubWindow* sub =
+            area->addSubWindow(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                         Qt::WindowCloseButtonHint);
         sub->setObjectName(FormName + QStringLiteral("Window"));
         frame = sub;
     }
@@ -162,11 +161,12 @@ void Savedirform::Ok() {
     App().DestFileType = formatlist_->currentText();
     App().DestFileTypeIndex = int16_t(formatlist_->currentIndex());
     QString label;
-    if (FilingFrame* panel = EntryPanel()) {
+    if (FilingFrame* panel = EntryFilingPanel()) {
         panel->ShowChosenDirectory();
         label = panel->Dirbox()->text();
     } else {
-        label = App().DestDirectory.size() > 1 ? App().DestDirectory.chopped(1) : App().DestDirectory;
+        label =
+            App().DestDirectory.size() > 1 ? App().DestDirectory.chopped(1) : App().DestDirectory;
     }
     Profile::Write(Section, QStringLiteral("DestFile"), label, App().IniFile);
     Profile::Write(Section, QStringLiteral("FileType"),
@@ -175,4 +175,6 @@ void Savedirform::Ok() {
     CloseWindow();
 }
 
-void Savedirform::CloseWindow() { Frame()->close(); }
+void Savedirform::CloseWindow() {
+    Frame()->close();
+}
