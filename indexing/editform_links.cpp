@@ -12,11 +12,17 @@ QMdiArea* MainArea() {
     return main ? qobject_cast<QMdiArea*>(main->centralWidget()) : nullptr;
 }
 
-QString CurrentImageFileName() { return App().CurrentImage ? App().CurrentImageFile : QString(); }
+QString CurrentImageFileName() {
+    return App().CurrentImage ? App().CurrentImageFile : QString();
+}
 
-QString CurrentImageTag() { return QString(); }
+QString CurrentImageTag() {
+    return QString();
+}
 
-void ShowRecordImage(const QString& path) { Q_UNUSED(path); }
+void ShowRecordImage(const QString& path) {
+    Q_UNUSED(path);
+}
 
 QString DubName(const QString& path, const QString& current) {
     Q_UNUSED(path);
