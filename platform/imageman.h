@@ -24,9 +24,12 @@ public:
     int Page() const;
     void SetPage(int page); // 0-based; outside 0..PageCount()-1 throws and keeps the page
 
-    double Zoom() const; // percent of image pixels per screen pixel
-    void SetZoom(double percent);
-    int FitMode() const; // 0 at Zoom, 1 fit keeping proportions, 2 stretch
+    // Shown size in percent of the image's pixels (at 48 a 2480-pixel-wide page is 1190
+    // screen pixels wide). Used when FitMode is 0; it keeps its value in the fit modes.
+    // ScaleX()/ScaleY() give the scale actually shown. Refused for ImageKind 1.
+    double Zoom() const;
+    void SetZoom(double percent); // 0.1 to 10000; other values throw
+    int FitMode() const;          // 0 at Zoom, 1 fit keeping proportions, 2 stretch
     void SetFitMode(int mode);
     int DisplayScaling() const; // 0 fast (nearest pixel), 3 smooth (scale-to-grey for bilevel)
     void SetDisplayScaling(int method);
@@ -40,9 +43,15 @@ public:
     int BitsPerPixel() const;
     QString Format() const; // the loaded file's format ("TIFF", "DCX", ...)
 
-    int AspectValue() const; // 1000 = square pixels; the height is stretched by AspectValue / 1000
-    void SetAspectValue(int value);
-    int ScrollX() const; // screen pixels
+    // Shown width-to-height ratio of one pixel, times 1000: 1000 shows square pixels, and
+    // the height is stretched by 1000 / AspectValue (480 shows a 204 x 98 dpi fax page in
+    // its true proportions). Reading a page sets it to 1000 x ResolutionY / ResolutionX,
+    // except for PCX files, whose resolution fields are unreliable: there it is 1000 and the
+    // opener divides it by ResolutionX / ResolutionY itself. UpdateImage keeps it.
+    int AspectValue() const;
+    void SetAspectValue(int value); // 1 to 1000000; other values throw
+    // Scroll offsets of the shown page in screen pixels (0 when the page fits the window).
+    int ScrollX() const;
     void SetScrollX(int x);
     int ScrollY() const;
     void SetScrollY(int y);
@@ -99,7 +108,7 @@ public:
     void CopySelection();  // the source rectangle to the clipboard as a picture
     void PasteClipboard(); // the clipboard picture replaces the image; FileName "" afterwards
     void SaveToFile(const QString& path);
-    void Render(); // draws the source rectangle into the output rectangle on TargetDC
+    void Render();      // draws the source rectangle into the output rectangle on TargetDC
     void UpdateImage(); // re-reads the current page after Page or AspectValue changed
 
     // The current page as held (native depth), for callers that need the pixels.
@@ -110,7 +119,14 @@ public:
     double ScaleX() const;
     double ScaleY() const;
 
+    // The pixels differ from the file's page (rotated, inverted, reduced or pasted).
+    bool Modified() const;
+
 signals:
+    // Mouse and key events. `button`: 1 left, 2 right, 4 middle. `shift`: the modifier
+    // state, 1 Shift, 2 Ctrl, 4 Alt, added up. x, y: image pixels under the pointer.
+    // `keyCode` is the Qt key code (Qt::Key_Left, Qt::Key_PageDown, ...). A click on the
+    // image raises ImageClick unless the mouse was dragged for a selection.
     void ImageClick();
     void ImageDoubleClick();
     void ImageMouseDown(int button, int shift, double x, double y);

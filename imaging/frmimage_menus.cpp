@@ -1,0 +1,232 @@
+// The image window's menus: captions, access keys and shortcuts, the handlers they
+// call, and the enabled and checked states computed each time a menu opens.
+#include "frmimage.h"
+
+#include "imaging/browsing.h"
+#include "imaging/opening.h"
+#include "imaging/registry.h"
+#include "imaging/viewing.h"
+#include "imaging/windowcommands.h"
+#include "platform/dialogs.h"
+#include "platform/error.h"
+#include "platform/imageman.h"
+#include "shell/appstate.h"
+
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+// The query windows' stepping commands, in a fresh window first when so set.
+void StepQueryImage(const char* command) {
+    if (App().NewFrameMethod == 1) NewImageWindow();
+    App().Run(QString::fromLatin1(command));
+}
+
+QMenu* AddMenu(QWidget* parent, QMenuBar* bar, const QString& name, const QString& title) {
+    auto* m = new QMenu(title, parent);
+    m->setObjectName(name);
+    m->menuAction()->setObjectName(name);
+    bar->addMenu(m);
+    return m;
+}
+} // namespace
+
+QAction* frmImage::AddEntry(QMenu* menu, const QString& name, const QString& caption,
+                            const QKeySequence& shortcut, void (*handler)(frmImage*)) {
+    auto* a = new QAction(caption, this);
+    a->setObjectName(name);
+    if (!shortcut.isEmpty()) {
+        a->setShortcut(shortcut);
+        // Each image window has the same shortcuts: they act in the window that has
+        // the focus.
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+    }
+    if (handler) connect(a, &QAction::triggered, this, [this, handler] { handler(this); });
+    menu->addAction(a);
+    return a;
+}
+
+void frmImage::BuildMenus() {
+    using K = QKeySequence;
+    QWidget* parent = this;
+
+    QMenu* file = AddMenu(parent, menuBar_, QStringLiteral("mnuFile"), QStringLiteral("&File"));
+    connect(file, &QMenu::aboutToShow, this, &frmImage::FileMenuOpening);
+    AddEntry(file, "mnuOpen", "&Open Image File", K(Qt::CTRL | Qt::Key_O),
+             [](frmImage*) { OpenImageFile(); });
+    AddEntry(file, "mnuNewWindow", "&New Image Window", K(Qt::CTRL | Qt::Key_Insert),
+             [](frmImage*) { NewImageWindowAndOpen(); });
+    AddEntry(file, "mnuNextFile", "Open - Next Image File ", K(Qt::Key_F5),
+             [](frmImage*) { OpenNextFile(); });
+    AddEntry(file, "mnuPriorFile", "Open - Prior Image File", K(Qt::Key_F4),
+             [](frmImage*) { OpenPriorSerialFile(); });
+    AddEntry(file, "mnuNextQuery", "Open - Next Image (Query) ", K(Qt::SHIFT | Qt::Key_F5),
+             [](frmImage*) { StepQueryImage("QueryNextImage"); });
+    AddEntry(file, "mnuPriorQuery", "Open - Prior Image (Query)", K(Qt::SHIFT | Qt::Key_F4),
+             [](frmImage*) { StepQueryImage("QueryPriorImage"); });
+    file->addSeparator();
+    AddEntry(file, "mnuClose", "&Close Image", K(Qt::Key_Delete), [](frmImage* w) { CloseImage(w); });
+    AddEntry(file, "mnuSaveAs", "&Save Image As", K(Qt::CTRL | Qt::Key_S),
+             [](frmImage*) { App().Run(QStringLiteral("ShowSaveAs")); });
+    AddEntry(file, "mnuPrint", "&Print Image", K(Qt::CTRL | Qt::Key_P),
+             [](frmImage*) { App().Run(QStringLiteral("ShowPrintform")); });
+    AddEntry(file, "mnuRenumber", "Renumber/Delete Pages", K(),
+             [](frmImage*) { App().Run(QStringLiteral("ShowPageArrangement")); });
+    AddEntry(file, "mnuDiskDrive", "&Disk Drive Substitution", K(), [](frmImage*) { ShowDiskform(); });
+    file->addSeparator();
+    AddEntry(file, "mnuDatabase", "D&atabase Selection", K(Qt::Key_F9),
+             [](frmImage*) { App().Run(QStringLiteral("ShowDatabaseform")); });
+    auto* query = new QMenu(QStringLiteral("&Query"), this);
+    query->setObjectName(QStringLiteral("mnuQuery"));
+    query->menuAction()->setObjectName(QStringLiteral("mnuQuery"));
+    file->addMenu(query);
+    AddEntry(query, "mnuQueryDefault", "&Query (Default)", K(Qt::Key_F8),
+             [](frmImage*) { App().Run(QStringLiteral("ShowLitesearch")); });
+    AddEntry(query, "mnuQueryLite", "Query (&Lite)", K(),
+             [](frmImage*) { App().Run(QStringLiteral("ShowLitesearch")); });
+    // There is no advanced query window; the entry stays to show where it would be.
+    AddEntry(query, "mnuQueryAdvanced", "Query (&Advanced)", K(), nullptr)->setEnabled(false);
+    AddEntry(file, "mnuEditform", "Data &Edit and Indexing ", K(Qt::Key_F11),
+             [](frmImage*) { App().Run(QStringLiteral("ShowEditform")); });
+    file->addSeparator();
+    AddEntry(file, "mnuExit", "E&xit", K(), [](frmImage*) {
+        if (!App().Run(QStringLiteral("ExitProgram"))) QCoreApplication::exit(0);
+    });
+
+    QMenu* edit = AddMenu(parent, menuBar_, QStringLiteral("mnuEdit"), QStringLiteral("&Edit"));
+    connect(edit, &QMenu::aboutToShow, this, &frmImage::EditMenuOpening);
+    AddEntry(edit, "mnuCopy", "&Copy", K(Qt::CTRL | Qt::Key_C), [](frmImage* w) { CopyImage(w); });
+    AddEntry(edit, "mnuPaste", "&Paste", K(Qt::CTRL | Qt::Key_V), [](frmImage* w) { PasteImage(w); });
+    AddEntry(edit, "mnuBlankout", "&Blankout", K(Qt::CTRL | Qt::Key_B),
+             [](frmImage* w) { BlankoutImage(w); })
+        ->setVisible(false);
+
+    viewMenu_ = AddMenu(parent, menuBar_, QStringLiteral("mnuView"), QStringLiteral("&View"));
+    QMenu* view = viewMenu_;
+    connect(view, &QMenu::aboutToShow, this, &frmImage::ViewMenuOpening);
+    magSeparator_ = view->addSeparator();
+    AddEntry(view, "mnuCustomize", "&Customize", K(), [](frmImage* w) { CustomizeMagnification(w); })
+        ->setCheckable(true);
+    AddEntry(view, "mnuFit", "&Fit in Window", K(Qt::CTRL | Qt::Key_F),
+             [](frmImage* w) { FitInWindow(w); })
+        ->setCheckable(true);
+    AddEntry(view, "mnuZoom", "&Zoom", K(Qt::CTRL | Qt::Key_Z), [](frmImage* w) { ZoomSwitch(w); })
+        ->setCheckable(true);
+    AddEntry(view, "mnuAutoZoom", "A&utoZoom", K(Qt::Key_F6), [](frmImage* w) { AutoZoom(w); });
+    AddEntry(view, "mnuInvert", "&Invert", K(), [](frmImage* w) { InvertImage(w); });
+    auto* rotate = new QMenu(QStringLiteral("&Rotate"), this);
+    rotate->setObjectName(QStringLiteral("mnuRotate"));
+    rotate->menuAction()->setObjectName(QStringLiteral("mnuRotate"));
+    view->addMenu(rotate);
+    AddEntry(rotate, "mnuRotate90", "&90 Degrees", K(), [](frmImage* w) { RotateImage(w, 90); });
+    AddEntry(rotate, "mnuRotate180", "&180 Degrees", K(Qt::CTRL | Qt::Key_R),
+             [](frmImage* w) { RotateImage(w, 180); });
+    AddEntry(rotate, "mnuRotate270", "&270 Degrees", K(), [](frmImage* w) { RotateImage(w, 270); });
+    QAction* stretch = AddEntry(view, "mnuStretch", "&Stretch to Window", K(),
+                                [](frmImage* w) { StretchToWindow(w); });
+    stretch->setCheckable(true);
+    stretch->setVisible(false);
+    view->addSeparator();
+    AddEntry(view, "mnuNextPage", "&Next Page", K(Qt::CTRL | Qt::Key_N), [](frmImage* w) { NextPage(w); });
+    AddEntry(view, "mnuPreviousPage", "&Previous Page", K(), [](frmImage* w) { PreviousPage(w); });
+    AddEntry(view, "mnuFirstPage", "&First Page", K(), [](frmImage* w) { FirstPage(w); });
+    AddEntry(view, "mnuLastPage", "&Last Page", K(), [](frmImage* w) { LastPage(w); });
+    AddEntry(view, "mnuSelectPage", "Select &Page", K(), [](frmImage* w) { SelectPage(w); });
+    for (const char* n : {"mnuNextPage", "mnuPreviousPage", "mnuFirstPage", "mnuLastPage", "mnuSelectPage"})
+        MenuEntry(QString::fromLatin1(n))->setEnabled(false);
+    view->addSeparator();
+    AddEntry(view, "mnuWindowSize", "Set Window Si&ze", K(Qt::Key_F7), [](frmImage* w) { SetWindowSize(w); });
+
+    QMenu* setup = AddMenu(parent, menuBar_, QStringLiteral("mnuSetup"), QStringLiteral("Set&up"));
+    AddEntry(setup, "mnuPreferences", "Set&up, Preferences", K(),
+             [](frmImage*) { App().Run(QStringLiteral("ShowSetupForm")); });
+
+    QMenu* window = AddMenu(parent, menuBar_, QStringLiteral("mnuWindow"), QStringLiteral("&Window"));
+    connect(window, &QMenu::aboutToShow, this, &frmImage::WindowMenuOpening);
+    AddEntry(window, "mnuCascade", "&Cascade", K(), [](frmImage*) { CascadeWindows(); });
+    AddEntry(window, "mnuTile", "&Tile", K(), [](frmImage*) { TileWindows(); });
+    AddEntry(window, "mnuArrange", "&Arrange Icons", K(), [](frmImage*) { ArrangeIcons(); });
+    AddEntry(window, "mnuClearScreen", "&Clear Screen", K(), [](frmImage*) { ClearScreen(); });
+    window->addSeparator()->setObjectName(QStringLiteral("mnuWindowListStart"));
+
+    QMenu* help = AddMenu(parent, menuBar_, QStringLiteral("mnuHelp"), QStringLiteral("&Help"));
+    AddEntry(help, "mnuOnlineHelp", "Online &Help ", K(),
+             [](frmImage*) { Dialogs().SendKey(Qt::Key_F1); });
+}
+
+void frmImage::FileMenuOpening() {
+    QAction* save = MenuEntry(QStringLiteral("mnuSaveAs"));
+    QAction* renumber = MenuEntry(QStringLiteral("mnuRenumber"));
+    if (App().OptionsText.contains(QLatin1String("nosave"))) {
+        save->setEnabled(false);
+        renumber->setEnabled(false);
+        return;
+    }
+    save->setEnabled(true);
+    renumber->setEnabled(false);
+    IgnoreErrors([&] { renumber->setEnabled(CurrentImageMan()->PageCount() >= 2); });
+}
+
+void frmImage::EditMenuOpening() {
+    IgnoreErrors([this] { MenuEntry(QStringLiteral("mnuCopy"))->setEnabled(CurrentImageMan()->ImageKind() != 1); });
+}
+
+void frmImage::ViewMenuOpening() {
+    QAction* fit = MenuEntry(QStringLiteral("mnuFit"));
+    QAction* stretch = MenuEntry(QStringLiteral("mnuStretch"));
+    QAction* zoom = MenuEntry(QStringLiteral("mnuZoom"));
+    fit->setChecked(false);
+    stretch->setChecked(false);
+    IgnoreErrors([&] {
+        ImageMan* im = CurrentImageMan();
+        const bool drawn = im->ImageKind() == 1;
+        zoom->setEnabled(!drawn);
+        fit->setChecked(im->FitMode() == 1);
+        stretch->setChecked(im->FitMode() == 2);
+        MenuEntry(QStringLiteral("mnuRotate"))->setEnabled(!drawn);
+        MenuEntry(QStringLiteral("mnuInvert"))->setEnabled(!drawn);
+        const int count = im->PageCount();
+        const char* pages[] = {"mnuFirstPage", "mnuPreviousPage", "mnuLastPage", "mnuNextPage",
+                               "mnuSelectPage"};
+        if (count < 2) {
+            for (const char* n : pages) MenuEntry(QString::fromLatin1(n))->setEnabled(false);
+        } else {
+            const int page = im->Page();
+            MenuEntry(QStringLiteral("mnuFirstPage"))->setEnabled(page != 0);
+            MenuEntry(QStringLiteral("mnuPreviousPage"))->setEnabled(page != 0);
+            MenuEntry(QStringLiteral("mnuLastPage"))->setEnabled(page + 1 != count);
+            MenuEntry(QStringLiteral("mnuNextPage"))->setEnabled(page + 1 != count);
+            MenuEntry(QStringLiteral("mnuSelectPage"))->setEnabled(true);
+        }
+    });
+    zoom->setChecked(imageMan2_->isVisible());
+}
+
+void frmImage::WindowMenuOpening() {
+    QMenu* window = MenuNamed(QStringLiteral("mnuWindow"));
+    for (QAction* a : windowListEntries_) {
+        window->removeAction(a);
+        a->deleteLater();
+    }
+    windowListEntries_.clear();
+    QMdiArea* area = mdiArea();
+    if (!area) return;
+    int n = 0;
+    for (QMdiSubWindow* s : area->subWindowList(QMdiArea::CreationOrder)) {
+        if (s->isHidden()) continue;
+        ++n;
+        auto* a = new QAction(QStringLiteral("&%1 %2").arg(n).arg(s->windowTitle()), this);
+        a->setObjectName(QStringLiteral("mnuWindowList_%1").arg(n));
+        a->setCheckable(true);
+        a->setChecked(s == area->activeSubWindow());
+        QPointer<QMdiSubWindow> target(s);
+        connect(a, &QAction::triggered, this, [area, target] {
+            if (target) area->setActiveSubWindow(target);
+        });
+        window->addAction(a);
+        windowListEntries_.append(a);
+    }
+}

@@ -1,0 +1,142 @@
+#include "opening.h"
+
+#include "frmimage.h"
+#include "imaging/diskform.h"
+#include "imaging/openfile.h"
+#include "imaging/registry.h"
+#include "platform/dialogs.h"
+#include "platform/error.h"
+#include "platform/imageman.h"
+#include "platform/numbers.h"
+#include "platform/system.h"
+#include "shell/appstate.h"
+
+QString MapStoredPath(const QString& stored) {
+    const AppState& a = App();
+    QString p = a.FixedPath + stored;
+    const QString& sub = a.DriveSubstitution;
+    if (!sub.isEmpty()) p = sub + p.mid(sub.size());
+    return p;
+}
+
+void EnsureImageWindow() {
+    for (frmImage* w : OpenImageWindows())
+        if (IsImageWindow(w) && !w->isMinimized()) return;
+    IgnoreErrors([] {
+        OpenSlotWindow(AllocateImageSlot());
+        UpdatePageStatus();
+    });
+}
+
+void LoadImageFile() {
+    AppState& a = App();
+    ImageMan* im = nullptr;
+    frmImage* w = a.CurrentImage;
+    IgnoreErrors([&] { im = CurrentImageMan(); });
+    auto step = [&](const std::function<void()>& f) {
+        if (im) IgnoreErrors(f);
+    };
+    step([&] {
+        im->SetFileName(QString());
+        im->Refresh();
+    });
+    step([&] { im->SetFileName(a.PendingImageFile); });
+    System::SetHourglass(true);
+    step([&] { w->ImageMan2()->hide(); });
+    UpdatePageStatus();
+    step([&] { w->SetCaption(im->FileName() + a.PageStatusText); });
+    step([&] {
+        if (im->ImageKind() != 1) {
+            im->SetFitMode(0);
+            if (a.DisplayColorBits == 8 && im->ColorCount() != 256) im->ReduceColors(256, false, true);
+        } else {
+            im->SetFitMode(1);
+        }
+    });
+    step([&] { im->SetZoom(a.Magnification * double(a.ZoomFactor)); });
+    step([&] { im->SetDisplayScaling(a.ScaleMethod); });
+    step([&] {
+        if (im->FileName().right(3).toUpper() == QLatin1String("PCX") &&
+            im->ResolutionX() != im->ResolutionY()) {
+            const float r = float(im->ResolutionX()) / float(im->ResolutionY());
+            im->SetAspectValue(RoundToInt16OrZero(im->AspectValue() / r));
+        }
+    });
+    step([&] { im->Refresh(); });
+    System::SetHourglass(false);
+    step([&] { im->SetTag(QString()); });
+    System::DoEvents();
+    step([&] { a.LastImagePath = im->FileName(); });
+    a.PendingImageFile.clear();
+}
+
+bool LoadWithInsertDisk(ImageMan* image, const QString& path, const QString& messageTail) {
+    for (;;) {
+        const Error e = CatchError([&] { image->SetFileName(path); });
+        IgnoreErrors([&] { image->SetTag(QString()); });
+        if (e.number() == 0 && e.text().isEmpty()) return true;
+        const MsgResult r = Dialogs().MsgBox(path + messageTail, MsgButtons::RetryCancel,
+                                             MsgIcon::Exclamation, QStringLiteral("Insert Disk"));
+        if (r != MsgResult::Retry) return false;
+    }
+}
+
+void FinishStoredImage(frmImage* window, const QString& captionBase) {
+    UpdatePageStatus();
+    ImageMan* im = window->ImageMan1();
+    IgnoreErrors([&] { im->SetZoom(App().Magnification * double(App().ZoomFactor)); });
+    window->ImageMan2()->hide();
+    IgnoreErrors([&] { im->SetDisplayScaling(App().ScaleMethod); });
+    IgnoreErrors([&] { im->Refresh(); });
+    System::DoEvents();
+    window->SetCaption(captionBase + App().PageStatusText);
+    window->Open();
+    im->setFocus();
+    IgnoreErrors([&] { App().LastImagePath = im->FileName(); });
+}
+
+void ShowRecordImage(const QString& path) {
+    const QString p = MapStoredPath(path);
+    EnsureImageWindow();
+    frmImage* w = App().CurrentImage;
+    if (!w) return;
+    ImageMan* im = w->ImageMan1();
+    if (im->FileName() == p) {
+        w->Open();
+        return;
+    }
+    if (!LoadWithInsertDisk(im, p, QStringLiteral(" file not found. "))) return;
+    FinishStoredImage(w, p);
+}
+
+Openfile* OpenDialog() {
+    auto* d = qobject_cast<Openfile*>(App().Form(QStringLiteral("Openfile")));
+    if (!d) {
+        d = new Openfile(App().MainWindow);
+        App().Forms.insert(QStringLiteral("Openfile"), d);
+    }
+    return d;
+}
+
+void ShowOpenDialog() { OpenDialog()->exec(); }
+
+void OpenImageFile() {
+    ShowOpenDialog();
+    LoadImageFile();
+}
+
+void NewImageWindowAndOpen() {
+    NewImageWindow();
+    OpenImageFile();
+}
+
+diskform* ShowDiskform() {
+    auto* d = qobject_cast<diskform*>(App().Form(QStringLiteral("diskform")));
+    if (!d) {
+        d = new diskform(App().MainWindow);
+        App().Forms.insert(QStringLiteral("diskform"), d);
+    }
+    d->show();
+    d->raise();
+    return d;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Opening images: from the Open dialog (LoadImageFile), for a record (ShowRecordImage)
+// and through the stored-path mapping with its Insert Disk retry (used by the query
+// window too).
+#include <QString>
+
+class ImageMan;
+class frmImage;
+class Openfile;
+class diskform;
+
+// The path to open for a path stored in the database: FixedPath in front, then the
+// start replaced by DriveSubstitution (as many characters as it has).
+QString MapStoredPath(const QString& stored);
+// Makes a new image window current when no image window is open that is not minimised.
+void EnsureImageWindow();
+// Loads PendingImageFile into the current image window and clears it.
+void LoadImageFile();
+// Shows the image of the record on screen (path: the Imagefile box's text).
+void ShowRecordImage(const QString& path);
+
+// Sets the component's FileName to path (and its Tag to "") until it loads; while it
+// fails, asks path & messageTail with the title "Insert Disk", Retry and Cancel.
+// Returns false when the user chose Cancel.
+bool LoadWithInsertDisk(ImageMan* image, const QString& path, const QString& messageTail);
+// The steps after a stored image has loaded: page status, zoom, magnifier hidden,
+// redraw, caption = captionBase & PageStatusText, focus, LastImagePath.
+void FinishStoredImage(frmImage* window, const QString& captionBase);
+
+// The one Open dialog (hidden, never closed), made on first use.
+Openfile* OpenDialog();
+// Shows the Open dialog modally.
+void ShowOpenDialog();
+// Open Image File: the Open dialog modally, then LoadImageFile.
+void OpenImageFile();
+// New Image Window: NewImageWindow, the Open dialog modally, then LoadImageFile.
+void NewImageWindowAndOpen();
+// The Disk Drive Substitution dialog (not modal).
+diskform* ShowDiskform();

@@ -1,0 +1,82 @@
+#include "windowcommands.h"
+
+#include "frmimage.h"
+#include "imaging/registry.h"
+#include "platform/error.h"
+#include "platform/imageman.h"
+#include "platform/numbers.h"
+#include "platform/system.h"
+#include "platform/twips.h"
+#include "shell/appstate.h"
+
+#include <QMdiArea>
+
+namespace {
+void ArmSelection(const QString& mode) {
+    IgnoreErrors([&] {
+        App().MouseMode = mode;
+        ImageMan* im = CurrentImageMan();
+        im->SetSelectionEnabled(true);
+        im->SetPointerShape(2);
+    });
+}
+
+void MoveMagnifier(frmImage* window, double left, double top) {
+    window->ImageMan2()->move(Twips::ToPixels(left), Twips::ToPixels(top));
+    window->DragOffsetX = 0;
+    window->DragOffsetY = 0;
+}
+} // namespace
+
+void CopyImage(frmImage*) { ArmSelection(QStringLiteral("copy")); }
+
+void BlankoutImage(frmImage*) { ArmSelection(QStringLiteral("blankout")); }
+
+void PasteImage(frmImage* window) {
+    if (!window) return;
+    ImageMan* im = window->ImageMan1();
+    bool ok = IgnoreErrors([&] { im->PasteClipboard(); });
+    ok &= IgnoreErrors([&] { ApplyMagnification(im); });
+    ok &= IgnoreErrors([&] { im->Refresh(); });
+    System::DoEvents();
+    if (ok) window->SetCaption(QStringLiteral("Clipboard"));
+}
+
+void MagnifierDragOver(frmImage* window, double x, double y) {
+    if (!window) return;
+    if (window->DragOffsetX == 0) window->DragOffsetX = RoundToInt16OrZero(x);
+    if (window->DragOffsetY == 0) window->DragOffsetY = RoundToInt16OrZero(y);
+}
+
+void MagnifierDroppedOnImage(frmImage* window, double x, double y) {
+    if (!window) return;
+    MoveMagnifier(window, x - window->DragOffsetX, y - window->DragOffsetY);
+}
+
+void MagnifierDroppedOnItself(frmImage* window, double x, double y) {
+    if (!window) return;
+    const ImageMan* mag = window->ImageMan2();
+    MoveMagnifier(window, Twips::FromPixels(mag->x()) + x - window->DragOffsetX,
+                  Twips::FromPixels(mag->y()) + y - window->DragOffsetY);
+}
+
+void CascadeWindows() {
+    if (QMdiArea* area = ImagingMdiArea()) area->cascadeSubWindows();
+}
+
+void TileWindows() {
+    if (QMdiArea* area = ImagingMdiArea()) area->tileSubWindows();
+}
+
+// Lines the minimised child windows up along the bottom of the main window's area.
+void ArrangeIcons() {
+    QMdiArea* area = ImagingMdiArea();
+    if (!area) return;
+    int x = 0;
+    const int bottom = area->viewport()->height();
+    for (QMdiSubWindow* s : area->subWindowList(QMdiArea::CreationOrder)) {
+        if (s->isHidden() || !s->isMinimized()) continue;
+        s->move(x, bottom - s->height());
+        x += s->width();
+    }
+}

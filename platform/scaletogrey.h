@@ -1,0 +1,26 @@
+#pragma once
+// Scaling of bilevel pages (QImage::Format_Mono or Format_MonoLSB) for display and
+// printing. Only the requested part of the scaled page is computed, so showing the
+// visible part of a 300-dpi page costs a fraction of scaling the whole page.
+//
+// Coordinates: a page of W x H pixels scaled by sx, sy is a "scaled page" of
+// W*sx x H*sy pixels; `area` names a rectangle of that scaled page. Scaled pixel
+// (X, Y) covers the source pixels [X/sx, (X+1)/sx) x [Y/sy, (Y+1)/sy), and at least
+// the one source pixel under its top-left corner.
+#include <QImage>
+#include <QRect>
+#include <QSize>
+
+// Area averaging: each scaled pixel is the mean grey of the source pixels it covers,
+// so thin strokes stay visible as grey at 50 % and less. Returns Format_Grayscale8 of
+// area.size(); parts of `area` outside the scaled page are white.
+QImage ScaleMonoToGrey(const QImage& mono, double sx, double sy, const QRect& area);
+
+// Nearest pixel: each scaled pixel takes the source pixel under its centre.
+// Returns Format_Grayscale8 of area.size().
+QImage ScaleMonoNearestGrey(const QImage& mono, double sx, double sy, const QRect& area);
+
+// A bilevel copy of the rectangle `source` of `mono` resized to `size` by nearest
+// pixel, with the colour table of `mono` (Format_Mono). Used to draw a page at the
+// full resolution of a printer without smoothing.
+QImage ScaleMonoNearest(const QImage& mono, const QRect& source, const QSize& size);
