@@ -1,0 +1,55 @@
+#pragma once
+// TIFF through libtiff: the IFD chain is walked once on open (with loop
+// detection), pages are reached by their directory offsets, so any page costs
+// what the first costs. libtiff's messages are collected into the error text.
+#include "platform/imagecodec.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+
+typedef struct tiff TIFF;
+
+namespace TiffCodec {
+// The directory chain of a TIFF file as found on disk.
+struct IfdChain {
+    QList<quint64> offsets;    // one per page, in file order
+    quint64 lastNextField = 0; // where the last directory's next-offset field sits
+    int nextFieldSize = 4;     // 4 classic, 8 BigTIFF
+    bool loops = false;        // the chain points back into itself
+};
+// Throws 321 when the file is no TIFF, 31036 when the first directory is unreadable.
+IfdChain WalkIfds(const QString& path);
+bool IsTiffSignature(const QByteArray& head);
+
+// libtiff handle with its messages captured; closes on destruction.
+class Handle {
+public:
+    Handle(const QString& path, const char* mode);
+    ~Handle();
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    TIFF* get() const { return tif_; }
+    explicit operator bool() const { return tif_ != nullptr; }
+    // The messages libtiff gave since the last call, joined.
+    QString TakeMessages();
+    // Closes now; returns false if libtiff reported an error while flushing.
+    bool Close();
+
+private:
+    struct Messages;
+    std::unique_ptr<Messages> messages_;
+    TIFF* tif_ = nullptr;
+};
+
+std::unique_ptr<ImageSource> Open(const QString& path);
+// Decodes the current directory of tif.
+ImagePage DecodeDirectory(TIFF* tif, const QString& path, Handle& handle);
+
+void WritePage(const QString& path, const ImagePage& page, bool append);
+void CopyPage(const QString& src, int page, const QString& dst, bool append);
+// Writes one or more directories into path: a new file through a temporary file
+// beside it, or appended in place with a roll-back when anything fails.
+void WriteDirectories(const QString& path, bool append, const std::function<bool(Handle&)>& write);
+} // namespace TiffCodec

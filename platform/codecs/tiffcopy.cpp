@@ -1,0 +1,127 @@
+// Copying a TIFF page into another TIFF file without decoding it: the tags are
+// copied and the compressed strips or tiles moved as they are.
+#include "platform/codecs/codecutil.h"
+#include "platform/codecs/tiffcodec.h"
+
+#include <QFileInfo>
+#include <tiffio.h>
+#include <vector>
+
+namespace TiffCodec {
+namespace {
+
+bool RawCopyable(TIFF* tif) {
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    switch (compression) {
+    case COMPRESSION_NONE:
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+    case COMPRESSION_LZW:
+    case COMPRESSION_PACKBITS:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+        break;
+    default:
+        return false;
+    }
+    uint32_t w = 0, h = 0;
+    return TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) &&
+           TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) && w && h;
+}
+
+void CopyTags(TIFF* in, TIFF* out) {
+    for (ttag_t tag :
+         {TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH, TIFFTAG_ROWSPERSTRIP, TIFFTAG_TILEWIDTH,
+          TIFFTAG_TILELENGTH, TIFFTAG_T4OPTIONS, TIFFTAG_T6OPTIONS}) {
+        uint32_t v;
+        if (TIFFGetField(in, tag, &v)) TIFFSetField(out, tag, v);
+    }
+    for (ttag_t tag :
+         {TIFFTAG_BITSPERSAMPLE, TIFFTAG_SAMPLESPERPIXEL, TIFFTAG_COMPRESSION, TIFFTAG_PHOTOMETRIC,
+          TIFFTAG_FILLORDER, TIFFTAG_ORIENTATION, TIFFTAG_PLANARCONFIG, TIFFTAG_RESOLUTIONUNIT,
+          TIFFTAG_PREDICTOR, TIFFTAG_THRESHHOLDING, TIFFTAG_INKSET, TIFFTAG_SAMPLEFORMAT,
+          TIFFTAG_YCBCRPOSITIONING}) {
+        uint16_t v;
+        if (TIFFGetField(in, tag, &v)) TIFFSetField(out, tag, v);
+    }
+    for (ttag_t tag :
+         {TIFFTAG_XRESOLUTION, TIFFTAG_YRESOLUTION, TIFFTAG_XPOSITION, TIFFTAG_YPOSITION}) {
+        float v;
+        if (TIFFGetField(in, tag, &v)) TIFFSetField(out, tag, v);
+    }
+    for (ttag_t tag : {TIFFTAG_SOFTWARE, TIFFTAG_DATETIME, TIFFTAG_ARTIST, TIFFTAG_DOCUMENTNAME,
+                       TIFFTAG_IMAGEDESCRIPTION, TIFFTAG_MAKE, TIFFTAG_MODEL, TIFFTAG_PAGENAME,
+                       TIFFTAG_HOSTCOMPUTER, TIFFTAG_COPYRIGHT}) {
+        const char* v = nullptr;
+        if (TIFFGetField(in, tag, &v) && v) TIFFSetField(out, tag, v);
+    }
+    uint16_t *r, *g, *b;
+    if (TIFFGetField(in, TIFFTAG_COLORMAP, &r, &g, &b))
+        TIFFSetField(out, TIFFTAG_COLORMAP, r, g, b);
+    uint16_t count = 0, *extra = nullptr;
+    if (TIFFGetField(in, TIFFTAG_EXTRASAMPLES, &count, &extra) && extra)
+        TIFFSetField(out, TIFFTAG_EXTRASAMPLES, count, extra);
+    uint16_t sh = 0, sv = 0;
+    if (TIFFGetField(in, TIFFTAG_YCBCRSUBSAMPLING, &sh, &sv))
+        TIFFSetField(out, TIFFTAG_YCBCRSUBSAMPLING, sh, sv);
+    float* ref = nullptr;
+    if (TIFFGetField(in, TIFFTAG_REFERENCEBLACKWHITE, &ref) && ref)
+        TIFFSetField(out, TIFFTAG_REFERENCEBLACKWHITE, ref);
+}
+
+} // namespace
+
+void CopyPage(const QString& src, int page, const QString& dst, bool append) {
+    IfdChain chain = WalkIfds(src);
+    if (page < 0 || page >= chain.offsets.size())
+        CodecError::BadPage(src, page, int(chain.offsets.size()));
+    Handle in(src, "rm");
+    if (!in) CodecError::Corrupted(src, in.TakeMessages());
+    if (!TIFFSetSubDirectory(in.get(), chain.offsets[page]))
+        CodecError::Corrupted(src, in.TakeMessages());
+    TIFF* tif = in.get();
+    if (!RawCopyable(tif)) {
+        ImagePage decoded = DecodeDirectory(tif, src, in);
+        WritePage(dst, decoded, append);
+        return;
+    }
+    // Read all compressed pieces first, so a bad source leaves the target untouched.
+    const bool tiled = TIFFIsTiled(tif);
+    const uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    uint64_t* counts = nullptr;
+    if (!TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) ||
+        !counts)
+        CodecError::Corrupted(src, QStringLiteral("no strip sizes"));
+    const qint64 fileSize = QFileInfo(src).size();
+    std::vector<QByteArray> data;
+    qint64 total = 0;
+    for (uint32_t i = 0; i < pieces; ++i) {
+        if (counts[i] == 0 || qint64(counts[i]) > fileSize - total) {
+            ImagePage decoded = DecodeDirectory(tif, src, in);
+            WritePage(dst, decoded, append);
+            return;
+        }
+        total += qint64(counts[i]);
+        QByteArray piece(qsizetype(counts[i]), Qt::Uninitialized);
+        tmsize_t n = tiled ? TIFFReadRawTile(tif, i, piece.data(), piece.size())
+                           : TIFFReadRawStrip(tif, i, piece.data(), piece.size());
+        if (n < 0) CodecError::Corrupted(src, in.TakeMessages());
+        piece.truncate(qsizetype(n));
+        data.push_back(piece);
+    }
+    WriteDirectories(dst, append, [&](Handle& out) {
+        CopyTags(tif, out.get());
+        TIFFSetField(out.get(), TIFFTAG_SUBFILETYPE, 0);
+        for (uint32_t i = 0; i < pieces; ++i) {
+            QByteArray& piece = data[i];
+            tmsize_t n = tiled ? TIFFWriteRawTile(out.get(), i, piece.data(), piece.size())
+                               : TIFFWriteRawStrip(out.get(), i, piece.data(), piece.size());
+            if (n != piece.size()) return false;
+        }
+        return TIFFWriteDirectory(out.get()) == 1;
+    });
+}
+
+} // namespace TiffCodec
