@@ -23,25 +23,34 @@ void Place(QWidget* w, double left, double top, double width, double height) {
 }
 } // namespace
 
-static void InitIcons() { Q_INIT_RESOURCE(editform); }
+static void InitIcons() {
+    Q_INIT_RESOURCE(editform);
+}
 
 Editform::Session& Editform::session() {
     static Session s;
     return s;
 }
 
-QString Editform::LastActivatedImage() { return session().lastActivatedImage; }
+QString Editform::LastActivatedImage() {
+    return session().lastActivatedImage;
+}
 
-void Editform::ResetWindowState() { session() = Session(); }
+void Editform::ResetWindowState() {
+    session() = Session();
+}
 
-Editform* Editform::Instance() { return qobject_cast<Editform*>(App().Form(QStringLiteral("Editform"))); }
+Editform* Editform::Instance() {
+    return qobject_cast<Editform*>(App().Form(QStringLiteral("Editform")));
+}
 
 Editform* Editform::Load() {
     if (Editform* f = Instance()) return f;
     auto* form = new Editform;
     App().Forms[QStringLiteral("Editform")] = form;
     if (!form->RunLoadSequence()) {
-        if (App().Form(QStringLiteral("Editform")) == form) App().Forms.remove(QStringLiteral("Editform"));
+        if (App().Form(QStringLiteral("Editform")) == form)
+            App().Forms.remove(QStringLiteral("Editform"));
         form->closing_ = true;
         form->deleteLater();
         return nullptr;
@@ -54,8 +63,10 @@ Editform* Editform::ShowForm() {
     if (!form) return nullptr;
     if (QMdiArea* area = form->mdiArea()) {
         form->show();
-        if (area->activeSubWindow() != form) area->setActiveSubWindow(form);
-        else form->Activate();
+        if (area->activeSubWindow() != form)
+            area->setActiveSubWindow(form);
+        else
+            form->Activate();
     } else {
         form->show();
         form->Activate();
@@ -100,7 +111,8 @@ Editform::Editform(QWidget* parent) : QMdiSubWindow(parent), binder_(this) {
 
     connect(this, &QMdiSubWindow::windowStateChanged, this,
             [this](Qt::WindowStates before, Qt::WindowStates now) {
-                if (!(before & Qt::WindowActive) && (now & Qt::WindowActive) && !closing_) Activate();
+                if (!(before & Qt::WindowActive) && (now & Qt::WindowActive) && !closing_)
+                    Activate();
             });
     if (QMdiArea* area = EditformLinks::MainArea()) area->addSubWindow(this);
 }
@@ -198,19 +210,30 @@ void Editform::BuildButtons() {
 }
 
 void Editform::ShowActionText(int button) {
-    static const char* const texts[4] = {"Clear screen", "Confirm transaction", "Next record", "Prior record"};
+    static const char* const texts[4] = {"Clear screen", "Confirm transaction", "Next record",
+                                         "Prior record"};
     actionbox_->setText(QString::fromLatin1(texts[button]));
 }
 
-void Editform::ClearActionbox() { actionbox_->clear(); }
+void Editform::ClearActionbox() {
+    actionbox_->clear();
+}
 
-QLineEdit* Editform::Entry(int i) const { return i >= 0 && i < EntryCount ? entries_[i] : nullptr; }
+QLineEdit* Editform::Entry(int i) const {
+    return i >= 0 && i < EntryCount ? entries_[i] : nullptr;
+}
 
-QLabel* Editform::Thelabel(int i) const { return i >= 0 && i < EntryCount ? labels_[i] : nullptr; }
+QLabel* Editform::Thelabel(int i) const {
+    return i >= 0 && i < EntryCount ? labels_[i] : nullptr;
+}
 
-QLineEdit* Editform::ImagefileBox() const { return Entry(App().ImagefileEntryIndex); }
+QLineEdit* Editform::ImagefileBox() const {
+    return Entry(App().ImagefileEntryIndex);
+}
 
-int Editform::FocusedEntryIndex() const { return session().focusedEntryIndex; }
+int Editform::FocusedEntryIndex() const {
+    return session().focusedEntryIndex;
+}
 
 void Editform::FocusEntry(int i) {
     QLineEdit* box = Entry(i);
@@ -220,7 +243,8 @@ void Editform::FocusEntry(int i) {
 void Editform::closeEvent(QCloseEvent* event) {
     session().lastActivatedImage = QStringLiteral("xxxyyyzzz");
     closing_ = true;
-    if (App().Form(QStringLiteral("Editform")) == this) App().Forms.remove(QStringLiteral("Editform"));
+    if (App().Form(QStringLiteral("Editform")) == this)
+        App().Forms.remove(QStringLiteral("Editform"));
     QMdiSubWindow::closeEvent(event);
 }
 
@@ -237,19 +261,21 @@ void Editform::Activate() {
     FocusEntry(0);
     s.lastActivatedImage = f;
     const QString table = App().TableName;
-    const QString imagefileField =
-        App().EditTableDef && App().ImagefileEntryIndex >= 0
-            ? App().EditTableDef->Field(App().ImagefileEntryIndex).Name
-            : QStringLiteral("Imagefile");
+    const QString imagefileField = App().EditTableDef && App().ImagefileEntryIndex >= 0
+                                       ? App().EditTableDef->Field(App().ImagefileEntryIndex).Name
+                                       : QStringLiteral("Imagefile");
     IgnoreErrors([&] {
-        binder_.SetRecordSource(QStringLiteral("SELECT * FROM [%1] WHERE [%2] = ?").arg(table, imagefileField),
-                                {App().CurrentImageFile});
+        binder_.SetRecordSource(
+            QStringLiteral("SELECT * FROM [%1] WHERE [%2] = ?").arg(table, imagefileField),
+            {App().CurrentImageFile});
     });
     IgnoreErrors([&] { binder_.Refresh(); });
     BinderRecordset& rs = binder_.Recordset();
     IgnoreErrors([&] {
-        if (rs.Bof() && rs.Eof()) rs.AddNew();
-        else rs.MoveLast();
+        if (rs.Bof() && rs.Eof())
+            rs.AddNew();
+        else
+            rs.MoveLast();
     });
     if (QLineEdit* box = ImagefileBox()) {
         const QString tag = EditformLinks::CurrentImageTag();

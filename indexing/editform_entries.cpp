@@ -45,9 +45,9 @@ bool Editform::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::FocusIn:
             return EntryFocusIn(i);
         case QEvent::FocusOut:
-            if (auto* fe = static_cast<QFocusEvent*>(event); fe->reason() == Qt::ActiveWindowFocusReason ||
-                                                              fe->reason() == Qt::PopupFocusReason ||
-                                                              fe->reason() == Qt::MenuBarFocusReason)
+            if (auto* fe = static_cast<QFocusEvent*>(event);
+                fe->reason() == Qt::ActiveWindowFocusReason ||
+                fe->reason() == Qt::PopupFocusReason || fe->reason() == Qt::MenuBarFocusReason)
                 return false;
             return EntryFocusOut(i);
         case QEvent::KeyPress:

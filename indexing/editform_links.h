@@ -6,7 +6,7 @@
 class QMdiArea;
 
 namespace EditformLinks {
-QMdiArea* MainArea(); // the main window's MDI area, nullptr when there is none
+QMdiArea* MainArea();           // the main window's MDI area, nullptr when there is none
 QString CurrentImageFileName(); // FileName of the current image window's component, "" when none
 QString CurrentImageTag();      // Tag of the current image window's component, "" when none
 void ShowRecordImage(const QString& path);

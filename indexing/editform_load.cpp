@@ -27,7 +27,8 @@ struct Hourglass {
 } // namespace
 
 void Editform::RefuseNoDatabase() {
-    Dialogs().MsgBox(QStringLiteral("Please select the database."), MsgButtons::OK, MsgIcon::Exclamation);
+    Dialogs().MsgBox(QStringLiteral("Please select the database."), MsgButtons::OK,
+                     MsgIcon::Exclamation);
     App().Run(QStringLiteral("ShowDatabaseform"));
 }
 
@@ -70,9 +71,10 @@ bool Editform::RunLoadSequence() {
     }
     app.ImagefileEntryIndex = int16_t(layout_.imagefileIndex);
     if (layout_.imagefileIndex < 0) {
-        Dialogs().MsgBox(QStringLiteral("There is no 'Imagefile' field in the ") + app.TableName.toUpper() +
-                         QStringLiteral(" database.  The database table MUST include a field called "
-                                        "'Imagefile'.  That field will contain the image file path name."));
+        Dialogs().MsgBox(
+            QStringLiteral("There is no 'Imagefile' field in the ") + app.TableName.toUpper() +
+            QStringLiteral(" database.  The database table MUST include a field called "
+                           "'Imagefile'.  That field will contain the image file path name."));
         hourglass.Stop();
         return false;
     }
@@ -83,7 +85,8 @@ bool Editform::RunLoadSequence() {
 
     QLineEdit* fileNameBox = filing_->Filenamebox();
     fileNameBox->setText(app.FileNameBoxText);
-    connect(fileNameBox, &QLineEdit::textChanged, this, [](const QString& t) { App().FileNameBoxText = t; });
+    connect(fileNameBox, &QLineEdit::textChanged, this,
+            [](const QString& t) { App().FileNameBoxText = t; });
     ImagefileBox()->setText(EditformLinks::CurrentImageTag());
 
     const int width = layout_.windowWidth();
@@ -109,7 +112,8 @@ void Editform::ApplyLayout() {
     const int w = layout_.columnWidth;
     const QRect outer = picture2_->geometry();
     picture1_->setGeometry(0, 0, Twips::ToPixels(w), Twips::ToPixels(12000));
-    picture2_->setGeometry(outer.x(), outer.y(), Twips::ToPixels(w), Twips::ToPixels(layout_.outerPanelHeight));
+    picture2_->setGeometry(outer.x(), outer.y(), Twips::ToPixels(w),
+                           Twips::ToPixels(layout_.outerPanelHeight));
     if (!layout_.scrollBar) {
         vscroll_->hide();
     } else {

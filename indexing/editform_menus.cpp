@@ -49,7 +49,8 @@ void Editform::BuildMenus() {
 
     QMenu* help = menuBar_->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
-    AddEntry(this, help, {"mnuOnlineHelp", "Online &Help", {}}, [] { Dialogs().SendKey(Qt::Key_F1); });
+    AddEntry(this, help, {"mnuOnlineHelp", "Online &Help", {}},
+             [] { Dialogs().SendKey(Qt::Key_F1); });
     AddEntry(this, help, {"mnuTechInfo", "&TechInfo", {}}, Command("ShowTechInfo"));
     AddEntry(this, help, {"mnuSupport", "Technical &Support", {}}, Command("ShowSupport"));
 }
@@ -57,14 +58,17 @@ void Editform::BuildMenus() {
 QMenu* Editform::BuildFileMenu() {
     auto* m = new QMenu(QStringLiteral("&File"), menuBar_);
     m->setObjectName(QStringLiteral("mnuFile"));
-    AddEntry(this, m, {"mnuUpdate", "&Update Record", QKeySequence(Qt::CTRL | Qt::Key_U)}, [this] { Confirm(); });
+    AddEntry(this, m, {"mnuUpdate", "&Update Record", QKeySequence(Qt::CTRL | Qt::Key_U)},
+             [this] { Confirm(); });
     m->addSeparator();
     AddEntry(this, m, {"mnuUpdateNext", "&Update + Next", QKeySequence(Qt::CTRL | Qt::Key_N)},
              Command("UpdateNext"));
-    AddEntry(this, m, {"mnuUpdateCommit", "Update &AND Commit", QKeySequence(Qt::CTRL | Qt::Key_F12)},
+    AddEntry(this, m,
+             {"mnuUpdateCommit", "Update &AND Commit", QKeySequence(Qt::CTRL | Qt::Key_F12)},
              Command("UpdateCommit"));
     AddEntry(this, m,
-             {"mnuUpdateCommitNext", "Update&+Commit+Next", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12)},
+             {"mnuUpdateCommitNext", "Update&+Commit+Next",
+              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12)},
              Command("UpdateCommitNext"));
     m->addSeparator();
     AddEntry(this, m, {"mnuRestore", "&Restore Record", {}}, [this] { Restore(); });
@@ -85,7 +89,8 @@ QMenu* Editform::BuildFileMenu() {
     AddEntry(this, query, {"mnuQueryLite", "Query (&Lite)", {}}, Command("ShowLitesearch"));
     AddEntry(this, query, {"mnuQueryAdvanced", "Query (&Advanced)", {}}, [] {})->setEnabled(false);
     m->addSeparator();
-    AddEntry(this, m, {"mnuImaging", "&Imaging", QKeySequence(Qt::Key_F12)}, [this] { ShowImage(); });
+    AddEntry(this, m, {"mnuImaging", "&Imaging", QKeySequence(Qt::Key_F12)},
+             [this] { ShowImage(); });
     m->addSeparator();
     AddEntry(this, m, {"mnuExit", "E&xit", {}}, [] { QCoreApplication::exit(0); });
     return m;

@@ -1,9 +1,7 @@
 #include "editlayout.h"
 
-#include <QDate>
-#include <QDateTime>
-#include <QLocale>
-#include <QTime>
+#include "platform/values.h"
+
 #include <algorithm>
 
 int EntryBoxWidth(const FieldInfo& field) {
@@ -19,7 +17,8 @@ EditLayout ComputeEditLayout(const QVector<FieldInfo>& fields) {
     int rightEdge = 0;
     for (int i = 0; i < l.fieldCount; ++i) {
         const FieldInfo& f = fields[i];
-        if (f.Name.toUpper() == QLatin1String("IMAGEFILE")) l.imagefileIndex = i; // a later match wins
+        if (f.Name.toUpper() == QLatin1String("IMAGEFILE"))
+            l.imagefileIndex = i; // a later match wins
         const int width = EntryBoxWidth(f);
         l.boxWidths.append(width);
         l.maxLengths.append(f.Type == FieldType::Text ? f.Size : 0);
@@ -38,36 +37,10 @@ EditLayout ComputeEditLayout(const QVector<FieldInfo>& fields) {
     return l;
 }
 
-namespace {
-bool ReadsAsNumber(const QString& t) {
-    QString s = t.trimmed();
-    if (s.startsWith(QLatin1Char('$'))) s = s.mid(1); // a currency sign as typed into money fields
-    bool ok = false;
-    QLocale::c().toDouble(s, &ok); // also takes thousands separators: 1,234.5
-    return ok;
-}
-
-bool ReadsAsDate(const QString& t) {
-    const QString s = t.trimmed();
-    static const char* const dateFormats[] = {"yyyy-MM-dd", "M/d/yyyy", "M/d/yy", "d.M.yyyy",
-                                              "d-MMM-yyyy", "d-MMM-yy", "d MMM yyyy", "MMM d, yyyy"};
-    static const char* const timeFormats[] = {"", " h:mm", " h:mm:ss", " h:mm AP", " h:mm:ss AP",
-                                              "Thh:mm:ss"};
-    const QLocale c = QLocale::c();
-    for (const char* d : dateFormats)
-        for (const char* tm : timeFormats) {
-            const QString format = QString::fromLatin1(d) + QString::fromLatin1(tm);
-            if (c.toDateTime(s, format).isValid()) return true;
-        }
-    for (const char* tm : {"h:mm", "h:mm:ss", "h:mm AP", "h:mm:ss AP"})
-        if (c.toTime(s, QString::fromLatin1(tm)).isValid()) return true;
-    return false;
-}
-} // namespace
-
 bool EntryTextAccepted(const QString& text, int typeCode) {
     if (text.trimmed().isEmpty()) return true;
-    if (typeCode >= FieldType::YesNo && typeCode <= FieldType::Double) return ReadsAsNumber(text);
-    if (typeCode == FieldType::DateTime) return ReadsAsDate(text);
+    if (typeCode >= FieldType::YesNo && typeCode <= FieldType::Double)
+        return Values::IsNumber(text);
+    if (typeCode == FieldType::DateTime) return Values::IsDate(text);
     return true;
 }

@@ -19,7 +19,7 @@ struct EditLayout {
     QVector<int> maxLengths; // characters a box accepts, 0 for no limit
     int columnWidth = 0;     // twips, at least 4500
     bool scrollBar = false;
-    int windowHeight = 0;    // twips
+    int windowHeight = 0; // twips
     int outerPanelHeight = 0;
     int windowWidth() const { return columnWidth + 480; }
 };

@@ -33,7 +33,7 @@ void PictureButton::mouseReleaseEvent(QMouseEvent* event) {
 
 void PictureButton::mouseMoveEvent(QMouseEvent* event) {
     emit hovered();
-    QLabel::mouseMoveEvent(event);
+    event->accept(); // the window behind would clear the hover text again
 }
 
 void PictureButton::enterEvent(QEnterEvent* event) {

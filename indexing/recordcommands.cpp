@@ -9,7 +9,8 @@
 namespace {
 // Texts of boxes 0 to 15 held in AppState, sized on first use.
 void EnsureSixteen(QStringList& values) {
-    while (values.size() < Editform::RememberedCount) values.append(QString());
+    while (values.size() < Editform::RememberedCount)
+        values.append(QString());
 }
 
 bool IsEmptyResult(BinderRecordset& rs) {
@@ -95,14 +96,18 @@ void Editform::PriorRecord() {
 
 void Editform::FirstRecord() {
     BinderRecordset& rs = binder_.Recordset();
-    if (IsEmptyResult(rs)) FocusEntry(0);
-    else IgnoreErrors([&] { rs.MoveFirst(); });
+    if (IsEmptyResult(rs))
+        FocusEntry(0);
+    else
+        IgnoreErrors([&] { rs.MoveFirst(); });
 }
 
 void Editform::LastRecord() {
     BinderRecordset& rs = binder_.Recordset();
-    if (IsEmptyResult(rs)) FocusEntry(0);
-    else IgnoreErrors([&] { rs.MoveLast(); });
+    if (IsEmptyResult(rs))
+        FocusEntry(0);
+    else
+        IgnoreErrors([&] { rs.MoveLast(); });
 }
 
 void Editform::Restore() {
@@ -110,8 +115,8 @@ void Editform::Restore() {
 }
 
 void Editform::Delete() {
-    if (Dialogs().MsgBox(QStringLiteral("Are you sure you want to delete this record?"), MsgButtons::OKCancel,
-                         MsgIcon::Question) != MsgResult::OK)
+    if (Dialogs().MsgBox(QStringLiteral("Are you sure you want to delete this record?"),
+                         MsgButtons::OKCancel, MsgIcon::Question) != MsgResult::OK)
         return;
     BinderRecordset& rs = binder_.Recordset();
     IgnoreErrors([&] { rs.Delete(); });
@@ -122,11 +127,13 @@ void Editform::Delete() {
 void Editform::Clone() {
     QStringList& clone = App().CloneValues;
     clone.clear();
-    for (int i = 0; i < RememberedCount; ++i) clone.append(entries_[i]->text());
+    for (int i = 0; i < RememberedCount; ++i)
+        clone.append(entries_[i]->text());
     BinderRecordset& rs = binder_.Recordset();
     IgnoreErrors([&] { rs.Update(); });
     IgnoreErrors([&] { rs.MoveLast(); });
     IgnoreErrors([&] { rs.AddNew(); });
-    for (int i = 0; i < RememberedCount; ++i) entries_[i]->setText(clone[i]);
+    for (int i = 0; i < RememberedCount; ++i)
+        entries_[i]->setText(clone[i]);
     FocusEntry(0);
 }

@@ -13,17 +13,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
-#include <sqlite3.h>
 
 void RegisterIndexingCommands();
 
-using FieldList = QVector<QPair<QString, QString>>;
-
 // n text fields F0.. with Imagefile at ordinal imagefileAt (-1: none).
-inline FieldList TextFields(int n, int imagefileAt, const QString& imagefileName = QStringLiteral("Imagefile")) {
+inline FieldList TextFields(int n, int imagefileAt,
+                            const QString& imagefileName = QStringLiteral("Imagefile")) {
     FieldList f;
     for (int i = 0; i < n; ++i)
-        f.append({i == imagefileAt ? imagefileName : QStringLiteral("F%1").arg(i), QStringLiteral("TEXT(20)")});
+        f.append({i == imagefileAt ? imagefileName : QStringLiteral("F%1").arg(i),
+                  QStringLiteral("TEXT(20)")});
     return f;
 }
 
@@ -60,31 +59,15 @@ struct EditformFixture {
         App().DatabaseName = path;
         App().TableName = table;
     }
-    // Runs a statement on the archive outside the program's engine; ? take the values.
+    // Runs a statement on the archive through a connection of its own; ? take the values.
     void Exec(const QString& sql, const QVariantList& values = {}) const {
-        sqlite3* db = nullptr;
-        QVERIFY(sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK);
-        sqlite3_stmt* st = nullptr;
-        QVERIFY2(sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK, sqlite3_errmsg(db));
-        for (int i = 0; i < values.size(); ++i) {
-            const QByteArray v = values[i].toString().toUtf8();
-            sqlite3_bind_text(st, i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-        }
-        QVERIFY(sqlite3_step(st) == SQLITE_DONE);
-        sqlite3_finalize(st);
-        sqlite3_close(db);
+        DefaultWorkspace()->OpenDatabase(path)->Execute(sql, values);
     }
     QString Scalar(const QString& sql) const {
-        sqlite3* db = nullptr;
-        sqlite3_open(path.toUtf8().constData(), &db);
-        sqlite3_stmt* st = nullptr;
-        QString result;
-        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-        return result;
+        auto cursor = DefaultWorkspace()->OpenDatabase(path)->OpenQuery(sql);
+        return cursor->Eof() ? QString() : cursor->Value(0).toString();
     }
-    int Count(const QString& table) const { return Scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(); }
+    int Count(const QString& table) const {
+        return Scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
+    }
 };

@@ -9,10 +9,21 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 namespace {
-QColor BoxColor(QLineEdit* box) { return box->palette().color(QPalette::Base); }
+QColor BoxColor(QLineEdit* box) {
+    return box->palette().color(QPalette::Base);
+}
+
+// The offscreen platform moves no real pointer, so the move is delivered directly.
+void Hover(QWidget* w) {
+    const QPointF at = QRectF(w->rect()).center();
+    QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+}
 } // namespace
 
 class TestEditform : public QObject {
@@ -64,13 +75,17 @@ private slots:
         const double width = form->Layout().windowWidth();
         QCOMPARE(form->width(), Twips::ToPixels(width));
         QCOMPARE(form->pos(), Twips::Point(Twips::ScreenWidth() - width - 60, 15));
-        if (scrollBar) QCOMPARE(form->VScroll1()->x(), Twips::ToPixels(form->Layout().columnWidth + 30));
+        if (scrollBar)
+            QCOMPARE(form->VScroll1()->x(), Twips::ToPixels(form->Layout().columnWidth + 30));
     }
 
     void columnByFieldTypes() {
-        Editform* form = Open(QStringLiteral("Docs"), {{"Imagefile", "TEXT(255)"}, {"Short", "TEXT(36)"},
-                                                       {"Longer", "TEXT(37)"}, {"Pages", "LONG"},
-                                                       {"Notes", "MEMO"}, {"Filed", "DATETIME"}});
+        Editform* form = Open(QStringLiteral("Docs"), {{"Imagefile", "TEXT(255)"},
+                                                       {"Short", "TEXT(36)"},
+                                                       {"Longer", "TEXT(37)"},
+                                                       {"Pages", "LONG"},
+                                                       {"Notes", "MEMO"},
+                                                       {"Filed", "DATETIME"}});
         QVERIFY(form);
         QCOMPARE(form->Tag(), QStringLiteral("Edit"));
         QCOMPARE(form->property("Tag").toString(), QStringLiteral("Edit"));
@@ -90,7 +105,8 @@ private slots:
     }
 
     void lowerCaseImagefileAccepted() {
-        Editform* form = Open(QStringLiteral("Docs"), TextFields(3, 1, QStringLiteral("imagefile")));
+        Editform* form =
+            Open(QStringLiteral("Docs"), TextFields(3, 1, QStringLiteral("imagefile")));
         QVERIFY(form);
         QCOMPARE(App().ImagefileEntryIndex, int16_t(1));
         QVERIFY(dialogs.messages().isEmpty());
@@ -110,14 +126,18 @@ private slots:
         QTest::addColumn<int>("icon");
         QTest::addColumn<int>("selectionShown");
         const QString select = QStringLiteral("Please select the database.");
-        QTest::newRow("no database chosen") << "nodatabase" << select << int(MsgIcon::Exclamation) << 1;
+        QTest::newRow("no database chosen")
+            << "nodatabase" << select << int(MsgIcon::Exclamation) << 1;
         QTest::newRow("no table chosen") << "notable" << select << int(MsgIcon::Exclamation) << 1;
         QTest::newRow("missing file") << "missingfile" << select << int(MsgIcon::Exclamation) << 1;
-        QTest::newRow("not a database") << "notadatabase" << select << int(MsgIcon::Exclamation) << 1;
-        QTest::newRow("missing table") << "missingtable" << select << int(MsgIcon::Exclamation) << 1;
+        QTest::newRow("not a database")
+            << "notadatabase" << select << int(MsgIcon::Exclamation) << 1;
+        QTest::newRow("missing table")
+            << "missingtable" << select << int(MsgIcon::Exclamation) << 1;
         QTest::newRow("Imagefile in position 31")
             << "imagefile31"
-            << "There is no 'Imagefile' field in the DOCS database.  The database table MUST include a field "
+            << "There is no 'Imagefile' field in the DOCS database.  The database table MUST "
+               "include a field "
                "called 'Imagefile'.  That field will contain the image file path name."
             << int(MsgIcon::None) << 0;
     }
@@ -126,7 +146,8 @@ private slots:
         QFETCH(QString, message);
         QFETCH(int, icon);
         QFETCH(int, selectionShown);
-        fx->Create(QStringLiteral("Docs"), TextFields(how == "imagefile31" ? 40 : 3, how == "imagefile31" ? 30 : 0));
+        fx->Create(QStringLiteral("Docs"),
+                   TextFields(how == "imagefile31" ? 40 : 3, how == "imagefile31" ? 30 : 0));
         if (how == "nodatabase") App().DatabaseName.clear();
         if (how == "notable") App().TableName.clear();
         if (how == "missingfile") App().DatabaseName = fx->dir.filePath(QStringLiteral("none.mdb"));
@@ -169,8 +190,10 @@ private slots:
     }
 
     void entryBoxChecks() {
-        Editform* form = Open(QStringLiteral("Docs"), {{"Imagefile", "TEXT(255)"}, {"Pages", "LONG"},
-                                                       {"Filed", "DATETIME"}, {"Title", "TEXT(50)"}});
+        Editform* form = Open(QStringLiteral("Docs"), {{"Imagefile", "TEXT(255)"},
+                                                       {"Pages", "LONG"},
+                                                       {"Filed", "DATETIME"},
+                                                       {"Title", "TEXT(50)"}});
         QVERIFY(form);
         QLineEdit* pages = form->Entry(1);
         pages->setFocus();
@@ -243,15 +266,16 @@ private slots:
     void pictureButtons() {
         Editform* form = Open(QStringLiteral("Docs"), TextFields(3, 0));
         QVERIFY(form);
-        const QStringList hover = {"Clear screen", "Confirm transaction", "Next record", "Prior record"};
+        const QStringList hover = {"Clear screen", "Confirm transaction", "Next record",
+                                   "Prior record"};
         const QList<int> lefts = {780, 1140, 420, 60};
         for (int i = 0; i < 4; ++i) {
             PictureButton* b = form->Thebutton(i);
             QCOMPARE(b->objectName(), QStringLiteral("Thebutton_%1").arg(i));
             QCOMPARE(b->geometry(), Twips::Rect(lefts[i], 15, 360, 330));
-            QTest::mouseMove(b);
+            Hover(b);
             QCOMPARE(form->Actionbox()->text(), hover[i]);
-            QTest::mouseMove(form->Actionbox());
+            Hover(form->Actionbox());
             QCOMPARE(form->Actionbox()->text(), QString());
             QVERIFY(!b->pixmap().isNull());
             QCOMPARE(b->pixmap().size(), QSize(24, 22));
@@ -271,38 +295,102 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("shortcut");
-        QTest::newRow("update") << "mnuUpdate" << "&Update Record" << "Ctrl+U";
-        QTest::newRow("update next") << "mnuUpdateNext" << "&Update + Next" << "Ctrl+N";
-        QTest::newRow("update commit") << "mnuUpdateCommit" << "Update &AND Commit" << "Ctrl+F12";
-        QTest::newRow("update commit next") << "mnuUpdateCommitNext" << "Update&+Commit+Next" << "Ctrl+Shift+F12";
-        QTest::newRow("restore") << "mnuRestore" << "&Restore Record" << "";
-        QTest::newRow("first") << "mnuFirst" << "&First Record" << "";
-        QTest::newRow("next") << "mnuNext" << "&Next Record" << "";
-        QTest::newRow("prior") << "mnuPrior" << "&Prior Record" << "";
-        QTest::newRow("last") << "mnuLast" << "&Last Record" << "";
-        QTest::newRow("delete") << "mnuDelete" << "&Delete Record" << "";
-        QTest::newRow("database selection") << "mnuDatabaseSelection" << "Database &Selection" << "F9";
-        QTest::newRow("query default") << "mnuQueryDefault" << "&Query (Default)" << "F8";
-        QTest::newRow("query lite") << "mnuQueryLite" << "Query (&Lite)" << "";
-        QTest::newRow("query advanced") << "mnuQueryAdvanced" << "Query (&Advanced)" << "";
-        QTest::newRow("imaging") << "mnuImaging" << "&Imaging" << "F12";
-        QTest::newRow("exit") << "mnuExit" << "E&xit" << "";
-        QTest::newRow("undo") << "mnuUndo" << "&Undo" << "Ctrl+Z";
-        QTest::newRow("cut") << "mnuCut" << "Cu&t" << "Ctrl+X";
-        QTest::newRow("copy") << "mnuCopy" << "&Copy" << "Ctrl+C";
-        QTest::newRow("paste") << "mnuPaste" << "&Paste" << "Ctrl+V";
-        QTest::newRow("clear screen") << "mnuClearScreen" << "Clear &Screen" << "";
-        QTest::newRow("clone") << "mnuClone" << "C&lone Record" << "";
-        QTest::newRow("hard return") << "mnuHardReturn" << "&Hard Return" << "";
-        QTest::newRow("ascii") << "mnuAscii" << "&ASCII Characters" << "";
-        QTest::newRow("autotext") << "mnuAutoText" << "AutoTe&xt" << "F2";
-        QTest::newRow("repeat") << "mnuRepeat" << "&Repeat " << "F3";
-        QTest::newRow("create template") << "mnuCreateTemplate" << "Create Template" << "";
-        QTest::newRow("post template") << "mnuPostTemplate" << "Post Template" << "Ctrl+F3";
-        QTest::newRow("increment") << "mnuIncrement" << "&Increment ImageFile" << "Ctrl+I";
-        QTest::newRow("online help") << "mnuOnlineHelp" << "Online &Help" << "";
-        QTest::newRow("techinfo") << "mnuTechInfo" << "&TechInfo" << "";
-        QTest::newRow("support") << "mnuSupport" << "Technical &Support" << "";
+        QTest::newRow("update") << "mnuUpdate"
+                                << "&Update Record"
+                                << "Ctrl+U";
+        QTest::newRow("update next") << "mnuUpdateNext"
+                                     << "&Update + Next"
+                                     << "Ctrl+N";
+        QTest::newRow("update commit") << "mnuUpdateCommit"
+                                       << "Update &AND Commit"
+                                       << "Ctrl+F12";
+        QTest::newRow("update commit next") << "mnuUpdateCommitNext"
+                                            << "Update&+Commit+Next"
+                                            << "Ctrl+Shift+F12";
+        QTest::newRow("restore") << "mnuRestore"
+                                 << "&Restore Record"
+                                 << "";
+        QTest::newRow("first") << "mnuFirst"
+                               << "&First Record"
+                               << "";
+        QTest::newRow("next") << "mnuNext"
+                              << "&Next Record"
+                              << "";
+        QTest::newRow("prior") << "mnuPrior"
+                               << "&Prior Record"
+                               << "";
+        QTest::newRow("last") << "mnuLast"
+                              << "&Last Record"
+                              << "";
+        QTest::newRow("delete") << "mnuDelete"
+                                << "&Delete Record"
+                                << "";
+        QTest::newRow("database selection") << "mnuDatabaseSelection"
+                                            << "Database &Selection"
+                                            << "F9";
+        QTest::newRow("query default") << "mnuQueryDefault"
+                                       << "&Query (Default)"
+                                       << "F8";
+        QTest::newRow("query lite") << "mnuQueryLite"
+                                    << "Query (&Lite)"
+                                    << "";
+        QTest::newRow("query advanced") << "mnuQueryAdvanced"
+                                        << "Query (&Advanced)"
+                                        << "";
+        QTest::newRow("imaging") << "mnuImaging"
+                                 << "&Imaging"
+                                 << "F12";
+        QTest::newRow("exit") << "mnuExit"
+                              << "E&xit"
+                              << "";
+        QTest::newRow("undo") << "mnuUndo"
+                              << "&Undo"
+                              << "Ctrl+Z";
+        QTest::newRow("cut") << "mnuCut"
+                             << "Cu&t"
+                             << "Ctrl+X";
+        QTest::newRow("copy") << "mnuCopy"
+                              << "&Copy"
+                              << "Ctrl+C";
+        QTest::newRow("paste") << "mnuPaste"
+                               << "&Paste"
+                               << "Ctrl+V";
+        QTest::newRow("clear screen") << "mnuClearScreen"
+                                      << "Clear &Screen"
+                                      << "";
+        QTest::newRow("clone") << "mnuClone"
+                               << "C&lone Record"
+                               << "";
+        QTest::newRow("hard return") << "mnuHardReturn"
+                                     << "&Hard Return"
+                                     << "";
+        QTest::newRow("ascii") << "mnuAscii"
+                               << "&ASCII Characters"
+                               << "";
+        QTest::newRow("autotext") << "mnuAutoText"
+                                  << "AutoTe&xt"
+                                  << "F2";
+        QTest::newRow("repeat") << "mnuRepeat"
+                                << "&Repeat "
+                                << "F3";
+        QTest::newRow("create template") << "mnuCreateTemplate"
+                                         << "Create Template"
+                                         << "";
+        QTest::newRow("post template") << "mnuPostTemplate"
+                                       << "Post Template"
+                                       << "Ctrl+F3";
+        QTest::newRow("increment") << "mnuIncrement"
+                                   << "&Increment ImageFile"
+                                   << "Ctrl+I";
+        QTest::newRow("online help") << "mnuOnlineHelp"
+                                     << "Online &Help"
+                                     << "";
+        QTest::newRow("techinfo") << "mnuTechInfo"
+                                  << "&TechInfo"
+                                  << "";
+        QTest::newRow("support") << "mnuSupport"
+                                 << "Technical &Support"
+                                 << "";
     }
     void menus() {
         QFETCH(QString, name);
@@ -322,22 +410,42 @@ private slots:
         Editform* form = Open(QStringLiteral("Docs"), TextFields(3, 0));
         QVERIFY(form);
         QStringList bar;
-        for (QAction* a : form->MenuBar()->actions()) bar << a->text();
+        for (QAction* a : form->MenuBar()->actions())
+            bar << a->text();
         QCOMPARE(bar, (QStringList{"&File", "&Edit", "&Search", "&Windows", "&Help"}));
         QMenu* file = form->findChild<QMenu*>(QStringLiteral("mnuFile"));
         QStringList entries;
-        for (QAction* a : file->actions()) entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(entries, (QStringList{"&Update Record", "-", "&Update + Next", "Update &AND Commit",
-                                       "Update&+Commit+Next", "-", "&Restore Record", "-", "&First Record",
-                                       "&Next Record", "&Prior Record", "&Last Record", "-", "&Delete Record", "-",
-                                       "Database &Selection", "&Query", "-", "&Imaging", "-", "E&xit"}));
+        for (QAction* a : file->actions())
+            entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(entries, (QStringList{"&Update Record",
+                                       "-",
+                                       "&Update + Next",
+                                       "Update &AND Commit",
+                                       "Update&+Commit+Next",
+                                       "-",
+                                       "&Restore Record",
+                                       "-",
+                                       "&First Record",
+                                       "&Next Record",
+                                       "&Prior Record",
+                                       "&Last Record",
+                                       "-",
+                                       "&Delete Record",
+                                       "-",
+                                       "Database &Selection",
+                                       "&Query",
+                                       "-",
+                                       "&Imaging",
+                                       "-",
+                                       "E&xit"}));
     }
 
     void menuCommandsReachOtherWindows() {
         Editform* form = Open(QStringLiteral("Docs"), TextFields(3, 0));
         QVERIFY(form);
         QStringList ran;
-        for (const char* c : {"UpdateNext", "UpdateCommit", "UpdateCommitNext", "IncrementImageFile", "AutoText"})
+        for (const char* c :
+             {"UpdateNext", "UpdateCommit", "UpdateCommitNext", "IncrementImageFile", "AutoText"})
             App().Commands[QString::fromLatin1(c)] = [&ran, c] { ran << QString::fromLatin1(c); };
         form->Entry(1)->setFocus();
         QTest::keyClick(form->Entry(1), Qt::Key_N, Qt::ControlModifier);
@@ -345,7 +453,8 @@ private slots:
         QTest::keyClick(form->Entry(1), Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
         QTest::keyClick(form->Entry(1), Qt::Key_I, Qt::ControlModifier);
         QTest::keyClick(form->Entry(1), Qt::Key_F2);
-        QCOMPARE(ran, (QStringList{"UpdateNext", "UpdateCommit", "UpdateCommitNext", "IncrementImageFile", "AutoText"}));
+        QCOMPARE(ran, (QStringList{"UpdateNext", "UpdateCommit", "UpdateCommitNext",
+                                   "IncrementImageFile", "AutoText"}));
         QTest::keyClick(form->Entry(1), Qt::Key_F9);
         QCOMPARE(databaseformShown, 1);
     }
@@ -359,7 +468,8 @@ private slots:
         QMenu* windows = form->findChild<QMenu*>(QStringLiteral("mnuWindows"));
         emit windows->aboutToShow();
         QStringList titles;
-        for (QAction* a : windows->actions()) titles << a->text();
+        for (QAction* a : windows->actions())
+            titles << a->text();
         QCOMPARE(titles, (QStringList{"Data Edit and Indexing", "Image 1"}));
         windows->actions().at(0)->trigger();
         QCOMPARE(fx->area->activeSubWindow(), form);

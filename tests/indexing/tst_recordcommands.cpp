@@ -13,7 +13,8 @@ class TestRecordCommands : public QObject {
 
     // Docs(Imagefile, Title, Pages) with the given titles, one row each.
     void OpenDocs(const QStringList& titles) {
-        fx->Create(QStringLiteral("Docs"), {{"Imagefile", "TEXT(255)"}, {"Title", "TEXT(50)"}, {"Pages", "LONG"}});
+        fx->Create(QStringLiteral("Docs"),
+                   {{"Imagefile", "TEXT(255)"}, {"Title", "TEXT(50)"}, {"Pages", "LONG"}});
         for (int i = 0; i < titles.size(); ++i)
             fx->Exec(QStringLiteral("INSERT INTO Docs (Imagefile, Title, Pages) VALUES (?, ?, ?)"),
                      {QStringLiteral("/scan/%1.tif").arg(i), titles[i], i + 1});
@@ -90,11 +91,14 @@ private slots:
         App().Run(QStringLiteral("ShowEditform"));
         form = Editform::Instance();
         QVERIFY(form);
-        for (int i = 0; i < 20; ++i) form->Entry(i)->setText(QStringLiteral("a%1").arg(i));
+        for (int i = 0; i < 20; ++i)
+            form->Entry(i)->setText(QStringLiteral("a%1").arg(i));
         form->Confirm();
         QCOMPARE(App().RepeatValues.size(), 16);
-        for (int i = 0; i < 16; ++i) QCOMPARE(App().RepeatValues[i], QStringLiteral("a%1").arg(i));
-        for (int i = 0; i < 20; ++i) form->Entry(i)->setText(i == 3 ? QString() : QStringLiteral("b%1").arg(i));
+        for (int i = 0; i < 16; ++i)
+            QCOMPARE(App().RepeatValues[i], QStringLiteral("a%1").arg(i));
+        for (int i = 0; i < 20; ++i)
+            form->Entry(i)->setText(i == 3 ? QString() : QStringLiteral("b%1").arg(i));
         form->Confirm();
         QCOMPARE(App().RepeatValues.size(), 16);
         QCOMPARE(App().RepeatValues[3], QStringLiteral("a3"));
@@ -140,7 +144,8 @@ private slots:
         QVERIFY(form->Entry(0)->hasFocus());
         form->Entry(1)->setText(QStringLiteral("Contract, page 2"));
         form->Confirm();
-        QCOMPARE(fx->Scalar("SELECT COUNT(*) FROM Docs WHERE Imagefile = '/docs/A3.tif'"), QStringLiteral("2"));
+        QCOMPARE(fx->Scalar("SELECT COUNT(*) FROM Docs WHERE Imagefile = '/docs/A3.tif'"),
+                 QStringLiteral("2"));
     }
 
     void deleteAsksFirst_data() {

@@ -1,0 +1,17 @@
+#include "helpcommands.h"
+
+#include "platform/dialogs.h"
+#include "shell/appstate.h"
+
+void ShowOnlineHelp() {
+    Dialogs().SendKey(Qt::Key_F1);
+}
+
+QString TechInfoText() {
+    return QStringLiteral("Application: ") + App().AppTitle + QLatin1Char(' ') + App().AppDate;
+}
+
+void ShowTechInfo() {
+    Dialogs().MsgBox(TechInfoText(), MsgButtons::OK, MsgIcon::Information,
+                     QStringLiteral("TechInfo"));
+}

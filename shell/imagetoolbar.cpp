@@ -1,0 +1,149 @@
+#include "imagetoolbar.h"
+
+#include "platform/error.h"
+#include "platform/system.h"
+#include "platform/twips.h"
+#include "shell/picturebutton.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QTimer>
+
+namespace {
+constexpr double ButtonLeft = 60, ButtonTop = 30, ButtonWidth = 360, ButtonHeight = 330;
+constexpr double RowGap = 360;     // before button 10
+constexpr double HelpboxGap = 600; // from button 16's left edge to helpbox
+
+const char* const hoverTexts[Imagetoolbar::ButtonCount] = {"Select Database",
+                                                           "Edit and Index Data",
+                                                           "Run Query",
+                                                           "Imaging Window",
+                                                           "Open New Image",
+                                                           "Open Prior File Image",
+                                                           "Open Next File Image",
+                                                           "Open Prior SQL Image",
+                                                           "Open Next SQL Image",
+                                                           "Print Image",
+                                                           "First Page",
+                                                           "Previous Page",
+                                                           "Next Page",
+                                                           "Last Page",
+                                                           "Zoom In",
+                                                           "Zoom +25%",
+                                                           "Zoom -20%"};
+
+bool visibleAtStart(int i) {
+    return i <= 3 || i >= 14;
+}
+} // namespace
+
+// The pictures live in a resource of this static library, which must be registered by hand.
+static void initResources() {
+    Q_INIT_RESOURCE(icons);
+}
+
+Imagetoolbar::Imagetoolbar(QWidget* parent) : QWidget(parent) {
+    initResources();
+    setObjectName(QStringLiteral("Imagetoolbar"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(192, 192, 192));
+    setPalette(pal);
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(8.25);
+    f.setBold(true);
+    setFont(f);
+    setMouseTracking(true);
+
+    // Design layout: the row, and below it the released and the pressed pictures, hidden.
+    for (int row = 0; row < 3; ++row) {
+        for (int i = 0; i < ButtonCount; ++i) {
+            const int index = i + row * ReleasedOffset;
+            auto* b = new PictureButton(QStringLiteral("Thebutton"), index, this);
+            b->setGeometry(Twips::Rect(ButtonLeft + i * ButtonWidth,
+                                       ButtonTop + row * (ButtonHeight + 60), ButtonWidth,
+                                       ButtonHeight));
+            const QString name = QStringLiteral(":/toolbar/button%1%2.png")
+                                     .arg(i, 2, 10, QLatin1Char('0'))
+                                     .arg(row == 2 ? QStringLiteral("down") : QString());
+            b->SetPicture(QPixmap(name));
+            b->setVisible(row == 0 && visibleAtStart(i));
+            buttons_[index] = b;
+            if (row != 0) continue;
+            connect(b, &PictureButton::MouseMove, this, &Imagetoolbar::Thebutton_MouseMove);
+            connect(b, &PictureButton::MouseDown, this, &Imagetoolbar::Thebutton_MouseDown);
+            connect(b, &PictureButton::Click, this, &Imagetoolbar::Thebutton_Click);
+            connect(b, &PictureButton::ClickCancelled, this, [this](int i) {
+                buttons_[i]->SetPicture(buttons_[i + ReleasedOffset]->pixmap());
+            });
+        }
+    }
+    setFixedHeight(Twips::ToPixels(3 * (ButtonHeight + 60)));
+
+    helpbox_ = new QLabel(this);
+    helpbox_->setObjectName(QStringLiteral("helpbox"));
+    helpbox_->setAttribute(Qt::WA_TranslucentBackground);
+    helpbox_->setGeometry(Twips::Rect(ButtonLeft + ButtonCount * ButtonWidth + HelpboxGap,
+                                      ButtonTop + 60, 4000, 255));
+
+    timer1_ = new QTimer(this);
+    timer1_->setObjectName(QStringLiteral("Timer1"));
+    timer1_->setInterval(1440);
+    connect(timer1_, &QTimer::timeout, this, &Imagetoolbar::Timer1_Timer);
+    timer1_->start();
+}
+
+PictureButton* Imagetoolbar::Thebutton(int index) const {
+    return index >= 0 && index < int(buttons_.size()) ? buttons_[index] : nullptr;
+}
+
+QString Imagetoolbar::HoverText(int index) {
+    return index >= 0 && index < ButtonCount ? QLatin1String(hoverTexts[index]) : QString();
+}
+
+void Imagetoolbar::LayOutButtons() {
+    for (int i = 1; i < ButtonCount; ++i) {
+        const QRect prev = buttons_[i - 1]->geometry();
+        double left = Twips::FromPixels(prev.x()) + Twips::FromPixels(prev.width());
+        if (i == 10) left += RowGap;
+        QRect r = buttons_[i]->geometry();
+        r.moveLeft(Twips::ToPixels(left));
+        buttons_[i]->setGeometry(r);
+    }
+    const QRect first = buttons_[0]->geometry();
+    setFixedHeight(Twips::ToPixels(Twips::FromPixels(first.height()) + 60));
+    helpbox_->move(Twips::ToPixels(Twips::FromPixels(buttons_[16]->x()) + HelpboxGap),
+                   helpbox_->y());
+}
+
+void Imagetoolbar::Thebutton_MouseMove(int index) {
+    if (index < 0 || index >= ButtonCount) return;
+    timer1_->stop();
+    timer1_->start();
+    helpbox_->setText(HoverText(index));
+}
+
+void Imagetoolbar::Thebutton_MouseDown(int index) {
+    if (index < 0 || index >= ButtonCount) return;
+    buttons_[index]->SetPicture(buttons_[index + PressedOffset]->pixmap());
+}
+
+void Imagetoolbar::Thebutton_Click(int index) {
+    if (index < 0 || index >= ButtonCount) return;
+    IgnoreErrors([&] {
+        buttons_[index]->SetPicture(buttons_[index + ReleasedOffset]->pixmap());
+        System::DoEvents();
+    });
+    RunToolbarAction(index);
+}
+
+void Imagetoolbar::Timer1_Timer() {
+    helpbox_->setText(QString());
+}
+
+void Imagetoolbar::mouseMoveEvent(QMouseEvent* event) {
+    helpbox_->setText(QString());
+    QWidget::mouseMoveEvent(event);
+}

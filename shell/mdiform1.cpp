@@ -1,0 +1,174 @@
+#include "mdiform1.h"
+
+#include "platform/dialogs.h"
+#include "platform/error.h"
+#include "platform/twips.h"
+#include "shell/appstate.h"
+#include "shell/imagetoolbar.h"
+#include "shell/picturebutton.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QVBoxLayout>
+
+namespace {
+const char* const NoDatabaseMessage =
+    "No default database has been selected.  Please select a databse from the File menu or "
+    "create a new database.  Please review the online help or the tutorial.";
+
+QAction* addEntry(QMenu* menu, const char* name, const QString& caption, const char* command,
+                  QKeySequence shortcut = QKeySequence()) {
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(QLatin1String(name));
+    if (!shortcut.isEmpty()) {
+        a->setShortcut(shortcut);
+        a->setProperty("Shortcut", shortcut);
+    }
+    const QString cmd = QLatin1String(command);
+    QObject::connect(a, &QAction::triggered, menu, [cmd] { App().Run(cmd); });
+    return a;
+}
+
+QMenu* addMenu(QMenuBar* bar, const char* name, const QString& caption) {
+    QMenu* m = bar->addMenu(caption);
+    m->setObjectName(QLatin1String(name));
+    return m;
+}
+} // namespace
+
+MDIForm1::MDIForm1(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("MDIForm1"));
+    setProperty("Tag", QStringLiteral("Master"));
+    setWindowTitle(QStringLiteral("Filomat "));
+
+    auto* frame = new QWidget(this);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    toolbar_ = new Imagetoolbar(frame);
+    mdiArea_ = new QMdiArea(frame);
+    mdiArea_->setObjectName(QStringLiteral("MdiArea"));
+    mdiArea_->setBackground(palette().brush(QPalette::Dark));
+    layout->addWidget(toolbar_);
+    layout->addWidget(mdiArea_, 1);
+    buildStatusLine();
+    layout->addWidget(picture1_);
+    setCentralWidget(frame);
+    buildMenus();
+    // A child window with menus of its own brings its own keys (the entry window's F12,
+    // say); while it is active the frame's menu keys step aside, so no key is ambiguous.
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+        const bool childMenus = sub && sub->widget() && sub->widget()->findChild<QMenuBar*>();
+        for (QAction* a : menuBar()->findChildren<QAction*>()) {
+            const QVariant own = a->property("Shortcut");
+            if (own.isValid())
+                a->setShortcut(childMenus ? QKeySequence() : own.value<QKeySequence>());
+        }
+    });
+
+    setWindowState(Qt::WindowMaximized);
+    App().MainWindow = this;
+}
+
+MDIForm1::~MDIForm1() {
+    if (App().MainWindow == this) App().MainWindow = nullptr;
+}
+
+void MDIForm1::buildMenus() {
+    QMenuBar* bar = menuBar();
+    QMenu* file = addMenu(bar, "mnu", QStringLiteral("&File"));
+    addEntry(file, "mnuDBSelection", QStringLiteral("&Database Selection"), "ShowDatabaseform",
+             QKeySequence(Qt::Key_F9));
+    addEntry(file, "mnuEdit", QStringLiteral("Data &Edit and Indexing"), "ShowEditform",
+             QKeySequence(Qt::Key_F11));
+    addEntry(file, "mnuQuery2", QStringLiteral("&Query "), "ShowLitesearch",
+             QKeySequence(Qt::Key_F8));
+    addEntry(file, "mnuImaging", QStringLiteral("&Imaging "), "ShowImaging",
+             QKeySequence(Qt::Key_F12));
+    file->addSeparator();
+    addEntry(file, "mnuExit", QStringLiteral("E&xit"), "Exit");
+
+    QMenu* setup = addMenu(bar, "mnuSetup", QStringLiteral("Set&up"));
+    addEntry(setup, "mnuSetuppref", QStringLiteral("Set&up, Preferences"), "ShowSetupForm");
+
+    QMenu* help = addMenu(bar, "mnuHelp", QStringLiteral("&Help"));
+    addEntry(help, "mnuonlineHelp", QStringLiteral("Online &Help"), "ShowHelp");
+    addEntry(help, "mnuTechInfo", QStringLiteral("&TechInfo"), "ShowTechInfo");
+    addEntry(help, "mnuSupport", QStringLiteral("Technical &Support"), "ShowSupport");
+}
+
+void MDIForm1::buildStatusLine() {
+    picture1_ = new QWidget(centralWidget() ? centralWidget() : this);
+    picture1_->setObjectName(QStringLiteral("Picture1"));
+    picture1_->setAutoFillBackground(true);
+    QPalette pal = picture1_->palette();
+    pal.setColor(QPalette::Window, QColor(192, 192, 192));
+    pal.setColor(QPalette::WindowText, QColor(128, 0, 0));
+    picture1_->setPalette(pal);
+    picture1_->setFixedHeight(Twips::ToPixels(270));
+
+    auto label = [this](const char* name, double left, double width) {
+        auto* l = new QLabel(picture1_);
+        l->setObjectName(QLatin1String(name));
+        l->setAttribute(Qt::WA_TranslucentBackground);
+        l->setGeometry(Twips::Rect(left, 0, width, 270));
+        return l;
+    };
+    diskdrivebox_ = label("Diskdrivebox", 7980, 255);
+    diskdrivealert_ = label("Diskdrivealert", 8280, 2535);
+}
+
+PictureButton* MDIForm1::Thebutton(int index) const {
+    return toolbar_->Thebutton(index);
+}
+QLabel* MDIForm1::helpbox() const {
+    return toolbar_->helpbox();
+}
+QTimer* MDIForm1::Timer1() const {
+    return toolbar_->Timer1();
+}
+
+void MDIForm1::ShowDriveSubstitution(const QString& drive) {
+    diskdrivebox_->setText(drive);
+    diskdrivealert_->setText(drive.isEmpty() ? QString() : QLatin1String(DriveSubstitutionNotice));
+}
+
+bool MDIForm1::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::WindowActivate && App().NoDatabaseWarning == 1) {
+        App().NoDatabaseWarning = 0;
+        Dialogs().MsgBox(QLatin1String(NoDatabaseMessage), MsgButtons::OK, MsgIcon::Exclamation);
+    }
+    return handled;
+}
+
+void MDIForm1::closeEvent(QCloseEvent* event) {
+    event->accept();
+    IgnoreErrors(EndProgram);
+}
+
+MDIForm1* MainForm() {
+    return qobject_cast<MDIForm1*>(App().MainWindow);
+}
+
+QMdiArea* MainMdiArea() {
+    MDIForm1* f = MainForm();
+    return f ? f->MdiArea() : nullptr;
+}
+
+QString ActiveChildTag() {
+    QMdiArea* area = MainMdiArea();
+    QMdiSubWindow* sub = area ? area->currentSubWindow() : nullptr;
+    if (!sub) return QString();
+    QVariant tag = sub->property("Tag");
+    if (!tag.isValid() && sub->widget()) tag = sub->widget()->property("Tag");
+    return tag.toString();
+}
+
+void EndProgram() {
+    QCoreApplication::exit(0);
+}

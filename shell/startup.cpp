@@ -1,0 +1,89 @@
+#include "startup.h"
+
+#include "platform/error.h"
+#include "platform/numbers.h"
+#include "platform/profile.h"
+#include "platform/system.h"
+#include "shell/appstate.h"
+#include "shell/helpviewer.h"
+#include "shell/imagetoolbar.h"
+#include "shell/loadsettings.h"
+#include "shell/mdiform1.h"
+
+#include <QFileInfo>
+
+#ifdef FILOMAT_HAS_ENGINE
+#include "platform/dao.h"
+#endif
+
+namespace {
+const char* const fileTypeNames[15] = {"tif",   "bmp",   "pcx",   "dcx",   "jpg",
+                                       "(res)", "(res)", "(res)", "(res)", "(res)",
+                                       "gif",   "tga",   "img",   "COPY",  "TIFF"};
+
+void openStartupWindow() {
+    AppState& a = App();
+    if (a.DatabaseName.isEmpty() || a.TableName.isEmpty()) {
+        a.NoDatabaseWarning = 1;
+        return;
+    }
+    switch (a.StartupWindow) {
+    case 1:
+        a.Run(QStringLiteral("ShowDefaultImageWindow"));
+        break;
+    case 2:
+        a.Run(QStringLiteral("ShowLitesearch"));
+        break;
+    case 3:
+        a.Run(QStringLiteral("ShowEditform"));
+        break;
+    default:
+        break;
+    }
+}
+} // namespace
+
+QString ProgramDirectory(const QString& executablePath) {
+    QString dir = QFileInfo(executablePath).absolutePath();
+    if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
+    return dir;
+}
+
+MDIForm1* RunStartup(const QString& executablePath) {
+    AppState& a = App();
+    a.AppTitle = QStringLiteral("Quarvia Filomat 5.0");
+    a.AppDate = QStringLiteral(" (15-Feb-97)");
+    a.DestFileType = QStringLiteral("TIF");
+    a.ImageWindows = {nullptr, nullptr}; // slot 1 only; element 0 is unused
+    a.ImageSlotFree = {0, -1};
+    a.ZoomFactor = 1;
+    for (int i = 0; i < 15; ++i)
+        a.FileTypeNames[i] = QLatin1String(fileTypeNames[i]);
+
+    a.AppPath = ProgramDirectory(executablePath);
+    const QString base = QFileInfo(executablePath).completeBaseName();
+    a.HelpFile = a.AppPath + base + QStringLiteral(".html");
+    a.IniFile = a.AppPath + base + QStringLiteral(".ini");
+    InstallHelpKey();
+
+    LoadSettings();
+    a.DatabaseName = Profile::ReadText("Database", "Database", "", 100, a.IniFile);
+    a.TableName = Profile::ReadText("Database", "Table", "", 30, a.IniFile);
+
+    auto* form = new MDIForm1();
+    if (!a.DriveSubstitution.isEmpty()) form->ShowDriveSubstitution(a.DriveSubstitution);
+
+        // From here on a failing step is passed over and the next one runs.
+#ifdef FILOMAT_HAS_ENGINE
+    IgnoreErrors([&] { a.DefaultWorkspace = DefaultWorkspace(); });
+#endif
+    IgnoreErrors([&] {
+        a.Magnification = RoundToInt16OrZero(a.MagnificationSetting);
+        if (a.Magnification == 0) a.Magnification = 48;
+    });
+    IgnoreErrors([&] { form->setWindowTitle(a.AppTitle); });
+    IgnoreErrors([&] { form->Toolbar()->LayOutButtons(); });
+    IgnoreErrors([&] { a.DisplayColorBits = int16_t(System::DisplayColorBits()); });
+    IgnoreErrors(openStartupWindow);
+    return form;
+}
