@@ -134,6 +134,9 @@ void Savedirform::Load() {
             area->addSubWindow(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                          Qt::WindowCloseButtonHint);
         sub->setObjectName(FormName + QStringLiteral("Window"));
+        connect(area, &QMdiArea::subWindowActivated, this, [this, sub](QMdiSubWindow* active) {
+            if (active == sub) Activated();
+        });
         frame = sub;
     }
     frame->setFixedSize(Twips::Size(WindowWidth, WindowHeight));

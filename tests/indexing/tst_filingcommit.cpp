@@ -88,6 +88,23 @@ private slots:
         }
     }
 
+    // A target that cannot be read as pages is not appended to: it stays as it was.
+    void appendingToAnUnreadableTargetLeavesIt() {
+        FilingFixture::WriteText(Doc("ABC00001.tif"), "not an image");
+        const QString source = fx->Scan("IMG1.TIF");
+        fx->Show(source);
+        Prepare(0);
+        panel->Autodelete()->click();
+        dialogs.calls.clear();
+        panel->CommitNew(); // the append question is answered OK
+        QCOMPARE(dialogs.messages().size(), 2);
+        QCOMPARE(dialogs.messages()[1].icon, MsgIcon::Exclamation);
+        QCOMPARE(App().RecordCommandFailed, int16_t(1));
+        QCOMPARE(FilingFixture::Bytes(Doc("ABC00001.tif")), QByteArray("not an image"));
+        QVERIFY(QFile::exists(source));
+        QCOMPARE(QDir(fx->docs).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+
     void commitAppendQuestions_data() {
         QTest::addColumn<int>("format");
         QTest::addColumn<bool>("exists");

@@ -288,11 +288,25 @@ private slots:
         QCOMPARE(fx->Panel()->Dirbox()->text(), fx->docs);
     }
 
-    void fileNameBoxOpensTheDirectoryWindowWhenNoneIsSet() {
+    void directoryWindowOpensFromThePanel_data() {
+        QTest::addColumn<int>("way");
+        QTest::newRow("file-name box without a directory") << 0;
+        QTest::newRow("...") << 1;
+        QTest::newRow("directory label") << 2;
+    }
+    void directoryWindowOpensFromThePanel() {
+        QFETCH(int, way);
         fx->OpenEntry();
+        FilingFrame* panel = fx->Panel();
         App().DestDirectory.clear();
-        fx->Panel()->Filenamebox()->setFocus();
-        QApplication::processEvents();
+        if (way == 0) {
+            panel->Filenamebox()->setFocus();
+            QApplication::processEvents();
+        } else if (way == 1) {
+            panel->Browsebutton()->click();
+        } else {
+            QTest::mouseClick(panel->Dirbox(), Qt::LeftButton);
+        }
         QVERIFY(App().Form("Savedirform"));
     }
 };
