@@ -7,4 +7,5 @@ target_sources(filomat_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/sqlitestmt.h ${CMAKE_CURRENT_LIST_DIR}/sqlitestmt.cpp
   ${CMAKE_CURRENT_LIST_DIR}/textcompare.h ${CMAKE_CURRENT_LIST_DIR}/textcompare.cpp
   ${CMAKE_CURRENT_LIST_DIR}/datacontrol.h ${CMAKE_CURRENT_LIST_DIR}/datacontrol.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/filelists.h ${CMAKE_CURRENT_LIST_DIR}/filelists.cpp
 )

@@ -227,6 +227,8 @@ struct Datacontrol::Impl {
         if ((s == Step::Next && eof) || (s == Step::Previous && bof)) NoCurrentRecord();
         SaveBeforeMove();
         mode = None;
+        if (s == Step::Next && bof) s = Step::First; // standing before the first row
+        if (s == Step::Previous && eof) s = Step::Last;
         std::optional<qint64> target = Find(s);
         while (target && !Load(*target)) { // written by another handle and gone since
             touched.erase(*target);
@@ -235,6 +237,9 @@ struct Datacontrol::Impl {
         if (!target) {
             if (s == Step::First || s == Step::Last) {
                 bof = eof = true;
+                row.clear();
+                ShowRow();
+                NoCurrentRecord();
             } else {
                 const bool any = Find(Step::First).has_value();
                 (s == Step::Next ? eof : bof) = true;

@@ -57,12 +57,16 @@ void SplitDateTime(const QString& text, QString* date, QString* time) {
     *time = cut < 0 ? QString() : text.mid(cut + 1).trimmed();
 }
 
-std::optional<QDate> ParseNumericDate(const QString& text) {
+std::optional<QDate> ParseIsoDate(const QString& text) {
     static const QRegularExpression iso(QStringLiteral(R"(^(\d{4})-(\d{1,2})-(\d{1,2})$)"));
-    static const QRegularExpression mdy(
-        QStringLiteral(R"(^(\d{1,2})([/.-])(\d{1,2})\2(\d{1,4})$)"));
     if (auto m = iso.match(text); m.hasMatch())
         return MakeDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), 4);
+    return std::nullopt;
+}
+
+std::optional<QDate> ParseMdyDate(const QString& text) {
+    static const QRegularExpression mdy(
+        QStringLiteral(R"(^(\d{1,2})([/.-])(\d{1,2})\2(\d{1,4})$)"));
     if (auto m = mdy.match(text); m.hasMatch())
         return MakeDate(m.captured(4).toInt(), m.captured(1).toInt(), m.captured(3).toInt(),
                         int(m.capturedLength(4)));
@@ -125,8 +129,17 @@ std::optional<QDateTime> ParseDate(const QString& text, bool* hasTime) {
     SplitDateTime(text.trimmed(), &datePart, &timePart);
     if (hasTime) *hasTime = false;
     if (datePart.isEmpty()) return std::nullopt;
-    std::optional<QDate> d = ParseNumericDate(datePart);
-    if (!d) d = ParseLocaleDate(text.trimmed()), timePart.clear();
+    // The ISO form first, then the locale's short form, then m/d/y.
+    std::optional<QDate> d = ParseIsoDate(datePart);
+    if (!d) d = ParseLocaleDate(datePart);
+    if (!d) {
+        if (auto whole =
+                ParseLocaleDate(text.trimmed())) { // a locale form with blanks ("5 Mar 2024")
+            d = whole;
+            timePart.clear();
+        }
+    }
+    if (!d) d = ParseMdyDate(datePart);
     if (!d) return std::nullopt;
     QTime t(0, 0);
     if (!timePart.isEmpty()) {

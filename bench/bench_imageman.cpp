@@ -1,0 +1,183 @@
+// Benchmarks of the image component against bare libtiff, measured in the same run:
+//  1. open an A4 300-dpi G4 page and have it ready to paint at 48 % in a 1200 x 900
+//     window (decode plus scale-to-grey of the visible part) vs the bare decode;
+//  2. step to page 40 of a 50-page G4 TIFF (and DCX) vs page 1;
+//  3. append a page to a 50-page G4 TIFF through SaveToFile vs libtiff's bare append.
+// Usage: bench_imageman [G4 TIFF file]   (default: the fixtures' tiff/G4.TIF)
+#include "platform/error.h"
+#include "platform/imagecodec.h"
+#include "platform/imageman.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <sys/resource.h>
+#include <tiffio.h>
+#include <vector>
+
+namespace {
+
+// Median time in milliseconds of `runs` runs of `step` (after one warm-up run).
+double Median(int runs, const std::function<void()>& step) {
+    step();
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        step();
+        t.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+std::vector<uint8_t> BareDecode(const QString& path, uint32_t* width = nullptr,
+                                uint32_t* height = nullptr) {
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tif) return {};
+    const tstrip_t strips = TIFFNumberOfStrips(tif);
+    const tmsize_t stripSize = TIFFStripSize(tif);
+    std::vector<uint8_t> buf(size_t(stripSize) * strips);
+    for (tstrip_t s = 0; s < strips; ++s)
+        TIFFReadEncodedStrip(tif, s, buf.data() + size_t(s) * stripSize, stripSize);
+    if (width) TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    if (height) TIFFGetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFClose(tif);
+    return buf;
+}
+
+void BareAppend(const QString& path, const std::vector<uint8_t>& bits, uint32_t w, uint32_t h) {
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "a");
+    if (!tif) return;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, h);
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.0f);
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFWriteEncodedStrip(tif, 0, const_cast<uint8_t*>(bits.data()), tmsize_t((w + 7) / 8) * h);
+    TIFFWriteDirectory(tif);
+    TIFFClose(tif);
+}
+
+double PeakMegabytes() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024.0;
+}
+
+void Row(const char* what, double ours, double base, double target) {
+    std::printf("%-52s %8.2f ms  baseline %8.2f ms  ratio %5.2f  (target <= %.1f)\n", what, ours,
+                base, base > 0 ? ours / base : 0.0, target);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString g4 = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                : QStringLiteral(FILOMAT_TESTDATA "/tiff/G4.TIF");
+    try {
+        // 1. Open and paint at 48 %.
+        ImageMan view;
+        view.resize(1200, 900);
+        view.show();
+        QImage canvas(1200, 900, QImage::Format_RGB32);
+        view.SetZoom(48);
+        const double bare = Median(30, [&] { BareDecode(g4); });
+        const double open = Median(30, [&] {
+            view.SetFileName(g4);
+            view.render(&canvas);
+        });
+        const double paintOnly = Median(30, [&] {
+            view.UpdateImage();
+            view.render(&canvas);
+        });
+        const double repaint = Median(30, [&] { view.render(&canvas); });
+        std::printf("page %d x %d, %d bit, shown at 48 %% in 1200 x 900\n", view.ImageWidth(),
+                    view.ImageHeight(), view.BitsPerPixel());
+        Row("open + scale-to-grey of the visible part", open, bare, 3.0);
+        std::printf("  of which re-read + scale %.2f ms; repaint from cache %.2f ms\n", paintOnly,
+                    repaint);
+
+        // 2. Page 40 of 50 against page 1.
+        QTemporaryDir dir;
+        ImagePage page;
+        page.image = view.CurrentImage();
+        page.dpiX = page.dpiY = 300;
+        page.colorCount = 2;
+        page.bitsPerPixel = 1;
+        for (const char* ext : {"tif", "dcx"}) {
+            const QString multi = dir.filePath(QStringLiteral("fifty.") + QLatin1String(ext));
+            try {
+                for (int i = 0; i < 50; ++i)
+                    Codecs::WritePage(multi, page, true);
+            } catch (const Error& e) {
+                std::printf("%s: cannot build a 50-page file: %s\n", ext, qPrintable(e.text()));
+                continue;
+            }
+            ImageMan pager;
+            pager.resize(1200, 900);
+            pager.SetZoom(48);
+            pager.SetFileName(multi);
+            const double first = Median(20, [&] {
+                pager.SetPage(1);
+                pager.SetPage(0);
+                pager.render(&canvas);
+            });
+            const double fortieth = Median(20, [&] {
+                pager.SetPage(1);
+                pager.SetPage(39);
+                pager.render(&canvas);
+            });
+            Row(qPrintable(
+                    QStringLiteral("step to page 40 of 50 (%1) vs page 1").arg(QLatin1String(ext))),
+                fortieth, first, 1.2);
+        }
+
+        // 3. Append a page to a 50-page G4 TIFF.
+        uint32_t w = 0, h = 0;
+        const std::vector<uint8_t> bits = BareDecode(g4, &w, &h);
+        const QString fifty = dir.filePath("fifty.tif");
+        const QString ours = dir.filePath("ours.tif"), theirs = dir.filePath("theirs.tif");
+        view.SetFileName(g4);
+        view.SetAppendPage(1);
+        view.SetSaveSettingA(5);
+        view.SetSaveSettingB(2);
+        // Median of ten appends, each to a fresh copy of the 50-page file.
+        auto appendTime = [&](const QString& copy, const std::function<void()>& append) {
+            std::vector<double> t;
+            for (int i = 0; i < 10; ++i) {
+                QFile::remove(copy);
+                QFile::copy(fifty, copy);
+                QElapsedTimer timer;
+                timer.start();
+                append();
+                t.push_back(timer.nsecsElapsed() / 1e6);
+            }
+            std::sort(t.begin(), t.end());
+            return t[5];
+        };
+        const double bareAppend = appendTime(theirs, [&] { BareAppend(theirs, bits, w, h); });
+        Row("append an unchanged G4 page to a 50-page TIFF",
+            appendTime(ours, [&] { view.SaveToFile(ours); }), bareAppend, 2.0);
+        view.Invert(); // a changed page is encoded anew
+        Row("append a changed G4 page to a 50-page TIFF",
+            appendTime(ours, [&] { view.SaveToFile(ours); }), bareAppend, 2.0);
+        std::printf("peak memory %.1f MB\n", PeakMegabytes());
+    } catch (const Error& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.text()));
+        return 1;
+    }
+    return 0;
+}

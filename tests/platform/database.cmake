@@ -1,0 +1,6 @@
+list(APPEND TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/archivefixture.h
+  ${CMAKE_CURRENT_LIST_DIR}/tst_dao.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tst_datacontrol.cpp
+)
+list(APPEND TEST_LIBS filomat_platform)

@@ -1,0 +1,503 @@
+#include "platform/error.h"
+#include "platform/imagecodec.h"
+#include "platform/imageman.h"
+#include "tests/testmain.h"
+
+#include <QClipboard>
+#include <QDirIterator>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <memory>
+
+namespace {
+// A white bilevel page (0 white, 1 black) with its left `black` columns black.
+QImage Mono(int w, int h, int black = 0) {
+    QImage img(w, h, QImage::Format_Mono);
+    img.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    img.fill(0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < black && x < w; ++x)
+            img.setPixel(x, y, 1);
+    return img;
+}
+
+QImage Colour(int w, int h, int red = 0) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < red && x < w; ++x)
+            img.setPixel(x, y, qRgb(255, 0, 0));
+    return img;
+}
+
+QImage WithDpi(QImage img, double x, double y) {
+    img.setDotsPerMeterX(int(std::lround(x / 0.0254)));
+    img.setDotsPerMeterY(int(std::lround(y / 0.0254)));
+    return img;
+}
+
+void Paste(ImageMan& m, const QImage& img) {
+    QGuiApplication::clipboard()->setImage(img);
+    m.PasteClipboard();
+}
+
+// A shown component of the given size.
+std::unique_ptr<ImageMan> Shown(QSize size) {
+    auto m = std::make_unique<ImageMan>();
+    m->resize(size);
+    m->show();
+    if (!QTest::qWaitForWindowExposed(m.get())) qWarning("window not exposed");
+    return m;
+}
+
+int BarWidth(const ImageMan& m) {
+    return m.findChild<QScrollBar*>("VScroll")->sizeHint().width();
+}
+int BarHeight(const ImageMan& m) {
+    return m.findChild<QScrollBar*>("HScroll")->sizeHint().height();
+}
+
+int ErrorNumberOf(const std::function<void()>& step) {
+    return CatchError(step).number();
+}
+
+bool SamePixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) return false;
+    return true;
+}
+} // namespace
+
+class TestImageMan : public QObject {
+    Q_OBJECT
+private slots:
+    void zoomFitAndAspect_data() {
+        QTest::addColumn<QSize>("image");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("fitMode");
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<int>("aspect");
+        QTest::addColumn<double>("sx");
+        QTest::addColumn<double>("sy");
+        QTest::newRow("zoom 48") << QSize(2480, 3508) << QSize(600, 400) << 0 << 48.0 << 1000
+                                 << 0.48 << 0.48;
+        QTest::newRow("fax aspect")
+            << QSize(1728, 1103) << QSize(600, 400) << 0 << 100.0 << 480 << 1.0 << 1000.0 / 480;
+        QTest::newRow("fit, width limits")
+            << QSize(800, 400) << QSize(400, 300) << 1 << 100.0 << 1000 << 0.5 << 0.5;
+        QTest::newRow("fit, height limits")
+            << QSize(400, 800) << QSize(400, 300) << 1 << 100.0 << 1000 << 0.375 << 0.375;
+        QTest::newRow("fit with aspect")
+            << QSize(1000, 500) << QSize(400, 400) << 1 << 100.0 << 500 << 0.4 << 0.8;
+        QTest::newRow("stretch") << QSize(800, 400) << QSize(400, 300) << 2 << 100.0 << 1000 << 0.5
+                                 << 0.75;
+    }
+    void zoomFitAndAspect() {
+        QFETCH(QSize, image);
+        QFETCH(QSize, window);
+        QFETCH(int, fitMode);
+        QFETCH(double, zoom);
+        QFETCH(int, aspect);
+        QFETCH(double, sx);
+        QFETCH(double, sy);
+        auto m = Shown(window);
+        Paste(*m, Mono(image.width(), image.height()));
+        m->SetZoom(zoom);
+        m->SetAspectValue(aspect);
+        m->SetFitMode(fitMode);
+        QCOMPARE(m->Zoom(), zoom);
+        QVERIFY(std::abs(m->ScaleX() - sx) < 1e-9);
+        QVERIFY(std::abs(m->ScaleY() - sy) < 1e-9);
+    }
+
+    void scrollRangeFollowsTheShownSize() {
+        auto m = Shown(QSize(600, 400));
+        Paste(*m, Mono(2480, 3508));
+        m->SetZoom(48); // 1190 x 1684 on screen
+        m->SetScrollX(100000);
+        m->SetScrollY(100000);
+        QCOMPARE(m->ScrollX(), 1190 - (600 - BarWidth(*m)));
+        QCOMPARE(m->ScrollY(), 1684 - (400 - BarHeight(*m)));
+        m->SetScrollX(-5);
+        QCOMPARE(m->ScrollX(), 0);
+        m->SetFitMode(1); // fitted: nothing to scroll
+        m->SetScrollY(50);
+        QCOMPARE(m->ScrollY(), 0);
+    }
+
+    void selectionInImagePixels_data() {
+        QTest::addColumn<QSize>("image");
+        QTest::addColumn<int>("fitMode");
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<int>("aspect");
+        QTest::addColumn<QPoint>("scroll");
+        QTest::addColumn<QPoint>("from");
+        QTest::addColumn<QPoint>("to");
+        QTest::addColumn<QRectF>("expected"); // left, top to right, bottom
+        QTest::newRow("zoom 200, scrolled")
+            << QSize(1000, 800) << 0 << 200.0 << 1000 << QPoint(100, 50) << QPoint(10, 20)
+            << QPoint(110, 220) << QRectF(QPointF(55, 35), QPointF(105, 135));
+        QTest::newRow("zoom 50, centred")
+            << QSize(200, 100) << 0 << 50.0 << 1000 << QPoint() << QPoint(160, 185)
+            << QPoint(200, 210) << QRectF(QPointF(20, 20), QPointF(100, 70));
+        QTest::newRow("fitted with aspect")
+            << QSize(1000, 500) << 1 << 100.0 << 500 << QPoint() << QPoint(40, 80)
+            << QPoint(200, 240) << QRectF(QPointF(100, 100), QPointF(500, 300));
+        QTest::newRow("backwards, past the edge")
+            << QSize(200, 100) << 0 << 50.0 << 1000 << QPoint() << QPoint(200, 210) << QPoint(1, 1)
+            << QRectF(QPointF(0, 0), QPointF(100, 70));
+    }
+    void selectionInImagePixels() {
+        QFETCH(QSize, image);
+        QFETCH(int, fitMode);
+        QFETCH(double, zoom);
+        QFETCH(int, aspect);
+        QFETCH(QPoint, scroll);
+        QFETCH(QPoint, from);
+        QFETCH(QPoint, to);
+        QFETCH(QRectF, expected);
+        auto m = Shown(QSize(400, 400));
+        Paste(*m, Mono(image.width(), image.height()));
+        m->SetZoom(zoom);
+        m->SetAspectValue(aspect);
+        m->SetFitMode(fitMode);
+        m->SetScrollX(scroll.x());
+        m->SetScrollY(scroll.y());
+        m->SetSelectionEnabled(true);
+        QSignalSpy rect(m.get(), &ImageMan::RectangleSelected);
+        QSignalSpy click(m.get(), &ImageMan::ImageClick);
+        QTest::mousePress(m.get(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(m.get(), (from + to) / 2);
+        QTest::mouseMove(m.get(), to);
+        QTest::mouseRelease(m.get(), Qt::LeftButton, {}, to);
+        QCOMPARE(rect.count(), 1);
+        const QList<QVariant> a = rect.first();
+        QCOMPARE(QRectF(QPointF(a[0].toDouble(), a[1].toDouble()),
+                        QPointF(a[2].toDouble(), a[3].toDouble())),
+                 expected);
+        QCOMPARE(click.count(), 0);
+    }
+
+    void clicksKeysAndModifiers() {
+        auto m = Shown(QSize(400, 300));
+        Paste(*m, Mono(200, 100));
+        m->SetZoom(100); // 200 x 100 centred at (100, 100)
+        QSignalSpy click(m.get(), &ImageMan::ImageClick);
+        QSignalSpy down(m.get(), &ImageMan::ImageMouseDown);
+        QSignalSpy rect(m.get(), &ImageMan::RectangleSelected);
+        QSignalSpy dbl(m.get(), &ImageMan::ImageDoubleClick);
+        QSignalSpy key(m.get(), &ImageMan::ImageKeyDown);
+        m->SetSelectionEnabled(true);
+        QTest::mouseClick(m.get(), Qt::LeftButton, {}, QPoint(150, 120));
+        QCOMPARE(click.count(), 1); // no drag: a click, no rectangle
+        QCOMPARE(rect.count(), 0);
+        QTest::mousePress(m.get(), Qt::RightButton, Qt::ControlModifier | Qt::ShiftModifier,
+                          QPoint(110, 130));
+        QTest::mouseRelease(m.get(), Qt::RightButton, Qt::ControlModifier | Qt::ShiftModifier,
+                            QPoint(110, 130));
+        QCOMPARE(down.count(), 2);
+        QCOMPARE(down.last()[0].toInt(), 2);
+        QCOMPARE(down.last()[1].toInt(), 3);
+        QCOMPARE(down.last()[2].toDouble(), 10.0);
+        QCOMPARE(down.last()[3].toDouble(), 30.0);
+        QTest::mouseDClick(m.get(), Qt::LeftButton, {}, QPoint(150, 120));
+        QCOMPARE(dbl.count(), 1);
+        QTest::keyClick(m.get(), Qt::Key_PageDown, Qt::AltModifier);
+        QCOMPARE(key.last()[0].toInt(), int(Qt::Key_PageDown));
+        QCOMPARE(key.last()[1].toInt(), 4);
+    }
+
+    void paintsScaledPage() {
+        // A page whose left half is black shows black on the left at 50 %, smooth or fast.
+        for (int method : {3, 0}) {
+            auto m = Shown(QSize(300, 200));
+            Paste(*m, Mono(400, 200, 200));
+            m->SetDisplayScaling(method);
+            m->SetZoom(50); // 200 x 100, centred at (50, 50)
+            const QImage shot = m->grab().toImage();
+            QCOMPARE(qGray(shot.pixel(60, 100)), 0);
+            QCOMPARE(qGray(shot.pixel(240, 100)), 255);
+            m->SetZoom(25); // redrawn at the new scale: 100 x 50 at (100, 75)
+            const QImage small = m->grab().toImage();
+            QCOMPARE(qGray(small.pixel(110, 100)), 0);
+            QCOMPARE(qGray(small.pixel(190, 100)), 255);
+        }
+    }
+
+    void renderIntoImage_data() {
+        QTest::addColumn<QImage>("page");
+        QTest::addColumn<QRgb>("ink");
+        QTest::newRow("bilevel") << Mono(8, 8, 4) << qRgb(0, 0, 0);
+        QTest::newRow("colour") << Colour(8, 8, 4) << qRgb(255, 0, 0);
+    }
+    void renderIntoImage() {
+        QFETCH(QImage, page);
+        QFETCH(QRgb, ink);
+        ImageMan m;
+        Paste(m, page);
+        QImage target(100, 100, QImage::Format_RGB32);
+        target.fill(qRgb(0, 0, 255));
+        {
+            QPainter p(&target);
+            m.SetTargetDC(&p);
+            m.SetOutLeft(20);
+            m.SetOutTop(10);
+            m.SetOutRight(60);
+            m.SetOutBottom(50);
+            m.Render();
+        }
+        QCOMPARE(target.pixel(25, 30), ink);
+        QCOMPARE(target.pixel(55, 30), qRgb(255, 255, 255));
+        QCOMPARE(target.pixel(10, 30), qRgb(0, 0, 255)); // outside the rectangle: untouched
+        QCOMPARE(target.pixel(30, 55), qRgb(0, 0, 255));
+        // Only the source rectangle: the black half fills the whole output.
+        m.SetSelLeft(0);
+        m.SetSelTop(0);
+        m.SetSelRight(3);
+        m.SetSelBottom(7);
+        {
+            QPainter p(&target);
+            m.SetTargetDC(&p);
+            m.Render();
+        }
+        QCOMPARE(target.pixel(58, 48), ink);
+        m.SetTargetDC(nullptr);
+        QCOMPARE(ErrorNumberOf([&] { m.Render(); }), 31004);
+        QVERIFY(!m.ErrString().isEmpty());
+    }
+
+    void rotate_data() {
+        QTest::addColumn<QImage>("page");
+        QTest::addColumn<int>("angle");
+        QImage mono(37, 23, QImage::Format_Mono);
+        mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+        for (int y = 0; y < 23; ++y)
+            for (int x = 0; x < 37; ++x)
+                mono.setPixel(x, y, (x * 7 + y * 3) % 5 == 0);
+        const QImage colour = mono.convertToFormat(QImage::Format_RGB32);
+        for (int angle : {90, 180, 270}) {
+            QTest::newRow(qPrintable(QString("bilevel %1").arg(angle))) << mono << angle;
+            QTest::newRow(qPrintable(QString("colour %1").arg(angle))) << colour << angle;
+        }
+    }
+    void rotate() {
+        QFETCH(QImage, page);
+        QFETCH(int, angle);
+        ImageMan m;
+        Paste(m, WithDpi(page, 204, 98));
+        QCOMPARE(m.AspectValue(), 480);
+        m.Rotate(angle);
+        const QImage want = page.transformed(QTransform().rotate(angle));
+        QVERIFY(SamePixels(m.CurrentImage(), want));
+        QCOMPARE(m.CurrentImage().depth(), page.depth()); // bilevel stays 1 bit
+        QCOMPARE(m.FileName(), QString());
+        QCOMPARE(m.ResolutionX(), angle == 180 ? 204.0 : 98.0);
+        QCOMPARE(m.AspectValue(), angle == 180 ? 480 : 2083);
+        QCOMPARE(ErrorNumberOf([&] { m.Rotate(45); }), 380);
+    }
+
+    void invert() {
+        ImageMan m;
+        Paste(m, Mono(4, 2, 1));
+        m.Invert();
+        QCOMPARE(m.CurrentImage().pixel(0, 0), qRgb(255, 255, 255));
+        QCOMPARE(m.CurrentImage().pixel(3, 1), qRgb(0, 0, 0));
+        QCOMPARE(m.ColorCount(), 2);
+        QImage pal(3, 1, QImage::Format_Indexed8);
+        pal.setColorTable({qRgb(10, 20, 30), qRgb(200, 100, 0)});
+        pal.setPixel(0, 0, 0);
+        pal.setPixel(1, 0, 1);
+        pal.setPixel(2, 0, 1);
+        Paste(m, pal);
+        m.Invert();
+        QCOMPARE(m.CurrentImage().pixel(0, 0), qRgb(245, 235, 225));
+        QCOMPARE(m.CurrentImage().pixel(1, 0), qRgb(55, 155, 255));
+        Paste(m, Colour(2, 1, 1));
+        m.Invert();
+        QCOMPARE(m.CurrentImage().pixel(0, 0), qRgb(0, 255, 255));
+    }
+
+    void copyAndPaste() {
+        ImageMan m;
+        Paste(m, WithDpi(Mono(100, 50, 10), 300, 300));
+        m.SetSelLeft(5);
+        m.SetSelTop(2);
+        m.SetSelRight(24);
+        m.SetSelBottom(11);
+        m.CopySelection();
+        const QImage copied = QGuiApplication::clipboard()->image();
+        QCOMPARE(copied.size(), QSize(20, 10));
+        QCOMPARE(qGray(copied.pixel(4, 0)), 0);
+        QCOMPARE(qGray(copied.pixel(5, 0)), 255);
+        QCOMPARE(m.SelLeft(), -1.0); // the rectangle served that copy only
+        ImageMan other;
+        other.PasteClipboard();
+        QCOMPARE(other.ImageWidth(), 20);
+        QCOMPARE(other.ImageHeight(), 10);
+        QCOMPARE(other.CurrentImage().depth(), 1);
+        QCOMPARE(other.ResolutionX(), 300.0);
+        QCOMPARE(other.FileName(), QString());
+        QCOMPARE(other.PageCount(), 1);
+        QVERIFY(other.Modified());
+
+        QGuiApplication::clipboard()->setText("no picture");
+        QCOMPARE(ErrorNumberOf([&] { other.PasteClipboard(); }), 31003);
+        QCOMPARE(other.ErrString(), QString("The clipboard holds no picture."));
+        QCOMPARE(other.ImageWidth(), 20); // the picture shown stays
+        other.ClearErrString();
+        QCOMPARE(other.ErrString(), QString());
+    }
+
+    void emptyComponentRefusesEdits() {
+        ImageMan m;
+        QCOMPARE(m.PageCount(), 0);
+        m.SetZoom(48); // a new window sets its zoom before anything is loaded
+        QCOMPARE(m.Zoom(), 48.0);
+        QCOMPARE(ErrorNumberOf([&] { m.Rotate(90); }), 31001);
+        QCOMPARE(ErrorNumberOf([&] { m.Invert(); }), 31001);
+        QCOMPARE(ErrorNumberOf([&] { m.CopySelection(); }), 31001);
+        QCOMPARE(ErrorNumberOf([&] { m.SaveToFile(QDir::temp().filePath("x.tif")); }), 31001);
+        QCOMPARE(ErrorNumberOf([&] { m.SetPage(0); }), 380);
+        QCOMPARE(ErrorNumberOf([&] { m.SetZoom(0); }), 380);
+        m.ReduceColors(256, false, true); // nothing to reduce
+    }
+
+    void pagesOfAMultiPageTiff() {
+        ImageMan m;
+        m.SetFileName(TestMain::TestData("tiff/g4-multi.tiff"));
+        QCOMPARE(m.Format(), QString("TIFF"));
+        QCOMPARE(m.PageCount(), 3);
+        QCOMPARE(m.Page(), 0);
+        QCOMPARE(m.ImageWidth(), 3307);
+        QCOMPARE(m.CurrentImage().depth(), 1);
+        QCOMPARE(m.ResolutionX(), 400.0);
+        m.SetPage(2);
+        QCOMPARE(m.Page(), 2);
+        for (int bad : {3, -1}) {
+            QCOMPARE(ErrorNumberOf([&] { m.SetPage(bad); }), 380);
+            QCOMPARE(m.Page(), 2);
+            QVERIFY(!m.ErrString().isEmpty());
+        }
+        m.Rotate(90);
+        QCOMPARE(m.FileName(), QString());
+        QCOMPARE(m.PageCount(), 3); // paging on restores the file's pages
+        m.SetPage(1);
+        QCOMPARE(m.FileName(), TestMain::TestData("tiff/g4-multi.tiff"));
+        QCOMPARE(m.ImageWidth(), 3307);
+        m.SetFileName("");
+        QCOMPARE(m.PageCount(), 0);
+        QCOMPARE(m.ImageWidth(), 0);
+        QCOMPARE(m.FileName(), QString());
+    }
+
+    void failedLoadEmptiesTheComponent() {
+        ImageMan m;
+        m.SetFileName(TestMain::TestData("tiff/g4-multi.tiff"));
+        const Error e = CatchError([&] { m.SetFileName("/nonexistent/a.tif"); });
+        QCOMPARE(e.number(), 53);
+        QCOMPARE(m.ErrString(), e.text());
+        QCOMPARE(m.FileName(), QString());
+        QCOMPARE(m.PageCount(), 0);
+    }
+
+    void aspectFromResolution() {
+        ImageMan m;
+        m.SetFileName(TestMain::TestData("tiff/g3test.tif")); // 204 x 98 dpi fax
+        QCOMPARE(m.AspectValue(), 480);
+        m.SetAspectValue(1000);
+        m.UpdateImage(); // keeps what the caller set
+        QCOMPARE(m.AspectValue(), 1000);
+        m.SetFileName(TestMain::TestData("tiff/G4.TIF"));
+        QCOMPARE(m.AspectValue(), 1000);
+    }
+
+    void saveAppendsOrWritesAnew() {
+        QTemporaryDir dir;
+        const QString target = dir.filePath("out.tif");
+        ImageMan m;
+        m.SetFileName(TestMain::TestData("tiff/g4-multi.tiff"));
+        m.SetAppendPage(1);
+        m.SaveToFile(target); // a missing file is created
+        m.SetPage(1);
+        m.SaveToFile(target);
+        m.SetPage(2);
+        m.Invert();
+        m.SaveToFile(target);
+        ImageMan check;
+        check.SetFileName(target);
+        QCOMPARE(check.PageCount(), 3);
+        check.SetPage(2);
+        QImage inverted = m.CurrentImage();
+        QVERIFY(SamePixels(check.CurrentImage(), inverted));
+        QCOMPARE(check.ResolutionX(), 400.0);
+        m.SetAppendPage(0);
+        m.SaveToFile(target);
+        check.SetFileName(target);
+        QCOMPARE(check.PageCount(), 1);
+
+        // A single-page format holds the last page saved, whatever AppendPage says.
+        const QString png = dir.filePath("out.png");
+        m.SetAppendPage(1);
+        m.SaveToFile(png);
+        m.SaveToFile(png);
+        check.SetFileName(png);
+        QCOMPARE(check.PageCount(), 1);
+
+        // The options force TIFF whatever the extension.
+        const QString forced = dir.filePath("forced.pcx");
+        m.SetSaveOptions("EXTENSION = TIF");
+        m.SetAppendPage(0);
+        m.SaveToFile(forced);
+        QCOMPARE(Codecs::Open(forced)->Format(), QString("TIFF"));
+
+        const Error e = CatchError([&] { m.SaveToFile(dir.filePath("missing/dir/x.tif")); });
+        QVERIFY(e.number() != 0);
+        QCOMPARE(m.ErrString(), e.text());
+    }
+
+    void drawnImagesRefuseZoomAndEdits() {
+        auto m = Shown(QSize(400, 300));
+        m->SetFileName(TestMain::TestData("wmf/drawing.wmf"));
+        QCOMPARE(m->ImageKind(), 1);
+        QCOMPARE(ErrorNumberOf([&] { m->SetZoom(200); }), 31002);
+        QCOMPARE(ErrorNumberOf([&] { m->Rotate(90); }), 31002);
+        QCOMPARE(ErrorNumberOf([&] { m->Invert(); }), 31002);
+        QCOMPARE(ErrorNumberOf([&] { m->CopySelection(); }), 31002);
+        // Shown fitted.
+        const double fit = std::min(400.0 / m->ImageWidth(), 300.0 / m->ImageHeight());
+        QVERIFY(std::abs(m->ScaleX() - fit) < 1e-9 || std::abs(m->ScaleY() - fit) < 1e-9);
+    }
+
+    void everyFixtureLoadsOrFailsCleanly() {
+        auto m = Shown(QSize(320, 240));
+        QDirIterator it(TestMain::TestData(), QDir::Files, QDirIterator::Subdirectories);
+        int loaded = 0;
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.contains("/mdb/") || path.endsWith(".md") || path.endsWith(".tsv")) continue;
+            const Error e = CatchError([&] {
+                m->SetFileName(path);
+                for (int p = 0; p < m->PageCount(); ++p) {
+                    m->SetPage(p);
+                    m->grab();
+                }
+            });
+            if (e.number() == 0)
+                ++loaded;
+            else
+                QVERIFY2(!e.text().isEmpty(), qPrintable(path));
+        }
+        QVERIFY(loaded > 50);
+    }
+};
+
+FILOMAT_TEST(TestImageMan)
+#include "tst_imageman.moc"

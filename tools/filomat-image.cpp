@@ -1,0 +1,123 @@
+// filomat-image: the image component for scripts and batch work.
+//   filomat-image info FILE
+//   filomat-image convert SRC DST [--pages 3,1,2]
+// Exits 0, or 1 with the error's text on standard error.
+#include "platform/error.h"
+#include "platform/imagecodec.h"
+#include "platform/imageman.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+void Print(const QString& line) {
+    std::fputs(line.toLocal8Bit().constData(), stdout);
+    std::fputc('\n', stdout);
+}
+
+QString Number(double v) {
+    return QString::number(v, 'g', 10);
+}
+
+int Info(const QString& path) {
+    ImageMan m;
+    m.SetFileName(path);
+    Print(QStringLiteral("%1, %2 pages").arg(m.Format()).arg(m.PageCount()));
+    for (int p = 0; p < m.PageCount(); ++p) {
+        m.SetPage(p);
+        Print(QStringLiteral("page %1: %2 x %3, %4 bit, %5 colours, %6 x %7 dpi")
+                  .arg(p + 1)
+                  .arg(m.ImageWidth())
+                  .arg(m.ImageHeight())
+                  .arg(m.BitsPerPixel())
+                  .arg(m.ColorCount())
+                  .arg(Number(m.ResolutionX()), Number(m.ResolutionY())));
+    }
+    return 0;
+}
+
+std::vector<int> PageList(const QString& text, int count) {
+    std::vector<int> pages;
+    if (text.isNull()) {
+        for (int p = 0; p < count; ++p)
+            pages.push_back(p);
+        return pages;
+    }
+    for (const QString& part : text.split(QLatin1Char(','))) {
+        bool ok = false;
+        const int n = part.trimmed().toInt(&ok);
+        if (!ok)
+            throw Error(ErrorNumber::InvalidProperty,
+                        QStringLiteral("Invalid page list \"%1\".").arg(text));
+        pages.push_back(n - 1);
+    }
+    return pages;
+}
+
+int Convert(const QString& src, const QString& dst, const QString& pageText) {
+    ImageMan m;
+    m.SetFileName(src);
+    const std::vector<int> pages = PageList(pageText, m.PageCount());
+    const QString ext = QFileInfo(dst).suffix();
+    if (pages.size() > 1 && !Codecs::Features(ext).multiPage)
+        throw Error(ErrorNumber::InvalidProperty,
+                    QStringLiteral("A .%1 file holds one page; choose it with --pages.").arg(ext));
+    // Built under a temporary name beside the target, which it replaces when complete.
+    QTemporaryFile temp(
+        QFileInfo(dst).absoluteDir().filePath(QStringLiteral(".filomat-image-XXXXXX.") + ext));
+    if (!temp.open())
+        throw Error(ErrorNumber::PathNotFound,
+                    QStringLiteral("Cannot write in the folder of %1.").arg(dst));
+    temp.close();
+    QFile::remove(temp.fileName());
+    m.SetSaveSettingA(5);
+    m.SetSaveSettingB(2);
+    bool first = true;
+    for (int p : pages) {
+        m.SetPage(p);
+        m.SetAppendPage(first ? 0 : 1);
+        m.SaveToFile(temp.fileName());
+        first = false;
+    }
+    if (std::rename(QFile::encodeName(temp.fileName()).constData(),
+                    QFile::encodeName(dst).constData()) != 0) {
+        QFile::remove(temp.fileName());
+        throw Error(ErrorNumber::PermissionDenied, QStringLiteral("Cannot replace %1.").arg(dst));
+    }
+    return 0;
+}
+
+int Usage() {
+    std::fputs("usage: filomat-image info FILE\n"
+               "       filomat-image convert SRC DST [--pages 3,1,2]\n",
+               stderr);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    try {
+        if (args.size() == 2 && args[0] == QLatin1String("info")) return Info(args[1]);
+        if (args.size() == 3 && args[0] == QLatin1String("convert"))
+            return Convert(args[1], args[2], QString());
+        if (args.size() == 5 && args[0] == QLatin1String("convert") &&
+            args[3] == QLatin1String("--pages"))
+            return Convert(args[1], args[2], args[4]);
+        return Usage();
+    } catch (const Error& e) {
+        std::fprintf(stderr, "%s\n", e.text().toLocal8Bit().constData());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+    return 1;
+}
