@@ -1,6 +1,7 @@
 #include "editform.h"
 
 #include "editform_links.h"
+#include "filing.h"
 #include "filingframe.h"
 #include "platform/system.h"
 #include "platform/twips.h"
@@ -297,6 +298,5 @@ void Editform::Activate() {
         box->setText(tag.isEmpty() ? f : tag);
     }
     if (filing_->AutoDubChecked() && ImagefileBox())
-        filing_->Filenamebox()->setText(
-            EditformLinks::DubName(ImagefileBox()->text(), filing_->Filenamebox()->text()));
+        filing_->Filenamebox()->setText(DubFileName(ImagefileBox()->text()));
 }

@@ -3,9 +3,12 @@
 #include "editform_fixture.h"
 #include "imaging/frmimage.h"
 #include "imaging/opening.h"
+#include "indexing/filingframe.h"
 #include "platform/imageman.h"
 #include "tests/testmain.h"
 
+#include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 
 class TestEditformActivation : public QObject {
@@ -103,6 +106,18 @@ private slots:
         Editform* form = Editform::Instance();
         QVERIFY(form);
         QCOMPARE(form->ImagefileBox()->text(), QStringLiteral("/docs/ABC00001.tif"));
+    }
+
+    void autoDubNamesTheFileFromTheNewImage() {
+        const QString scan = fx->dir.filePath(QStringLiteral("img00017.tif"));
+        QVERIFY(QFile::copy(imageA, scan));
+        Editform* form = ShowWith(imageA);
+        QVERIFY(form);
+        form->Filing()->Autodub()->setChecked(true);
+        form->Filing()->Filenamebox()->setText(QStringLiteral("OLD"));
+        form = ShowWith(scan);
+        QCOMPARE(form->Filing()->Filenamebox()->text(), QStringLiteral("IMG00017"));
+        QCOMPARE(App().FileNameBoxText, QStringLiteral("IMG00017"));
     }
 
     void doubleClickAndImagingUseTheImagefileBox() {
