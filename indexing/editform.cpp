@@ -1,10 +1,12 @@
 #include "editform.h"
 
 #include "editform_links.h"
+#include "filing.h"
 #include "filingframe.h"
-#include "picturebutton.h"
+#include "platform/system.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
+#include "shell/picturebutton.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -177,36 +179,50 @@ void Editform::BuildControls() {
 
 void Editform::BuildButtons() {
     static const char* const names[4] = {"clear", "confirm", "next", "prior"};
-    for (int i = 0; i < 4; ++i) {
-        auto* released = new QLabel(client_);
-        released->setObjectName(QStringLiteral("Thebutton_%1").arg(i + 4));
-        released->setPixmap(QPixmap(QStringLiteral(":/editform/%1_up.png").arg(names[i])));
-        released->hide();
-        auto* pressed = new QLabel(client_);
-        pressed->setObjectName(QStringLiteral("Thebutton_%1").arg(i + 8));
-        pressed->setPixmap(QPixmap(QStringLiteral(":/editform/%1_down.png").arg(names[i])));
-        pressed->hide();
-        pictureHolders_[i] = released;
-        pictureHolders_[i + 4] = pressed;
+    for (int i = 4; i < ButtonArraySize; ++i) {
+        auto* holder = new PictureButton(QStringLiteral("Thebutton"), i, client_);
+        const bool pressed = i >= 8;
+        holder->SetPicture(QPixmap(QStringLiteral(":/editform/%1_%2.png")
+                                       .arg(QLatin1String(names[i % 4]), pressed ? "down" : "up")));
+        holder->hide();
+        buttons_[i] = holder;
     }
     // Left to right: prior, next, clear, confirm.
     static const int order[4] = {3, 2, 0, 1};
     int left = 60;
-    for (int k = 0; k < 4; ++k) {
-        const int i = order[k];
-        auto* b = new PictureButton(client_);
-        b->setObjectName(QStringLiteral("Thebutton_%1").arg(i));
-        b->setProperty("Index", i);
-        b->SetPictures(pictureHolders_[i]->pixmap(), pictureHolders_[i + 4]->pixmap());
+    for (int i : order) {
+        auto* b = new PictureButton(QStringLiteral("Thebutton"), i, client_);
+        b->SetPicture(buttons_[i + 4]->pixmap());
         Place(b, left, 15, 360, 330);
         left += 360;
-        connect(b, &PictureButton::hovered, this, [this, i] { ShowActionText(i); });
         buttons_[i] = b;
+        connect(b, &PictureButton::MouseMove, this, &Editform::ShowActionText);
+        connect(b, &PictureButton::MouseDown, this,
+                [this](int k) { buttons_[k]->SetPicture(buttons_[k + 8]->pixmap()); });
+        connect(b, &PictureButton::ClickCancelled, this,
+                [this](int k) { buttons_[k]->SetPicture(buttons_[k + 4]->pixmap()); });
+        connect(b, &PictureButton::Click, this, &Editform::ButtonClick);
     }
-    connect(buttons_[0], &PictureButton::clicked, this, &Editform::Clear);
-    connect(buttons_[1], &PictureButton::clicked, this, &Editform::Confirm);
-    connect(buttons_[2], &PictureButton::clicked, this, &Editform::NextRecord);
-    connect(buttons_[3], &PictureButton::clicked, this, &Editform::PriorRecord);
+}
+
+void Editform::ButtonClick(int i) {
+    buttons_[i]->SetPicture(buttons_[i + 4]->pixmap());
+    buttons_[i]->repaint(); // the released picture is back on screen before the command runs
+    System::DoEvents();
+    switch (i) {
+    case 0:
+        Clear();
+        break;
+    case 1:
+        Confirm();
+        break;
+    case 2:
+        NextRecord();
+        break;
+    case 3:
+        PriorRecord();
+        break;
+    }
 }
 
 void Editform::ShowActionText(int button) {
@@ -282,6 +298,5 @@ void Editform::Activate() {
         box->setText(tag.isEmpty() ? f : tag);
     }
     if (filing_->AutoDubChecked() && ImagefileBox())
-        filing_->Filenamebox()->setText(
-            EditformLinks::DubName(ImagefileBox()->text(), filing_->Filenamebox()->text()));
+        filing_->Filenamebox()->setText(DubFileName(ImagefileBox()->text()));
 }

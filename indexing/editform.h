@@ -24,6 +24,7 @@ class Editform : public QMdiSubWindow {
 public:
     static constexpr int EntryCount = 30;
     static constexpr int RememberedCount = 16; // boxes 0 to 15 for Repeat, Clone and templates
+    static constexpr int ButtonArraySize = 12;
 
     // The loaded window, or nullptr.
     static Editform* Instance();
@@ -100,6 +101,7 @@ private:
     void ScrollTo(int value);
     void ClearActionbox();
     void ShowActionText(int button);
+    void ButtonClick(int button);
     int EntryIndexOf(QObject* o) const;
     int LabelIndexOf(QObject* o) const;
     int FieldTypeOf(int i) const;
@@ -111,8 +113,8 @@ private:
     QMenuBar* menuBar_ = nullptr;
     std::array<QLineEdit*, EntryCount> entries_{};
     std::array<QLabel*, EntryCount> labels_{};
-    std::array<PictureButton*, 4> buttons_{};
-    std::array<QLabel*, 8> pictureHolders_{}; // Thebutton 4 to 11: released then pressed pictures
+    // Thebutton 0 to 3 are shown; 4 to 7 hold their released pictures, 8 to 11 the pressed ones.
+    std::array<PictureButton*, ButtonArraySize> buttons_{};
     QLabel* actionbox_ = nullptr;
     FilingFrame* filing_ = nullptr;
     QWidget* picture1_ = nullptr;

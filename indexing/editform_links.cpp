@@ -27,11 +27,8 @@ QString CurrentImageTag() {
     return w && w->ImageMan1() ? w->ImageMan1()->Tag() : QString();
 }
 
-void ShowRecordImage(const QString& path) { ::ShowRecordImage(path); }
-
-QString DubName(const QString& path, const QString& current) {
-    Q_UNUSED(path);
-    return current;
+void ShowRecordImage(const QString& path) {
+    ::ShowRecordImage(path);
 }
 
 } // namespace EditformLinks

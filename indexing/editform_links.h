@@ -10,6 +10,4 @@ QMdiArea* MainArea();           // the main window's MDI area, nullptr when ther
 QString CurrentImageFileName(); // FileName of the current image window's component, "" when none
 QString CurrentImageTag();      // Tag of the current image window's component, "" when none
 void ShowRecordImage(const QString& path);
-// The file-name box text that Auto-Dub makes of an image path.
-QString DubName(const QString& path, const QString& current);
 } // namespace EditformLinks

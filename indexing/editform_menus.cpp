@@ -92,7 +92,9 @@ QMenu* Editform::BuildFileMenu() {
     AddEntry(this, m, {"mnuImaging", "&Imaging", QKeySequence(Qt::Key_F12)},
              [this] { ShowImage(); });
     m->addSeparator();
-    AddEntry(this, m, {"mnuExit", "E&xit", {}}, [] { QCoreApplication::exit(0); });
+    AddEntry(this, m, {"mnuExit", "E&xit", {}}, [] {
+        if (!App().Run(QStringLiteral("Exit"))) QCoreApplication::exit(0);
+    });
     return m;
 }
 

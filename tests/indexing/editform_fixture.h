@@ -38,6 +38,7 @@ struct EditformFixture {
         RegisterIndexingCommands();
         Twips::SetDpiForTests(96);
         path = dir.filePath(QStringLiteral("archive.mdb"));
+        App().IniFile = dir.filePath(QStringLiteral("filomat.ini"));
         main = std::make_unique<QMainWindow>();
         area = new QMdiArea;
         main->setCentralWidget(area);

@@ -2,7 +2,7 @@
 // the entry boxes, the picture buttons and the menus.
 #include "editform_fixture.h"
 #include "indexing/filingframe.h"
-#include "indexing/picturebutton.h"
+#include "shell/picturebutton.h"
 #include "tests/testmain.h"
 
 #include <QLabel>
@@ -279,11 +279,14 @@ private slots:
             QCOMPARE(form->Actionbox()->text(), QString());
             QVERIFY(!b->pixmap().isNull());
             QCOMPARE(b->pixmap().size(), QSize(24, 22));
+            QCOMPARE(b->pixmap().toImage(), form->Thebutton(i + 4)->pixmap().toImage());
+            QVERIFY(!form->Thebutton(i + 4)->isVisible());
+            QVERIFY(!form->Thebutton(i + 8)->isVisible());
         }
         PictureButton* clear = form->Thebutton(0);
         const QImage released = clear->pixmap().toImage();
         QTest::mousePress(clear, Qt::LeftButton);
-        QVERIFY(clear->ShowsPressed());
+        QCOMPARE(clear->pixmap().toImage(), form->Thebutton(8)->pixmap().toImage());
         QVERIFY(clear->pixmap().toImage() != released);
         form->Entry(1)->setText(QStringLiteral("typed"));
         QTest::mouseRelease(clear, Qt::LeftButton);

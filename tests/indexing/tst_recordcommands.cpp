@@ -107,27 +107,54 @@ private slots:
         QCOMPARE(fx->Count("Wide"), 2);
     }
 
-    void confirmWithIncorrectFormat() {
+    void confirmThatCannotSave_data() {
+        QTest::addColumn<QString>("pages");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("focusToUtility");
+        QTest::newRow("type mismatch") << "many"
+                                       << "Incorrect format." << true;
+        QTest::newRow("overflow") << "1e20"
+                                  << "Overflow" << false;
+    }
+    void confirmThatCannotSave() {
+        QFETCH(QString, pages);
+        QFETCH(QString, message);
+        QFETCH(bool, focusToUtility);
         OpenDocs({"one"});
         form->ImagefileBox()->setText(QStringLiteral("/docs/A2.tif"));
         form->Entry(1)->setText(QStringLiteral("Letter"));
-        form->Entry(2)->setText(QStringLiteral("many"));
+        form->Entry(2)->setText(pages);
+        form->Entry(0)->setFocus();
         form->Confirm();
         const auto shown = dialogs.messages();
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].text, QStringLiteral("Incorrect format."));
+        QCOMPARE(shown[0].text, message);
         QCOMPARE(shown[0].icon, MsgIcon::Exclamation);
         QCOMPARE(shown[0].buttons, MsgButtons::OK);
         QCOMPARE(App().RecordCommandFailed, int16_t(1));
-        QVERIFY(form->Utility()->hasFocus());
+        QCOMPARE(form->Utility()->hasFocus(), focusToUtility);
         QCOMPARE(fx->Count("Docs"), 1);
         QCOMPARE(Title(), QStringLiteral("Letter")); // the typed text stays
-        QCOMPARE(form->Entry(2)->text(), QStringLiteral("many"));
+        QCOMPARE(form->Entry(2)->text(), pages);
         form->Entry(2)->setText(QStringLiteral("2"));
         App().RecordCommandFailed = 0;
         form->Confirm();
         QCOMPARE(App().RecordCommandFailed, int16_t(0));
         QCOMPARE(fx->Count("Docs"), 2);
+        QCOMPARE(fx->Scalar("SELECT Title || Pages FROM Docs WHERE Imagefile = '/docs/A2.tif'"),
+                 QStringLiteral("Letter2"));
+    }
+
+    void confirmOnABrowsedRowWritesIt() {
+        OpenDocs({"one", "two"});
+        form->FirstRecord();
+        form->Entry(1)->setText(QStringLiteral("one, corrected"));
+        form->Confirm();
+        QVERIFY(dialogs.messages().isEmpty());
+        QCOMPARE(fx->Count("Docs"), 2);
+        QCOMPARE(fx->Scalar("SELECT Title FROM Docs ORDER BY rowid"),
+                 QStringLiteral("one, corrected"));
+        QCOMPARE(Title(), QString());
     }
 
     void cloneCopiesEveryBoxAndTheImagefile() {
