@@ -1,7 +1,7 @@
 // The filing panel's set-up from the settings file, its check boxes and name commands,
 // and the document directory window.
 #include "filing_fixture.h"
-#include "imaging/openlists.h"
+#include "platform/filelists.h"
 #include "indexing/savedirform.h"
 #include "platform/profile.h"
 #include "tests/testmain.h"
