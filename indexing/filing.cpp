@@ -1,6 +1,7 @@
 #include "filing.h"
 
 #include "platform/error.h"
+#include "platform/numbers.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,6 +48,11 @@ bool IsTiffKeepingExtension(const QString& fileType) {
 bool IsMultiPageFormat(const QString& fileType) {
     const QString u = fileType.toUpper();
     return u == QLatin1String("TIF") || u == QLatin1String("DCX");
+}
+
+int16_t FormatNumberFromSetting(double value, int16_t current, int formatCount) {
+    const int16_t n = RoundToInt16OrZero(value);
+    return value != 99 && n >= 0 && n < formatCount ? n : current;
 }
 
 FilingTarget TargetPath(const QString& destDirectory, const QString& fileName,
