@@ -303,6 +303,7 @@ private slots:
         ImagePage cm = Load(QStringLiteral("jpeg/jfif_unit_cm.jpg"));
         QVERIFY(cm.dpiX > 0 && cm.dpiX != cm.dpiY);
         QCOMPARE(Load(QStringLiteral("jpeg/hopper.jpg")).dpiX, 96.0);
+        QCOMPARE(Load(QStringLiteral("jpeg/photoshop-200dpi.jpg")).dpiX, 200.0);
         QCOMPARE(Load(QStringLiteral("gif/text_mono.gif")).image.format(), QImage::Format_Mono);
         QCOMPARE(Load(QStringLiteral("bmp/pal4.bmp")).bitsPerPixel, 4);
     }
@@ -313,6 +314,21 @@ private slots:
             QVERIFY(p.drawn);
             QVERIFY(!p.image.isNull());
         }
+    }
+
+    // Ghostscript renders EPS in its safe mode: a file that reads another file
+    // (outside the temporary folder, which Ghostscript itself permits) fails.
+    void epsRunsInSafeMode() {
+        QVERIFY(QFile::exists(QStringLiteral("/etc/passwd")));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("nosy.eps"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 20 20\n(/etc/passwd) (r) file pop\n"
+                "0 0 moveto 20 20 lineto stroke\nshowpage\n");
+        f.close();
+        Error e = CatchError([&] { Codecs::Open(path)->ReadPage(0); });
+        QCOMPARE(e.number(), 321);
     }
 
     void errors() {
