@@ -1,10 +1,12 @@
 // Registers the commands this subsystem offers to the other windows (AppState::Commands).
 #include "indexing/chains.h"
+#include "indexing/databaseform.h"
 #include "indexing/editform.h"
 #include "indexing/savedirform.h"
 #include "shell/appstate.h"
 
 void RegisterIndexingCommands() {
+    App().Commands[QStringLiteral("ShowDatabaseform")] = [] { Databaseform::ShowForm(); };
     App().Commands[QStringLiteral("ShowEditform")] = [] { Editform::ShowForm(); };
     App().Commands[QStringLiteral("ShowSavedirform")] = [] { Savedirform::ShowWindow(); };
     App().Commands[QStringLiteral("UpdateNext")] = [] { UpdateNext(); };

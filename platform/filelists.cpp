@@ -22,7 +22,8 @@ void SortNoCase(QStringList& names) {
 
 QStringList Entries(const QString& dir, QDir::Filters filters) {
     const QFileInfo fi(dir);
-    if (dir.isEmpty() || !fi.isDir()) throw Error(ErrorNumber::PathNotFound, QStringLiteral("Path not found: '%1'").arg(dir));
+    if (dir.isEmpty() || !fi.isDir())
+        throw Error(ErrorNumber::PathNotFound, QStringLiteral("Path not found: '%1'").arg(dir));
     QStringList names = QDir(dir).entryList(filters | QDir::NoDotAndDotDot);
     SortNoCase(names);
     return names;
@@ -44,12 +45,15 @@ bool MatchesPattern(const QString& name, const QString& pattern) {
 
 QStringList ListFiles(const QString& dir, const QString& pattern) {
     QStringList names = Entries(dir, QDir::Files);
-    names.erase(std::remove_if(names.begin(), names.end(), [&](const QString& n) { return !MatchesPattern(n, pattern); }),
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [&](const QString& n) { return !MatchesPattern(n, pattern); }),
                 names.end());
     return names;
 }
 
-QStringList ListFolders(const QString& dir) { return Entries(dir, QDir::Dirs); }
+QStringList ListFolders(const QString& dir) {
+    return Entries(dir, QDir::Dirs);
+}
 
 QStringList Drives() {
     QStringList drives;
@@ -94,11 +98,14 @@ DriveListBox::DriveListBox(QWidget* parent) : QComboBox(parent) {
     });
 }
 
-QString DriveListBox::Drive() const { return currentText(); }
+QString DriveListBox::Drive() const {
+    return currentText();
+}
 
 void DriveListBox::SetDrive(const QString& path) {
     QStringList drives;
-    for (int i = 0; i < count(); ++i) drives << itemText(i);
+    for (int i = 0; i < count(); ++i)
+        drives << itemText(i);
     const int i = findText(FileLists::DriveOf(path, drives));
     if (i >= 0 && i != currentIndex()) setCurrentIndex(i);
 }
@@ -108,7 +115,8 @@ void DriveListBox::Refresh() {
     quiet_ = true;
     clear();
     addItems(FileLists::Drives());
-    const int i = findText(keep.isEmpty() ? FileLists::DriveOf(QDir::currentPath(), FileLists::Drives()) : keep);
+    const int i = findText(
+        keep.isEmpty() ? FileLists::DriveOf(QDir::currentPath(), FileLists::Drives()) : keep);
     setCurrentIndex(i >= 0 ? i : 0);
     quiet_ = false;
 }
@@ -133,7 +141,8 @@ void DirListBox::SetPath(const QString& path) {
         if (a == QLatin1String("/")) break;
     }
     subfolders_.clear();
-    for (const QString& f : folders) subfolders_ << (p == QLatin1String("/") ? p + f : p + QLatin1Char('/') + f);
+    for (const QString& f : folders)
+        subfolders_ << (p == QLatin1String("/") ? p + f : p + QLatin1Char('/') + f);
     Fill();
     if (changed) emit Change();
 }
@@ -154,7 +163,8 @@ void DirListBox::Fill() {
         ++depth;
     }
     for (const QString& s : subfolders_) {
-        auto* item = new QListWidgetItem(closed, QString(depth * 2, QLatin1Char(' ')) + QFileInfo(s).fileName(), this);
+        auto* item = new QListWidgetItem(
+            closed, QString(depth * 2, QLatin1Char(' ')) + QFileInfo(s).fileName(), this);
         item->setData(Qt::UserRole, s);
     }
     setCurrentRow(RowOf(-1));
@@ -179,7 +189,8 @@ void DirListBox::SetListIndex(int index) {
 
 void DirListBox::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (auto* it = currentItem()) IgnoreErrors([&] { SetPath(it->data(Qt::UserRole).toString()); });
+        if (auto* it = currentItem())
+            IgnoreErrors([&] { SetPath(it->data(Qt::UserRole).toString()); });
         return;
     }
     const int before = currentRow();

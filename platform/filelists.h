@@ -29,8 +29,9 @@ class DriveListBox : public QComboBox {
     Q_OBJECT
 public:
     explicit DriveListBox(QWidget* parent = nullptr);
-    QString Drive() const;             // the chosen mount point
-    void SetDrive(const QString& path); // chooses the drive holding path; emits Change when it differs
+    QString Drive() const; // the chosen mount point
+    void
+    SetDrive(const QString& path); // chooses the drive holding path; emits Change when it differs
     int ListCount() const { return count(); }
     QString List(int i) const { return itemText(i); }
     void Refresh(); // re-reads the mount points, keeping the choice when it is still there
@@ -68,7 +69,7 @@ private:
     int RowOf(int index) const { return index + int(ancestors_.size()); }
     void Fill();
     QString path_;
-    QStringList ancestors_; // root first, the open folder last
+    QStringList ancestors_;  // root first, the open folder last
     QStringList subfolders_; // full paths
 };
 
@@ -82,11 +83,11 @@ public:
     void SetPattern(const QString& pattern); // one or more ';'-separated globs; refills
     int ListCount() const { return count(); }
     QString List(int i) const;
-    int ListIndex() const { return currentRow(); }  // -1 when none is selected
-    void SetListIndex(int index);                   // selects (or clears with -1) and emits Click
-    QString FileName() const;                       // the selected name, "" when none
-    int IndexOf(const QString& name) const;         // without regard to case, -1 when absent
-    void Refresh();                                 // re-reads the folder; selection cleared
+    int ListIndex() const { return currentRow(); } // -1 when none is selected
+    void SetListIndex(int index);                  // selects (or clears with -1) and emits Click
+    QString FileName() const;                      // the selected name, "" when none
+    int IndexOf(const QString& name) const;        // without regard to case, -1 when absent
+    void Refresh();                                // re-reads the folder; selection cleared
 
 signals:
     void Click();

@@ -32,6 +32,10 @@ case "${1:-}" in
 start)
     install_missing
     build
+    # First run: a demo archive beside the executable, so that there is something to see.
+    if [ ! -e "$BUILD/bin/filomat.ini" ]; then
+        "$BUILD/bin/filomat-archive" demo "$BUILD/bin"
+    fi
     exec "$BUILD/bin/filomat"
     ;;
 test)

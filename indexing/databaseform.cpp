@@ -1,0 +1,335 @@
+#include "databaseform.h"
+
+#include "platform/dao.h"
+#include "platform/dialogs.h"
+#include "platform/error.h"
+#include "platform/filelists.h"
+#include "platform/profile.h"
+#include "platform/system.h"
+#include "platform/twips.h"
+#include "shell/appstate.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+
+namespace {
+const QString kCaption = QStringLiteral("Database Selection");
+const QString kClickHint = QStringLiteral("Click ou your selection");
+const QString kDoubleClickHint = QStringLiteral("Double-click ou your selection");
+
+void ShowErrorText(const Error& e) {
+    Dialogs().MsgBox(e.text(), MsgButtons::OK, MsgIcon::Exclamation);
+}
+
+// Runs a handler step; an error ends it with a message box showing the error's text.
+void OrShowError(const std::function<void()>& step) {
+    Error e = CatchError(step);
+    if (e.number() != 0) ShowErrorText(e);
+}
+
+std::shared_ptr<Workspace> Engine() {
+    if (!App().DefaultWorkspace) App().DefaultWorkspace = DefaultWorkspace();
+    return App().DefaultWorkspace;
+}
+
+QString WithSeparator(const QString& path) {
+    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+}
+
+QFont SansSerif(double points) {
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(points);
+    return f;
+}
+} // namespace
+
+Databaseform::Databaseform(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("Databaseform"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(kCaption);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    setPalette(pal);
+    BuildMenus();
+    BuildControls();
+    // Load: top edge at 36 twips, centred horizontally on the screen (errors ignored).
+    IgnoreErrors([this] {
+        const double left = (Twips::ScreenWidth() - Twips::FromPixels(frameGeometry().width())) / 2;
+        move(Twips::Point(left, 36));
+    });
+}
+
+Databaseform::~Databaseform() = default;
+
+Databaseform* Databaseform::ShowForm() {
+    auto* w = qobject_cast<Databaseform*>(App().Form(QStringLiteral("Databaseform")));
+    if (!w) {
+        w = new Databaseform();
+        App().Forms[QStringLiteral("Databaseform")] = w;
+    }
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return w;
+}
+
+void Databaseform::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    auto add = [this](QMenu* menu, const char* name, const QString& caption,
+                      const QKeySequence& key, std::function<void()> action) {
+        QAction* a = menu->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        if (!key.isEmpty()) a->setShortcut(key);
+        connect(a, &QAction::triggered, this, [action] { action(); });
+        return a;
+    };
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+    add(file, "mnuQuery2", QStringLiteral("&Query "), QKeySequence(Qt::Key_F8),
+        [] { App().Run(QStringLiteral("ShowLitesearch")); });
+    add(file, "mnuDataEdit", QStringLiteral("Data &Edit and Indexing"), QKeySequence(Qt::Key_F11),
+        [] { App().Run(QStringLiteral("ShowEditform")); });
+    add(file, "mnuImaging", QStringLiteral("&Imaging"), QKeySequence(Qt::Key_F12),
+        [this] { ImagingMenu(); });
+    file->addSeparator();
+    add(file, "exitmenu", QStringLiteral("E&xit"), {}, [] {
+        if (!App().Run(QStringLiteral("Exit"))) QCoreApplication::exit(0);
+    });
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("helpmenu"));
+    add(help, "helpsubmenu1", QStringLiteral("Online &Help"), {}, [] {
+        if (!App().Run(QStringLiteral("ShowHelp"))) Dialogs().SendKey(Qt::Key_F1);
+    });
+    add(help, "mnuTechInfo", QStringLiteral("&TechInfo"), {}, [] {
+        if (!App().Run(QStringLiteral("ShowTechInfo")))
+            Dialogs().MsgBox(QStringLiteral("Application: ") + App().AppTitle + QLatin1Char(' ') +
+                                 App().AppDate,
+                             MsgButtons::OK, MsgIcon::Information, QStringLiteral("TechInfo"));
+    });
+    add(help, "mnuSupport", QStringLiteral("Technical &Support"), {},
+        [] { App().Run(QStringLiteral("ShowSupport")); });
+}
+
+void Databaseform::BuildControls() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setMouseTracking(true);
+    client->installEventFilter(this);
+    setCentralWidget(client);
+    client->setFixedSize(Twips::Size(9270, 5175 - 195));
+
+    auto white = [](QWidget* w) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Base, Qt::white);
+        p.setColor(QPalette::Window, Qt::white);
+        w->setPalette(p);
+        w->setAutoFillBackground(true);
+    };
+    const struct {
+        int index;
+        double left;
+        const char* text;
+    } labels[] = {{3, 180, "Drives:"},
+                  {0, 2220, " Directories:"},
+                  {1, 4260, " Databases:"},
+                  {2, 6300, " Tables:"}};
+    for (const auto& l : labels) {
+        auto* label = new QLabel(QString::fromLatin1(l.text), client);
+        label->setObjectName(QStringLiteral("Thelabel_%1").arg(l.index));
+        label->setProperty("Index", l.index);
+        label->setFrameShape(QFrame::Box);
+        label->setFont(SansSerif(12));
+        white(label);
+        label->setGeometry(Twips::Rect(l.left, 240, 1920, 300));
+        label->setMouseTracking(true);
+        label->installEventFilter(this);
+        thelabel_[l.index] = label;
+    }
+    okButton_ = new QPushButton(QStringLiteral("&OK"), client);
+    okButton_->setObjectName(QStringLiteral("OKButton"));
+    okButton_->setGeometry(Twips::Rect(8340, 240, 795, 345));
+    connect(okButton_, &QPushButton::clicked, this, [this] { OKButtonClick(); });
+
+    drivelist_ = new DriveListBox(client);
+    drivelist_->setObjectName(QStringLiteral("Drivelist"));
+    drivelist_->setGeometry(Twips::Rect(180, 600, 1920, 315));
+    white(drivelist_);
+
+    commentbox_ = new QLabel(client);
+    commentbox_->setObjectName(QStringLiteral("Commentbox"));
+    commentbox_->setFont(SansSerif(9.75));
+    commentbox_->setWordWrap(true);
+    commentbox_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    commentbox_->setAttribute(Qt::WA_TranslucentBackground);
+    commentbox_->setGeometry(Twips::Rect(180, 1350, 1935, 825));
+
+    dirlist_ = new DirListBox(client);
+    dirlist_->setObjectName(QStringLiteral("Dirlist"));
+    dirlist_->setGeometry(Twips::Rect(2220, 600, 1920, 4305));
+    filelist_ = new FileListBox(client);
+    filelist_->setObjectName(QStringLiteral("Filelist"));
+    filelist_->SetPattern(QStringLiteral("*.MDB"));
+    filelist_->setGeometry(Twips::Rect(4260, 600, 1920, 4320));
+    tablelist_ = new QListWidget(client);
+    tablelist_->setObjectName(QStringLiteral("Tablelist"));
+    tablelist_->setGeometry(Twips::Rect(6300, 600, 1920, 4320));
+    for (QWidget* w : {static_cast<QWidget*>(dirlist_), static_cast<QWidget*>(filelist_),
+                       static_cast<QWidget*>(tablelist_)}) {
+        white(w);
+        w->setMouseTracking(true);
+        static_cast<QAbstractScrollArea*>(w)->viewport()->setMouseTracking(true);
+        static_cast<QAbstractScrollArea*>(w)->viewport()->installEventFilter(this);
+    }
+
+    // The directory list opens at the drive of the current folder.
+    IgnoreErrors([this] { dirlist_->SetPath(QDir::currentPath()); });
+    IgnoreErrors([this] { filelist_->SetPath(dirlist_->Path()); });
+    IgnoreErrors([this] { drivelist_->SetDrive(dirlist_->Path()); });
+
+    connect(drivelist_, &DriveListBox::Change, this, [this] { DriveChange(); });
+    connect(dirlist_, &DirListBox::Change, this, [this] { DirChange(); });
+    connect(dirlist_, &DirListBox::Click, this, [this] { DirClick(); });
+    connect(filelist_, &FileListBox::Click, this, [this] { FileClick(); });
+    connect(tablelist_, &QListWidget::itemClicked, this, [this] { TableClick(); });
+}
+
+bool Databaseform::event(QEvent* e) {
+    const bool handled = QMainWindow::event(e);
+    if (e->type() == QEvent::WindowActivate) Activate();
+    return handled;
+}
+
+bool Databaseform::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::MouseMove || e->type() == QEvent::Enter) {
+        if (watched == filelist_->viewport() || watched == tablelist_->viewport())
+            commentbox_->setText(kClickHint);
+        else if (watched == dirlist_->viewport())
+            commentbox_->setText(kDoubleClickHint);
+        else
+            commentbox_->setText(QString());
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void Databaseform::Activate() {
+    AppState& a = App();
+    if (a.DatabaseName.isEmpty()) return;
+    OrShowError([&] {
+        const QString name = a.DatabaseName;
+        // The last separator, found by testing ever longer endings for a first '/'.
+        int cut = -1;
+        for (int len = 1; len <= name.size(); ++len)
+            if (name.right(len).at(0) == QLatin1Char('/')) {
+                cut = int(name.size()) - len;
+                break;
+            }
+        a.DatabaseDirectory = name.left(qMax(cut, 0)) + QLatin1Char('/');
+        const QString filePart = name.mid(cut + 1);
+        const QString before = dirlist_->Path();
+        dirlist_->SetPath(a.DatabaseDirectory);
+        if (dirlist_->Path() == before) DirChange(); // same folder: refill as a change would
+        for (int i = 0; i < filelist_->ListCount(); ++i)
+            if (filelist_->List(i).toUpper() == filePart.toUpper()) {
+                filelist_->SetListIndex(i); // runs the file click
+                break;
+            }
+    });
+}
+
+void Databaseform::DriveChange() {
+    tablelist_->clear();
+    IgnoreErrors([this] { dirlist_->SetPath(drivelist_->Drive()); });
+}
+
+void Databaseform::DirChange() {
+    tablelist_->clear();
+    IgnoreErrors([this] {
+        const QSignalBlocker quiet(drivelist_);
+        drivelist_->SetDrive(dirlist_->Path());
+    });
+    filelist_->SetPath(dirlist_->Path());
+}
+
+void Databaseform::DirClick() {
+    App().TableName.clear();
+    App().DatabaseName.clear();
+}
+
+void Databaseform::SetChoiceFromLists() {
+    AppState& a = App();
+    a.DatabaseDirectory = WithSeparator(dirlist_->Path());
+    a.DatabaseName = a.DatabaseDirectory + filelist_->FileName();
+}
+
+void Databaseform::FileClick() {
+    if (filelist_->ListIndex() < 0) return;
+    OrShowError([this] {
+        AppState& a = App();
+        SetChoiceFromLists();
+        // Emptied before the file is opened, so that a file that fails to open never
+        // leaves the tables of the previous one on offer.
+        tablelist_->clear();
+        a.SelectionDatabase = Engine()->OpenDatabase(a.DatabaseName);
+        for (const QString& name : a.SelectionDatabase->TableNames()) {
+            a.SelectionTableDef = a.SelectionDatabase->TableDefByName(name);
+            if (!name.startsWith(QLatin1String("MSys"), Qt::CaseSensitive))
+                tablelist_->addItem(name);
+        }
+        if (tablelist_->count() == 1) {
+            tablelist_->setCurrentRow(0);
+            TableClick();
+        }
+    });
+}
+
+void Databaseform::TableClick() {
+    QListWidgetItem* item = tablelist_->currentItem();
+    if (!item) return;
+    SetChoiceFromLists();
+    App().TableName = item->text();
+    setWindowTitle(kCaption + QStringLiteral("    Table: ") + App().TableName.toUpper());
+}
+
+void Databaseform::OKButtonClick() {
+    if (!tablelist_->currentItem() || !tablelist_->currentItem()->isSelected()) {
+        Dialogs().MsgBox(QStringLiteral("Please select a table."), MsgButtons::OK,
+                         MsgIcon::Exclamation);
+        return;
+    }
+    AppState& a = App();
+    IgnoreErrors([&] {
+        Profile::Write(QStringLiteral("Database"), QStringLiteral("Database"), a.DatabaseName,
+                       a.IniFile);
+    });
+    IgnoreErrors([&] {
+        Profile::Write(QStringLiteral("Database"), QStringLiteral("Table"), a.TableName, a.IniFile);
+    });
+    IgnoreErrors([] { System::DoEvents(); });
+    IgnoreErrors([&] {
+        if (a.Form(QStringLiteral("Databaseform")) == this)
+            a.Unload(QStringLiteral("Databaseform"));
+        else
+            close();
+    });
+    IgnoreErrors([&] {
+        if (a.Form(QStringLiteral("Litesearch"))) a.Unload(QStringLiteral("Litesearch"));
+    });
+    IgnoreErrors([&] {
+        if (a.Form(QStringLiteral("Editform"))) a.Unload(QStringLiteral("Editform"));
+    });
+}
+
+void Databaseform::ImagingMenu() {
+    for (QWidget* w : QApplication::allWidgets())
+        if (!w->isHidden() && w->property("Tag").toString().trimmed().toInt() != 0) return;
+    App().Run(QStringLiteral("NewImageWindow"));
+}

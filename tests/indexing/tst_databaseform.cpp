@@ -1,0 +1,295 @@
+#include "indexing/databaseform.h"
+#include "platform/dao.h"
+#include "platform/dialogs.h"
+#include "platform/filelists.h"
+#include "platform/profile.h"
+#include "platform/twips.h"
+#include "shell/appstate.h"
+#include "tests/testmain.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+// A folder of archives: ONE.MDB (one table), TWO.MDB (Alpha, Beta), SYS.MDB (system tables only),
+// MIXED.MDB (an msys table in lower case), BAD.MDB (not a database).
+struct Archives {
+    QTemporaryDir tmp;
+    QString dir = FileLists::CleanPath(tmp.path());
+    QString Path(const QString& name) const { return dir + "/" + name; }
+    Archives() {
+        const FieldList fields = {{"Sender", "TEXT(40)"}, {"Imagefile", "TEXT(255)"}};
+        CreateArchive(Path("ONE.MDB"), "Letters", fields);
+        CreateArchive(Path("TWO.MDB"), "Alpha", fields);
+        CreateTable(*DefaultWorkspace()->OpenDatabase(Path("TWO.MDB")), "Beta", fields);
+        CreateArchive(Path("SYS.MDB"), "MSysObjects", {{"Id", "LONG"}});
+        CreateTable(*DefaultWorkspace()->OpenDatabase(Path("SYS.MDB")), "MSysACEs",
+                    {{"Id", "LONG"}});
+        CreateArchive(Path("MIXED.MDB"), "msysNotes", fields);
+        CreateTable(*DefaultWorkspace()->OpenDatabase(Path("MIXED.MDB")), "MSysQueries",
+                    {{"Id", "LONG"}});
+        CreateTable(*DefaultWorkspace()->OpenDatabase(Path("MIXED.MDB")), "Data", fields);
+        QFile bad(Path("BAD.MDB"));
+        bad.open(QIODevice::WriteOnly);
+        bad.write("not a database at all");
+    }
+};
+
+QStringList Items(QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+} // namespace
+
+class TestDatabaseform : public QObject {
+    Q_OBJECT
+    ScriptedDialogs dialogs;
+    std::unique_ptr<ScriptedDialogs::Scope> scope;
+    std::unique_ptr<Archives> a;
+    QPointer<Databaseform> form;
+
+    void Choose(const QString& file) {
+        form->Dirlist()->SetPath(a->dir);
+        const int i = form->Filelist()->IndexOf(file);
+        QVERIFY(i >= 0);
+        form->Filelist()->SetListIndex(i);
+    }
+
+private slots:
+    void init() {
+        ResetAppState();
+        dialogs = ScriptedDialogs();
+        scope = std::make_unique<ScriptedDialogs::Scope>(dialogs);
+        a = std::make_unique<Archives>();
+        App().IniFile = a->Path("filomat.ini");
+        form = Databaseform::ShowForm();
+    }
+    void cleanup() {
+        delete form.data();
+        ResetAppState();
+        scope.reset();
+        a.reset();
+    }
+
+    void layoutAndMenus_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QKeySequence>("shortcut");
+        QTest::newRow("query") << "mnuQuery2"
+                               << "&Query " << QKeySequence(Qt::Key_F8);
+        QTest::newRow("edit") << "mnuDataEdit"
+                              << "Data &Edit and Indexing" << QKeySequence(Qt::Key_F11);
+        QTest::newRow("imaging") << "mnuImaging"
+                                 << "&Imaging" << QKeySequence(Qt::Key_F12);
+        QTest::newRow("exit") << "exitmenu"
+                              << "E&xit" << QKeySequence();
+        QTest::newRow("help") << "helpsubmenu1"
+                              << "Online &Help" << QKeySequence();
+        QTest::newRow("techinfo") << "mnuTechInfo"
+                                  << "&TechInfo" << QKeySequence();
+        QTest::newRow("support") << "mnuSupport"
+                                 << "Technical &Support" << QKeySequence();
+    }
+    void layoutAndMenus() {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QKeySequence, shortcut);
+        auto* action = form->findChild<QAction*>(name);
+        QVERIFY(action);
+        QCOMPARE(action->text(), caption);
+        QCOMPARE(action->shortcut(), shortcut);
+        QCOMPARE(App().Form("Databaseform"), form.data());
+        QCOMPARE(form->Thelabel(1)->text(), QString(" Databases:"));
+        QCOMPARE(form->Thelabel(1)->geometry().topLeft(), Twips::Point(4260, 240));
+        QCOMPARE(form->Filelist()->geometry(), Twips::Rect(4260, 600, 1920, 4320));
+        QCOMPARE(form->Filelist()->Pattern(), QString("*.MDB"));
+        QCOMPARE(form->windowTitle(), QString("Database Selection"));
+    }
+
+    void menuEntriesRunTheirCommands() {
+        QStringList ran;
+        for (const char* c : {"ShowLitesearch", "ShowEditform", "NewImageWindow", "ShowSupport"})
+            App().Commands[c] = [&ran, c] { ran << c; };
+        for (const char* n : {"mnuQuery2", "mnuDataEdit", "mnuImaging", "mnuSupport"})
+            form->findChild<QAction*>(n)->trigger();
+        QCOMPARE(ran,
+                 QStringList({"ShowLitesearch", "ShowEditform", "NewImageWindow", "ShowSupport"}));
+        // With an image window loaded, Imaging makes no new one.
+        QWidget image;
+        image.setProperty("Tag", "1");
+        image.show();
+        form->findChild<QAction*>("mnuImaging")->trigger();
+        QCOMPARE(ran.count("NewImageWindow"), 1);
+        App().AppTitle = "Quarvia Filomat 5.0";
+        App().AppDate = " (15-Feb-97)";
+        form->findChild<QAction*>("mnuTechInfo")->trigger();
+        QCOMPARE(dialogs.messages().last().text,
+                 QString("Application: Quarvia Filomat 5.0  (15-Feb-97)"));
+        QCOMPARE(dialogs.messages().last().title, QString("TechInfo"));
+    }
+
+    void oneTableIsSelectedAtOnce() {
+        Choose("ONE.MDB");
+        QCOMPARE(App().DatabaseName, a->Path("ONE.MDB"));
+        QCOMPARE(App().DatabaseDirectory, a->dir + "/");
+        QCOMPARE(Items(form->Tablelist()), QStringList({"Letters"}));
+        QCOMPARE(App().TableName, QString("Letters"));
+        QCOMPARE(form->windowTitle(), QString("Database Selection    Table: LETTERS"));
+        QVERIFY(App().SelectionDatabase);
+        QCOMPARE(App().SelectionTableDef->Name(), QString("Letters"));
+        QVERIFY(dialogs.messages().isEmpty());
+    }
+
+    void severalTablesWaitForAClick() {
+        App().TableName = "Old";
+        Choose("TWO.MDB");
+        QCOMPARE(Items(form->Tablelist()), QStringList({"Alpha", "Beta"}));
+        QCOMPARE(App().TableName, QString("Old"));
+        form->Tablelist()->setCurrentRow(1);
+        form->TableClick();
+        QCOMPARE(App().TableName, QString("Beta"));
+        QCOMPARE(form->windowTitle(), QString("Database Selection    Table: BETA"));
+    }
+
+    void systemTablesAreSkipped() {
+        Choose("MIXED.MDB");
+        QCOMPARE(Items(form->Tablelist()), QStringList({"msysNotes", "Data"}));
+        Choose("SYS.MDB");
+        QCOMPARE(form->Tablelist()->count(), 0);
+        form->OKButtonClick();
+        QCOMPARE(dialogs.messages().size(), 1);
+        QCOMPARE(dialogs.messages()[0].text, QString("Please select a table."));
+        QCOMPARE(dialogs.messages()[0].icon, MsgIcon::Exclamation);
+        QVERIFY(form);
+        QVERIFY(!QFile::exists(App().IniFile));
+    }
+
+    void notADatabaseShowsTheErrorText() {
+        Choose("ONE.MDB");
+        const QByteArray before = [&] {
+            QFile f(a->Path("BAD.MDB"));
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+        Choose("BAD.MDB");
+        QCOMPARE(dialogs.messages().size(), 1);
+        QVERIFY(dialogs.messages()[0].text.contains(a->Path("BAD.MDB")));
+        QCOMPARE(dialogs.messages()[0].icon, MsgIcon::Exclamation);
+        QCOMPARE(form->Tablelist()->count(), 0);
+        QCOMPARE(App().DatabaseName, a->Path("BAD.MDB"));
+        QFile f(a->Path("BAD.MDB"));
+        f.open(QIODevice::ReadOnly);
+        QCOMPARE(f.readAll(), before);
+    }
+
+    void reopeningSelectsTheStoredChoice_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("selectedTable");
+        QTest::newRow("one table") << "ONE.MDB"
+                                   << "Letters"
+                                   << "ONE.MDB" << 0;
+        QTest::newRow("stored in lower case") << "one.mdb"
+                                              << "Letters"
+                                              << "ONE.MDB" << 0;
+        QTest::newRow("several tables") << "TWO.MDB"
+                                        << "Beta"
+                                        << "TWO.MDB" << -1;
+    }
+    void reopeningSelectsTheStoredChoice() {
+        QFETCH(QString, stored);
+        QFETCH(QString, table);
+        QFETCH(QString, file);
+        QFETCH(int, selectedTable);
+        delete form.data();
+        App().DatabaseName = a->Path(stored);
+        App().TableName = table;
+        form = Databaseform::ShowForm();
+        form->Activate();
+        QCOMPARE(form->Dirlist()->Path(), a->dir);
+        QCOMPARE(form->Filelist()->FileName(), file);
+        QCOMPARE(form->Tablelist()->currentRow(), selectedTable);
+        QCOMPARE(App().TableName, table);
+        QVERIFY(dialogs.messages().isEmpty());
+    }
+
+    void storedFolderGone() {
+        Choose("ONE.MDB");
+        App().DatabaseName = a->dir + "/gone/ONE.MDB";
+        form->Activate();
+        QCOMPARE(dialogs.messages().size(), 1);
+        QVERIFY(dialogs.messages()[0].text.contains("Path not found"));
+        QCOMPARE(form->Dirlist()->Path(), a->dir);
+        QCOMPARE(Items(form->Tablelist()), QStringList({"Letters"}));
+    }
+
+    void okStoresBothKeysAndUnloadsTheEntryAndQueryWindows_data() {
+        QTest::addColumn<bool>("othersOpen");
+        QTest::newRow("entry and query windows open") << true;
+        QTest::newRow("neither open") << false;
+    }
+    void okStoresBothKeysAndUnloadsTheEntryAndQueryWindows() {
+        QFETCH(bool, othersOpen);
+        QPointer<QWidget> edit = new QWidget, query = new QWidget;
+        if (othersOpen) {
+            App().Forms["Editform"] = edit;
+            App().Forms["Litesearch"] = query;
+        }
+        Choose("ONE.MDB");
+        form->OKButtonClick();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!form);
+        QVERIFY(!App().Form("Databaseform"));
+        const QString ini = App().IniFile;
+        QCOMPARE(Profile::ReadText("Database", "Database", "", 255, ini), a->Path("ONE.MDB"));
+        QCOMPARE(Profile::ReadText("Database", "Table", "", 255, ini), QString("Letters"));
+        QCOMPARE(edit.isNull(), othersOpen);
+        QCOMPARE(query.isNull(), othersOpen);
+        delete edit.data();
+        delete query.data();
+    }
+
+    void directoryClickClearsTheChoice() {
+        Choose("ONE.MDB");
+        QCOMPARE(App().TableName, QString("Letters"));
+        auto* dirs = form->Dirlist();
+        QTest::mouseClick(dirs->viewport(), Qt::LeftButton, {},
+                          dirs->visualItemRect(dirs->item(0)).center());
+        QCOMPARE(App().DatabaseName, QString());
+        QCOMPARE(App().TableName, QString());
+        form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(App().DatabaseName, QString());
+        QVERIFY(!QFile::exists(App().IniFile));
+    }
+
+    void hints() {
+        auto hover = [&](QWidget* w) {
+            QEvent enter(QEvent::Enter);
+            QCoreApplication::sendEvent(w, &enter);
+            return form->Commentbox()->text();
+        };
+        QCOMPARE(hover(form->Filelist()->viewport()), QString("Click ou your selection"));
+        QCOMPARE(hover(form->Tablelist()->viewport()), QString("Click ou your selection"));
+        QCOMPARE(hover(form->Dirlist()->viewport()), QString("Double-click ou your selection"));
+        QCOMPARE(hover(form->Thelabel(2)), QString());
+        hover(form->Dirlist()->viewport());
+        QCOMPARE(hover(form->centralWidget()), QString());
+    }
+
+    void driveChangeEmptiesTheTables() {
+        Choose("ONE.MDB");
+        form->DriveChange();
+        QCOMPARE(form->Tablelist()->count(), 0);
+    }
+};
+FILOMAT_TEST(TestDatabaseform)
+#include "tst_databaseform.moc"

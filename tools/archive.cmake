@@ -1,0 +1,5 @@
+# filomat-archive: create and describe archive databases; make the demo archive.
+add_executable(filomat-archive
+  ${CMAKE_CURRENT_LIST_DIR}/filomat_archive.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/demoarchive.h ${CMAKE_CURRENT_LIST_DIR}/demoarchive.cpp)
+target_link_libraries(filomat-archive PRIVATE filomat_platform)

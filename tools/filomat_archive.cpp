@@ -1,0 +1,67 @@
+// filomat-archive: creates and describes archive databases, and makes the demo archive.
+//   filomat-archive create FILE TABLE NAME:TYPE ...
+//   filomat-archive describe FILE
+//   filomat-archive demo DIR
+#include "demoarchive.h"
+#include "platform/dao.h"
+#include "platform/error.h"
+
+#include <QGuiApplication>
+#include <QTextStream>
+#include <cstdio>
+
+namespace {
+int Usage() {
+    QTextStream(stderr) << "usage: filomat-archive create FILE TABLE NAME:TYPE ...\n"
+                           "       filomat-archive describe FILE\n"
+                           "       filomat-archive demo DIR\n";
+    return 2;
+}
+
+void Create(const QStringList& args) {
+    FieldList fields;
+    for (const QString& spec : args.mid(2)) {
+        const int colon = int(spec.indexOf(QLatin1Char(':')));
+        if (colon <= 0 || colon + 1 >= spec.size())
+            throw Error(5, QStringLiteral("Field '%1' is not written NAME:TYPE.").arg(spec));
+        fields.append({spec.left(colon), spec.mid(colon + 1)});
+    }
+    CreateArchive(args[0], args[1], fields);
+}
+
+void Describe(const QString& file, QTextStream& out) {
+    auto db = DefaultWorkspace()->OpenDatabase(file, false, true);
+    for (const QString& name : db->TableNames()) {
+        auto def = db->TableDefByName(name);
+        out << "table " << def->Name() << "\n";
+        for (const FieldInfo& f : def->Fields())
+            out << "  " << f.Name << "\t" << f.Type << "\t" << f.Size << "\t" << f.DeclaredType
+                << "\n";
+    }
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty()) return Usage();
+    const QString command = args.takeFirst();
+    QTextStream out(stdout);
+    try {
+        if (command == QLatin1String("create") && args.size() >= 3)
+            Create(args);
+        else if (command == QLatin1String("describe") && args.size() == 1)
+            Describe(args[0], out);
+        else if (command == QLatin1String("demo") && args.size() == 1)
+            for (const QString& line : Demo::Make(args[0], QStringLiteral("filomat.ini")))
+                out << line << "\n";
+        else
+            return Usage();
+    } catch (const Error& e) {
+        out.flush();
+        QTextStream(stderr) << e.text() << "\n";
+        return 1;
+    }
+    return 0;
+}
