@@ -20,13 +20,14 @@ const char* const NoDatabaseMessage =
     "No default database has been selected.  Please select a databse from the File menu or "
     "create a new database.  Please review the online help or the tutorial.";
 
-QAction* addEntry(QMenu* menu, const char* name, const QString& caption, const char* command,
-                  QKeySequence shortcut = QKeySequence()) {
+QAction* addEntry(QList<QAction*>& withKeys, QMenu* menu, const char* name, const QString& caption,
+                  const char* command, QKeySequence shortcut = QKeySequence()) {
     QAction* a = menu->addAction(caption);
     a->setObjectName(QLatin1String(name));
     if (!shortcut.isEmpty()) {
         a->setShortcut(shortcut);
         a->setProperty("Shortcut", shortcut);
+        withKeys.append(a);
     }
     const QString cmd = QLatin1String(command);
     QObject::connect(a, &QAction::triggered, menu, [cmd] { App().Run(cmd); });
@@ -63,11 +64,9 @@ MDIForm1::MDIForm1(QWidget* parent) : QMainWindow(parent) {
     // say); while it is active the frame's menu keys step aside, so no key is ambiguous.
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
         const bool childMenus = sub && sub->widget() && sub->widget()->findChild<QMenuBar*>();
-        for (QAction* a : menuBar()->findChildren<QAction*>()) {
-            const QVariant own = a->property("Shortcut");
-            if (own.isValid())
-                a->setShortcut(childMenus ? QKeySequence() : own.value<QKeySequence>());
-        }
+        for (QAction* a : std::as_const(shortcutActions_))
+            a->setShortcut(childMenus ? QKeySequence()
+                                      : a->property("Shortcut").value<QKeySequence>());
     });
 
     setWindowState(Qt::WindowMaximized);
@@ -75,30 +74,33 @@ MDIForm1::MDIForm1(QWidget* parent) : QMainWindow(parent) {
 }
 
 MDIForm1::~MDIForm1() {
+    mdiArea_->disconnect(this); // the area reports its closing children while it goes
     if (App().MainWindow == this) App().MainWindow = nullptr;
 }
 
 void MDIForm1::buildMenus() {
     QMenuBar* bar = menuBar();
     QMenu* file = addMenu(bar, "mnu", QStringLiteral("&File"));
-    addEntry(file, "mnuDBSelection", QStringLiteral("&Database Selection"), "ShowDatabaseform",
-             QKeySequence(Qt::Key_F9));
-    addEntry(file, "mnuEdit", QStringLiteral("Data &Edit and Indexing"), "ShowEditform",
-             QKeySequence(Qt::Key_F11));
-    addEntry(file, "mnuQuery2", QStringLiteral("&Query "), "ShowLitesearch",
+    addEntry(shortcutActions_, file, "mnuDBSelection", QStringLiteral("&Database Selection"),
+             "ShowDatabaseform", QKeySequence(Qt::Key_F9));
+    addEntry(shortcutActions_, file, "mnuEdit", QStringLiteral("Data &Edit and Indexing"),
+             "ShowEditform", QKeySequence(Qt::Key_F11));
+    addEntry(shortcutActions_, file, "mnuQuery2", QStringLiteral("&Query "), "ShowLitesearch",
              QKeySequence(Qt::Key_F8));
-    addEntry(file, "mnuImaging", QStringLiteral("&Imaging "), "ShowImaging",
+    addEntry(shortcutActions_, file, "mnuImaging", QStringLiteral("&Imaging "), "ShowImaging",
              QKeySequence(Qt::Key_F12));
     file->addSeparator();
-    addEntry(file, "mnuExit", QStringLiteral("E&xit"), "Exit");
+    addEntry(shortcutActions_, file, "mnuExit", QStringLiteral("E&xit"), "Exit");
 
     QMenu* setup = addMenu(bar, "mnuSetup", QStringLiteral("Set&up"));
-    addEntry(setup, "mnuSetuppref", QStringLiteral("Set&up, Preferences"), "ShowSetupForm");
+    addEntry(shortcutActions_, setup, "mnuSetuppref", QStringLiteral("Set&up, Preferences"),
+             "ShowSetupForm");
 
     QMenu* help = addMenu(bar, "mnuHelp", QStringLiteral("&Help"));
-    addEntry(help, "mnuonlineHelp", QStringLiteral("Online &Help"), "ShowHelp");
-    addEntry(help, "mnuTechInfo", QStringLiteral("&TechInfo"), "ShowTechInfo");
-    addEntry(help, "mnuSupport", QStringLiteral("Technical &Support"), "ShowSupport");
+    addEntry(shortcutActions_, help, "mnuonlineHelp", QStringLiteral("Online &Help"), "ShowHelp");
+    addEntry(shortcutActions_, help, "mnuTechInfo", QStringLiteral("&TechInfo"), "ShowTechInfo");
+    addEntry(shortcutActions_, help, "mnuSupport", QStringLiteral("Technical &Support"),
+             "ShowSupport");
 }
 
 void MDIForm1::buildStatusLine() {

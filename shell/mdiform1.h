@@ -44,6 +44,7 @@ private:
     QWidget* picture1_ = nullptr;
     QLabel* diskdrivebox_ = nullptr;
     QLabel* diskdrivealert_ = nullptr;
+    QList<QAction*> shortcutActions_; // menu entries with a function key
 };
 
 // The main window (AppState::MainWindow) and its client area; nullptr before start-up.
