@@ -78,7 +78,8 @@ private slots:
         QCOMPARE(form->ClientArea()->width(), Twips::ToPixels(width - 120));
         QCOMPARE(form->geometry().right() + 1, Twips::ToPixels(Twips::ScreenWidth() - 60));
         QCOMPARE(form->y(), 1);
-        if (!scrollBar) QCOMPARE(form->Picture2()->geometry().bottom() + 1, form->ClientArea()->height());
+        if (!scrollBar)
+            QCOMPARE(form->Picture2()->geometry().bottom() + 1, form->ClientArea()->height());
         if (scrollBar)
             QCOMPARE(form->VScroll1()->x(), Twips::ToPixels(form->Layout().columnWidth + 30));
     }
@@ -191,6 +192,26 @@ private slots:
         form = Editform::Instance();
         QVERIFY(form);
         QCOMPARE(form->Filing()->Filenamebox()->text(), QStringLiteral("XYZ"));
+    }
+
+    void anotherTableRebuildsTheColumn() {
+        Editform* form = Open(QStringLiteral("Docs"), TextFields(3, 0));
+        QVERIFY(form);
+        auto db = DefaultWorkspace()->OpenDatabase(fx->path);
+        CreateTable(*db, QStringLiteral("Letters"),
+                    {{"Sender", "TEXT(40)"}, {"IMAGEFILE", "TEXT(255)"}});
+        App().TableName =
+            QStringLiteral("Letters"); // as confirming the selection does, which unloads the window
+        App().Unload(QStringLiteral("Editform"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        App().Run(QStringLiteral("ShowEditform"));
+        form = Editform::Instance();
+        QVERIFY(form);
+        QCOMPARE(App().EditFieldCount, int16_t(2));
+        QCOMPARE(form->Thelabel(0)->text(), QStringLiteral("Sender"));
+        QCOMPARE(form->ImagefileBox(), form->Entry(1));
+        QVERIFY(!form->Entry(2)->isVisible());
+        QCOMPARE(fx->area->subWindowList().size(), 1);
     }
 
     void entryBoxChecks() {
