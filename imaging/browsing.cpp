@@ -2,12 +2,12 @@
 
 #include "frmimage.h"
 #include "imaging/openfile.h"
-#include "imaging/openlists.h"
 #include "imaging/opening.h"
 #include "imaging/registry.h"
 #include "indexing/numbering.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
+#include "platform/filelists.h"
 #include "platform/imageman.h"
 #include "platform/system.h"
 #include "shell/appstate.h"
@@ -16,12 +16,14 @@
 #include <QLineEdit>
 
 namespace {
-void Exclaim(const QString& text) { Dialogs().MsgBox(text, MsgButtons::OK, MsgIcon::Exclamation); }
+void Exclaim(const QString& text) {
+    Dialogs().MsgBox(text, MsgButtons::OK, MsgIcon::Exclamation);
+}
 
 // One step through the Open dialog's listing: +1 next, -1 prior.
 void StepThroughListing(int step) {
     Openfile* d = OpenDialog();
-    OpenFileList* files = d->File1();
+    FileListBox* files = d->File1();
     bool stop = false;
     IgnoreErrors([&] {
         if (files->ListIndex() != -1) return;
@@ -36,7 +38,8 @@ void StepThroughListing(int step) {
     if (stop) return;
     try {
         const int index = files->ListIndex();
-        if (step > 0 && index >= files->ListCount() - 1) return Exclaim(QStringLiteral("End of File."));
+        if (step > 0 && index >= files->ListCount() - 1)
+            return Exclaim(QStringLiteral("End of File."));
         if (step < 0 && index <= 0) return Exclaim(QStringLiteral("Beginning of File."));
         files->SetListIndex(index + step);
         App().PendingImageFile = d->FolderWithSeparator() + d->Filebox()->text();
@@ -59,9 +62,9 @@ void SelectFileInBrowser(const QString& path) {
         name = s.mid(k + 1).toUpper();
     }
     d->SetFolder(dir);
-    OpenFileList* files = d->File1();
+    FileListBox* files = d->File1();
     if (files->FileName().toUpper() == name) return;
-    files->Refresh();
+    d->RefreshListing();
     for (int i = 0; i < files->ListCount(); ++i) {
         if (files->List(i).toUpper() == name) {
             files->SetListIndex(i);
@@ -71,9 +74,13 @@ void SelectFileInBrowser(const QString& path) {
     files->SetListIndex(-1);
 }
 
-void OpenNextFile() { StepThroughListing(+1); }
+void OpenNextFile() {
+    StepThroughListing(+1);
+}
 
-void OpenPriorFile() { StepThroughListing(-1); }
+void OpenPriorFile() {
+    StepThroughListing(-1);
+}
 
 void OpenPriorSerialFile() {
     AppState& a = App();

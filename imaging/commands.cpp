@@ -12,19 +12,26 @@
 #include "shell/appstate.h"
 
 namespace {
-// Toolbar page buttons: bring back a rotated file, set the page, then redisplay.
+// Toolbar page buttons: the page only; the toolbar brings back a rotated file before
+// and redisplays the page after.
 void ToolbarPage(int which) {
-    RestoreRotatedFile();
     IgnoreErrors([which] {
         ImageMan* im = CurrentImageMan();
         switch (which) {
-        case 0: im->SetPage(0); break;
-        case 1: im->SetPage(im->Page() - 1); break;
-        case 2: im->SetPage(im->Page() + 1); break;
-        default: im->SetPage(im->PageCount() - 1); break;
+        case 0:
+            im->SetPage(0);
+            break;
+        case 1:
+            im->SetPage(im->Page() - 1);
+            break;
+        case 2:
+            im->SetPage(im->Page() + 1);
+            break;
+        default:
+            im->SetPage(im->PageCount() - 1);
+            break;
         }
     });
-    RedisplayPage();
 }
 
 // Toolbar "Zoom In": hide the magnifier, or disarm, or arm zoom-by-rectangle.
@@ -71,10 +78,6 @@ void ShowImaging() {
     OpenImageFile();
 }
 
-void StepQuery(const char* command) {
-    if (App().NewFrameMethod == 1) NewImageWindow();
-    App().Run(QString::fromLatin1(command));
-}
 } // namespace
 
 void RegisterImagingCommands() {
@@ -90,14 +93,9 @@ void RegisterImagingCommands() {
     c[QStringLiteral("LoadImageFile")] = [] { LoadImageFile(); };
     c[QStringLiteral("EnsureImageWindow")] = [] { EnsureImageWindow(); };
     c[QStringLiteral("RedisplayPage")] = [] { RedisplayPage(); };
+    c[QStringLiteral("RestoreRotatedFile")] = [] { RestoreRotatedFile(); };
+    c[QStringLiteral("OpenNewImage")] = [] { OpenImageFile(); };
 
-    c[QStringLiteral("ToolbarImagingWindow")] = [] { ShowImaging(); };
-    c[QStringLiteral("ToolbarOpenNewImage")] = [] { OpenImageFile(); };
-    c[QStringLiteral("ToolbarOpenPriorFile")] = [] { OpenPriorFile(); };
-    c[QStringLiteral("ToolbarOpenNextFile")] = [] { OpenNextFile(); };
-    c[QStringLiteral("ToolbarOpenPriorQueryImage")] = [] { StepQuery("QueryPriorImage"); };
-    c[QStringLiteral("ToolbarOpenNextQueryImage")] = [] { StepQuery("QueryNextImage"); };
-    c[QStringLiteral("ToolbarPrintImage")] = [] { App().Run(QStringLiteral("ShowPrintform")); };
     c[QStringLiteral("ToolbarFirstPage")] = [] { ToolbarPage(0); };
     c[QStringLiteral("ToolbarPreviousPage")] = [] { ToolbarPage(1); };
     c[QStringLiteral("ToolbarNextPage")] = [] { ToolbarPage(2); };

@@ -1,7 +1,8 @@
 #include "diskform.h"
 
-#include "imaging/openlists.h"
+#include "platform/filelists.h"
 #include "shell/appstate.h"
+#include "shell/mdiform1.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,7 +12,8 @@
 diskform::diskform(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("diskform"));
     setWindowTitle(QStringLiteral("Disk Drive Substitution"));
-    drive1_ = new OpenDriveList(this);
+    drive1_ = new DriveListBox(this);
+    drive1_->setObjectName(QStringLiteral("Drive1"));
     auto* ok = new QPushButton(QStringLiteral("&OK"), this);
     ok->setObjectName(QStringLiteral("OK"));
     auto* del = new QPushButton(QStringLiteral("&Delete"), this);
@@ -27,21 +29,14 @@ diskform::diskform(QWidget* parent) : QDialog(parent) {
     connect(del, &QPushButton::clicked, this, &diskform::Delete);
 }
 
-void ShowDriveSubstitution(const QString& drive, const QString& alert) {
-    QWidget* main = App().MainWindow;
-    if (!main) return;
-    if (auto* box = main->findChild<QLabel*>(QStringLiteral("Diskdrivebox"))) box->setText(drive);
-    if (auto* a = main->findChild<QLabel*>(QStringLiteral("Diskdrivealert"))) a->setText(alert);
-}
-
 void diskform::Ok() {
     App().DriveSubstitution = drive1_->Drive();
-    ShowDriveSubstitution(App().DriveSubstitution, QStringLiteral("Disk Drive Substitution in effect"));
+    if (MDIForm1* main = MainForm()) main->ShowDriveSubstitution(App().DriveSubstitution);
     close();
 }
 
 void diskform::Delete() {
-    ShowDriveSubstitution(QString(), QString());
+    if (MDIForm1* main = MainForm()) main->ShowDriveSubstitution(QString());
     App().DriveSubstitution.clear();
     close();
 }

@@ -70,8 +70,9 @@ void frmImage::ConnectImageEvents() {
     connect(imageMan1_, &ImageMan::ImageDoubleClick, this, [this] { OnImageDoubleClick(this); });
     connect(imageMan1_, &ImageMan::ImageMouseDown, this,
             [this](int, int shift, double, double) { OnImageMouseDown(this, shift); });
-    connect(imageMan1_, &ImageMan::RectangleSelected, this,
-            [this](double l, double t, double r, double b) { RectangleSelected(this, l, t, r, b); });
+    connect(
+        imageMan1_, &ImageMan::RectangleSelected, this,
+        [this](double l, double t, double r, double b) { RectangleSelected(this, l, t, r, b); });
     connect(imageMan1_, &ImageMan::ImageKeyDown, this,
             [this](int key, int shift) { OnImageKeyDown(this, key, shift); });
     connect(imageMan2_, &ImageMan::ImageMouseDown, this,
@@ -116,8 +117,10 @@ void frmImage::ResetContents() {
 void frmImage::Open() {
     QMdiArea* area = ImagingMdiArea();
     if (open_) {
-        if (area && mdiArea() == area) area->setActiveSubWindow(this);
-        else show();
+        if (area && mdiArea() == area)
+            area->setActiveSubWindow(this);
+        else
+            show();
         return;
     }
     ResetContents();
@@ -143,7 +146,8 @@ void frmImage::Load() {
     move(x(), Twips::ToPixels(15));
     BuildMagnificationEntries();
     CD1InitDir = a.DatabaseDirectory;
-    for (int i = 4; i <= 9; ++i) SetToolbarButtonVisible(i, true);
+    for (int i = 4; i <= 9; ++i)
+        SetToolbarButtonVisible(i, true);
 }
 
 void frmImage::Activate() {
@@ -167,9 +171,13 @@ void frmImage::closeEvent(QCloseEvent* event) {
     if (event->isAccepted() && open_) Unload();
 }
 
-QAction* frmImage::MenuEntry(const QString& name) const { return findChild<QAction*>(name); }
+QAction* frmImage::MenuEntry(const QString& name) const {
+    return findChild<QAction*>(name);
+}
 
-QMenu* frmImage::MenuNamed(const QString& name) const { return findChild<QMenu*>(name); }
+QMenu* frmImage::MenuNamed(const QString& name) const {
+    return findChild<QMenu*>(name);
+}
 
 void frmImage::BuildMagnificationEntries() {
     for (QAction* a : magEntries_) {
@@ -194,7 +202,8 @@ void frmImage::BuildMagnificationEntries() {
 }
 
 void frmImage::CheckMagnificationEntry(int checked) {
-    for (int i = 0; i < magEntries_.size(); ++i) magEntries_[i]->setChecked(i == checked);
+    for (int i = 0; i < magEntries_.size(); ++i)
+        magEntries_[i]->setChecked(i == checked);
 }
 
 // The magnifier is dragged with the right mouse button held down (a left click on

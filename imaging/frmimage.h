@@ -77,7 +77,7 @@ private:
     void Unload();
     void ResetContents();
     void ConnectImageEvents();
-    void BuildMenus();      // frmimage_menus.cpp
+    void BuildMenus(); // frmimage_menus.cpp
     QAction* AddEntry(QMenu* menu, const QString& name, const QString& caption,
                       const QKeySequence& shortcut, void (*handler)(frmImage*));
 

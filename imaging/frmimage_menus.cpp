@@ -19,9 +19,15 @@
 
 namespace {
 // The query windows' stepping commands, in a fresh window first when so set.
-void StepQueryImage(const char* command) {
+void StepQueryImage(const char* command, const char* otherName) {
     if (App().NewFrameMethod == 1) NewImageWindow();
-    App().Run(QString::fromLatin1(command));
+    if (!App().Run(QString::fromLatin1(command))) App().Run(QString::fromLatin1(otherName));
+}
+
+// A window of a later part of the program, under either of its command names.
+void Show(const char* command, const char* otherName = nullptr) {
+    if (!App().Run(QString::fromLatin1(command)) && otherName)
+        App().Run(QString::fromLatin1(otherName));
 }
 
 QMenu* AddMenu(QWidget* parent, QMenuBar* bar, const QString& name, const QString& title) {
@@ -64,57 +70,62 @@ void frmImage::BuildMenus() {
     AddEntry(file, "mnuPriorFile", "Open - Prior Image File", K(Qt::Key_F4),
              [](frmImage*) { OpenPriorSerialFile(); });
     AddEntry(file, "mnuNextQuery", "Open - Next Image (Query) ", K(Qt::SHIFT | Qt::Key_F5),
-             [](frmImage*) { StepQueryImage("QueryNextImage"); });
+             [](frmImage*) { StepQueryImage("QueryNextImage", "OpenNextQueryImage"); });
     AddEntry(file, "mnuPriorQuery", "Open - Prior Image (Query)", K(Qt::SHIFT | Qt::Key_F4),
-             [](frmImage*) { StepQueryImage("QueryPriorImage"); });
+             [](frmImage*) { StepQueryImage("QueryPriorImage", "OpenPriorQueryImage"); });
     file->addSeparator();
-    AddEntry(file, "mnuClose", "&Close Image", K(Qt::Key_Delete), [](frmImage* w) { CloseImage(w); });
+    AddEntry(file, "mnuClose", "&Close Image", K(Qt::Key_Delete),
+             [](frmImage* w) { CloseImage(w); });
     AddEntry(file, "mnuSaveAs", "&Save Image As", K(Qt::CTRL | Qt::Key_S),
-             [](frmImage*) { App().Run(QStringLiteral("ShowSaveAs")); });
+             [](frmImage*) { Show("ShowSaveAs"); });
     AddEntry(file, "mnuPrint", "&Print Image", K(Qt::CTRL | Qt::Key_P),
-             [](frmImage*) { App().Run(QStringLiteral("ShowPrintform")); });
+             [](frmImage*) { Show("ShowPrintform", "ShowfrmPrint"); });
     AddEntry(file, "mnuRenumber", "Renumber/Delete Pages", K(),
-             [](frmImage*) { App().Run(QStringLiteral("ShowPageArrangement")); });
-    AddEntry(file, "mnuDiskDrive", "&Disk Drive Substitution", K(), [](frmImage*) { ShowDiskform(); });
+             [](frmImage*) { Show("ShowPageArrangement"); });
+    AddEntry(file, "mnuDiskDrive", "&Disk Drive Substitution", K(),
+             [](frmImage*) { ShowDiskform(); });
     file->addSeparator();
     AddEntry(file, "mnuDatabase", "D&atabase Selection", K(Qt::Key_F9),
-             [](frmImage*) { App().Run(QStringLiteral("ShowDatabaseform")); });
+             [](frmImage*) { Show("ShowDatabaseform"); });
     auto* query = new QMenu(QStringLiteral("&Query"), this);
     query->setObjectName(QStringLiteral("mnuQuery"));
     query->menuAction()->setObjectName(QStringLiteral("mnuQuery"));
     file->addMenu(query);
     AddEntry(query, "mnuQueryDefault", "&Query (Default)", K(Qt::Key_F8),
-             [](frmImage*) { App().Run(QStringLiteral("ShowLitesearch")); });
+             [](frmImage*) { Show("ShowLitesearch"); });
     AddEntry(query, "mnuQueryLite", "Query (&Lite)", K(),
-             [](frmImage*) { App().Run(QStringLiteral("ShowLitesearch")); });
+             [](frmImage*) { Show("ShowLitesearch"); });
     // There is no advanced query window; the entry stays to show where it would be.
     AddEntry(query, "mnuQueryAdvanced", "Query (&Advanced)", K(), nullptr)->setEnabled(false);
     AddEntry(file, "mnuEditform", "Data &Edit and Indexing ", K(Qt::Key_F11),
-             [](frmImage*) { App().Run(QStringLiteral("ShowEditform")); });
+             [](frmImage*) { Show("ShowEditform"); });
     file->addSeparator();
     AddEntry(file, "mnuExit", "E&xit", K(), [](frmImage*) {
-        if (!App().Run(QStringLiteral("ExitProgram"))) QCoreApplication::exit(0);
+        if (!App().Run(QStringLiteral("Exit"))) QCoreApplication::exit(0);
     });
 
     QMenu* edit = AddMenu(parent, menuBar_, QStringLiteral("mnuEdit"), QStringLiteral("&Edit"));
     connect(edit, &QMenu::aboutToShow, this, &frmImage::EditMenuOpening);
     AddEntry(edit, "mnuCopy", "&Copy", K(Qt::CTRL | Qt::Key_C), [](frmImage* w) { CopyImage(w); });
-    AddEntry(edit, "mnuPaste", "&Paste", K(Qt::CTRL | Qt::Key_V), [](frmImage* w) { PasteImage(w); });
-    AddEntry(edit, "mnuBlankout", "&Blankout", K(Qt::CTRL | Qt::Key_B),
-             [](frmImage* w) { BlankoutImage(w); })
-        ->setVisible(false);
+    AddEntry(edit, "mnuPaste", "&Paste", K(Qt::CTRL | Qt::Key_V),
+             [](frmImage* w) { PasteImage(w); });
+    AddEntry(edit, "mnuBlankout", "&Blankout", K(Qt::CTRL | Qt::Key_B), [](frmImage* w) {
+        BlankoutImage(w);
+    })->setVisible(false);
 
     viewMenu_ = AddMenu(parent, menuBar_, QStringLiteral("mnuView"), QStringLiteral("&View"));
     QMenu* view = viewMenu_;
     connect(view, &QMenu::aboutToShow, this, &frmImage::ViewMenuOpening);
     magSeparator_ = view->addSeparator();
-    AddEntry(view, "mnuCustomize", "&Customize", K(), [](frmImage* w) { CustomizeMagnification(w); })
-        ->setCheckable(true);
-    AddEntry(view, "mnuFit", "&Fit in Window", K(Qt::CTRL | Qt::Key_F),
-             [](frmImage* w) { FitInWindow(w); })
-        ->setCheckable(true);
-    AddEntry(view, "mnuZoom", "&Zoom", K(Qt::CTRL | Qt::Key_Z), [](frmImage* w) { ZoomSwitch(w); })
-        ->setCheckable(true);
+    AddEntry(view, "mnuCustomize", "&Customize", K(), [](frmImage* w) {
+        CustomizeMagnification(w);
+    })->setCheckable(true);
+    AddEntry(view, "mnuFit", "&Fit in Window", K(Qt::CTRL | Qt::Key_F), [](frmImage* w) {
+        FitInWindow(w);
+    })->setCheckable(true);
+    AddEntry(view, "mnuZoom", "&Zoom", K(Qt::CTRL | Qt::Key_Z), [](frmImage* w) {
+        ZoomSwitch(w);
+    })->setCheckable(true);
     AddEntry(view, "mnuAutoZoom", "A&utoZoom", K(Qt::Key_F6), [](frmImage* w) { AutoZoom(w); });
     AddEntry(view, "mnuInvert", "&Invert", K(), [](frmImage* w) { InvertImage(w); });
     auto* rotate = new QMenu(QStringLiteral("&Rotate"), this);
@@ -130,21 +141,25 @@ void frmImage::BuildMenus() {
     stretch->setCheckable(true);
     stretch->setVisible(false);
     view->addSeparator();
-    AddEntry(view, "mnuNextPage", "&Next Page", K(Qt::CTRL | Qt::Key_N), [](frmImage* w) { NextPage(w); });
+    AddEntry(view, "mnuNextPage", "&Next Page", K(Qt::CTRL | Qt::Key_N),
+             [](frmImage* w) { NextPage(w); });
     AddEntry(view, "mnuPreviousPage", "&Previous Page", K(), [](frmImage* w) { PreviousPage(w); });
     AddEntry(view, "mnuFirstPage", "&First Page", K(), [](frmImage* w) { FirstPage(w); });
     AddEntry(view, "mnuLastPage", "&Last Page", K(), [](frmImage* w) { LastPage(w); });
     AddEntry(view, "mnuSelectPage", "Select &Page", K(), [](frmImage* w) { SelectPage(w); });
-    for (const char* n : {"mnuNextPage", "mnuPreviousPage", "mnuFirstPage", "mnuLastPage", "mnuSelectPage"})
+    for (const char* n :
+         {"mnuNextPage", "mnuPreviousPage", "mnuFirstPage", "mnuLastPage", "mnuSelectPage"})
         MenuEntry(QString::fromLatin1(n))->setEnabled(false);
     view->addSeparator();
-    AddEntry(view, "mnuWindowSize", "Set Window Si&ze", K(Qt::Key_F7), [](frmImage* w) { SetWindowSize(w); });
+    AddEntry(view, "mnuWindowSize", "Set Window Si&ze", K(Qt::Key_F7),
+             [](frmImage* w) { SetWindowSize(w); });
 
     QMenu* setup = AddMenu(parent, menuBar_, QStringLiteral("mnuSetup"), QStringLiteral("Set&up"));
     AddEntry(setup, "mnuPreferences", "Set&up, Preferences", K(),
-             [](frmImage*) { App().Run(QStringLiteral("ShowSetupForm")); });
+             [](frmImage*) { Show("ShowSetupForm"); });
 
-    QMenu* window = AddMenu(parent, menuBar_, QStringLiteral("mnuWindow"), QStringLiteral("&Window"));
+    QMenu* window =
+        AddMenu(parent, menuBar_, QStringLiteral("mnuWindow"), QStringLiteral("&Window"));
     connect(window, &QMenu::aboutToShow, this, &frmImage::WindowMenuOpening);
     AddEntry(window, "mnuCascade", "&Cascade", K(), [](frmImage*) { CascadeWindows(); });
     AddEntry(window, "mnuTile", "&Tile", K(), [](frmImage*) { TileWindows(); });
@@ -171,7 +186,9 @@ void frmImage::FileMenuOpening() {
 }
 
 void frmImage::EditMenuOpening() {
-    IgnoreErrors([this] { MenuEntry(QStringLiteral("mnuCopy"))->setEnabled(CurrentImageMan()->ImageKind() != 1); });
+    IgnoreErrors([this] {
+        MenuEntry(QStringLiteral("mnuCopy"))->setEnabled(CurrentImageMan()->ImageKind() != 1);
+    });
 }
 
 void frmImage::ViewMenuOpening() {
@@ -192,7 +209,8 @@ void frmImage::ViewMenuOpening() {
         const char* pages[] = {"mnuFirstPage", "mnuPreviousPage", "mnuLastPage", "mnuNextPage",
                                "mnuSelectPage"};
         if (count < 2) {
-            for (const char* n : pages) MenuEntry(QString::fromLatin1(n))->setEnabled(false);
+            for (const char* n : pages)
+                MenuEntry(QString::fromLatin1(n))->setEnabled(false);
         } else {
             const int page = im->Page();
             MenuEntry(QStringLiteral("mnuFirstPage"))->setEnabled(page != 0);

@@ -6,8 +6,6 @@ target_sources(filomat_imaging PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/registry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/opening.h
   ${CMAKE_CURRENT_LIST_DIR}/opening.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/openlists.h
-  ${CMAKE_CURRENT_LIST_DIR}/openlists.cpp
   ${CMAKE_CURRENT_LIST_DIR}/openfile.h
   ${CMAKE_CURRENT_LIST_DIR}/openfile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/diskform.h

@@ -1,11 +1,12 @@
 #include "openfile.h"
 
-#include "imaging/openlists.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
+#include "platform/filelists.h"
 #include "shell/appstate.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -17,10 +18,10 @@ const QString Openfile::AllGraphicsPattern =
     QStringLiteral("*.tif;*.gif;*.jpg ;*.bmp;*.pcx;*.dcx;*.wmf;*.eps");
 
 namespace {
-const char* const kTypes[] = {"All Graphics Files", "All Files(*.*)",   "TIFF(*.tif)",
-                              "GIF(*.gif)",         "JPEG(*.jpg)",      "Bitmap(*.bmp)",
-                              "PCX(*.pcx)",         "DCX(*.dcx)",       "Metafiles(*.wmf)",
-                              "Encapsulated PS(*.eps)"};
+const char* const kTypes[] = {
+    "All Graphics Files", "All Files(*.*)",        "TIFF(*.tif)", "GIF(*.gif)",
+    "JPEG(*.jpg)",        "Bitmap(*.bmp)",         "PCX(*.pcx)",  "DCX(*.dcx)",
+    "Metafiles(*.wmf)",   "Encapsulated PS(*.eps)"};
 } // namespace
 
 Openfile::Openfile(QWidget* parent) : QDialog(parent) {
@@ -28,11 +29,14 @@ Openfile::Openfile(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Open"));
     filebox_ = new QLineEdit(this);
     filebox_->setObjectName(QStringLiteral("Filebox"));
-    file1_ = new OpenFileList(this);
-    dir1_ = new OpenDirList(this);
+    file1_ = new FileListBox(this);
+    file1_->setObjectName(QStringLiteral("File1"));
+    dir1_ = new DirListBox(this);
+    dir1_->setObjectName(QStringLiteral("Dir1"));
     dirlabel_ = new QLabel(this);
     dirlabel_->setObjectName(QStringLiteral("Dirlabel"));
-    drive1_ = new OpenDriveList(this);
+    drive1_ = new DriveListBox(this);
+    drive1_->setObjectName(QStringLiteral("Drive1"));
     typebox_ = new QComboBox(this);
     typebox_->setObjectName(QStringLiteral("Typebox"));
     ok_ = new QPushButton(QStringLiteral("OK"), this);
@@ -57,16 +61,19 @@ Openfile::Openfile(QWidget* parent) : QDialog(parent) {
     setFixedSize(sizeHint().expandedTo(QSize(520, 330)));
 
     connect(typebox_, &QComboBox::activated, this, &Openfile::TypeChosen);
-    connect(drive1_, &OpenDriveList::Change, this,
-            [this](const QString& drive) { IgnoreErrors([&] { dir1_->SetPath(drive); }); });
-    connect(dir1_, &OpenDirList::Change, this, [this](const QString& path) {
-        IgnoreErrors([&] { file1_->SetPath(path); });
-        dirlabel_->setText(path);
+    connect(drive1_, &DriveListBox::Change, this,
+            [this] { IgnoreErrors([&] { dir1_->SetPath(drive1_->Drive()); }); });
+    connect(dir1_, &DirListBox::Change, this, [this] {
+        IgnoreErrors([&] {
+            file1_->SetPath(dir1_->Path());
+            NoteReading();
+        });
+        dirlabel_->setText(dir1_->Path());
     });
-    connect(file1_, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0) filebox_->setText(file1_->FileName());
+    connect(file1_, &FileListBox::Click, this, [this] {
+        if (file1_->ListIndex() >= 0) filebox_->setText(file1_->FileName());
     });
-    connect(file1_, &QListWidget::itemDoubleClicked, this, [this] { Ok(); });
+    connect(file1_, &FileListBox::DblClick, this, [this] { Ok(); });
     connect(ok_, &QPushButton::clicked, this, &Openfile::Ok);
     connect(cancel_, &QPushButton::clicked, this, &Openfile::Cancel);
 
@@ -75,11 +82,14 @@ Openfile::Openfile(QWidget* parent) : QDialog(parent) {
         if (QScreen* s = QGuiApplication::primaryScreen())
             move(s->geometry().center() - rect().center());
     });
-    for (const char* t : kTypes) typebox_->addItem(QString::fromLatin1(t));
+    for (const char* t : kTypes)
+        typebox_->addItem(QString::fromLatin1(t));
     typebox_->setCurrentIndex(1);
     TypeChosen(1);
     IgnoreErrors([this] {
-        const QString root = OpenDriveList::DriveOf(App().AppPath.isEmpty() ? QStringLiteral("/") : App().AppPath);
+        // The drive that holds the program.
+        const QString root = FileLists::DriveOf(
+            App().AppPath.isEmpty() ? QStringLiteral("/") : App().AppPath, FileLists::Drives());
         const QSignalBlocker block(drive1_);
         drive1_->SetDrive(root);
         SetFolder(root);
@@ -94,9 +104,37 @@ QString Openfile::PatternOfType(int item, const QString& text) {
 }
 
 void Openfile::SetFolder(const QString& path) {
-    dir1_->SetPath(path);
-    file1_->SetPath(path);
+    if (FileLists::CleanPath(path) == dir1_->Path() && file1_->Path() == dir1_->Path()) {
+        RefreshListing();
+        return;
+    }
+    dir1_->SetPath(path); // a new folder: the file list follows (Change)
+    if (file1_->Path() != dir1_->Path()) {
+        file1_->SetPath(dir1_->Path());
+        NoteReading();
+    }
     dirlabel_->setText(dir1_->Path());
+}
+
+void Openfile::NoteReading() {
+    ++readings_;
+    readPath_ = file1_->Path();
+    readPattern_ = file1_->Pattern();
+    readTime_ = QFileInfo(readPath_).lastModified();
+}
+
+void Openfile::RefreshListing() {
+    if (file1_->Path().isEmpty()) return;
+    if (file1_->Path() == readPath_ && file1_->Pattern() == readPattern_ &&
+        QFileInfo(readPath_).lastModified() == readTime_)
+        return;
+    file1_->Refresh();
+    NoteReading();
+}
+
+void Openfile::SetPattern(const QString& pattern) {
+    file1_->SetPattern(pattern);
+    if (!file1_->Path().isEmpty()) NoteReading();
 }
 
 QString Openfile::FolderWithSeparator() const {
@@ -107,19 +145,18 @@ QString Openfile::FolderWithSeparator() const {
 
 void Openfile::TypeChosen(int item) {
     const QString pattern = PatternOfType(item, typebox_->itemText(item));
-    file1_->SetPattern(pattern);
+    SetPattern(pattern);
     filebox_->setText(pattern);
-    file1_->Refresh();
 }
 
 void Openfile::Ok() {
     if (file1_->ListIndex() == -1) {
         const QString text = filebox_->text();
         if (text.startsWith(QLatin1String("*."))) {
-            file1_->SetPattern(text);
-            file1_->Refresh();
+            SetPattern(text);
         } else {
-            Dialogs().MsgBox(QStringLiteral("Please select a file."), MsgButtons::OK, MsgIcon::Exclamation);
+            Dialogs().MsgBox(QStringLiteral("Please select a file."), MsgButtons::OK,
+                             MsgIcon::Exclamation);
         }
         return;
     }

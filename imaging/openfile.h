@@ -1,11 +1,12 @@
 #pragma once
 // The Open dialog: a file list by type, folder and drive. It is hidden, never
 // closed, after use: its folder, pattern and selected file are the browsing position.
+#include <QDateTime>
 #include <QDialog>
 
-class OpenFileList;
-class OpenDirList;
-class OpenDriveList;
+class FileListBox;
+class DirListBox;
+class DriveListBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -18,10 +19,10 @@ public:
     static const QString AllGraphicsPattern;
 
     QLineEdit* Filebox() const { return filebox_; }
-    OpenFileList* File1() const { return file1_; }
-    OpenDirList* Dir1() const { return dir1_; }
+    FileListBox* File1() const { return file1_; }
+    DirListBox* Dir1() const { return dir1_; }
     QLabel* Dirlabel() const { return dirlabel_; }
-    OpenDriveList* Drive1() const { return drive1_; }
+    DriveListBox* Drive1() const { return drive1_; }
     QComboBox* Typebox() const { return typebox_; }
     QPushButton* OkButton() const { return ok_; }
     QPushButton* CancelButton() const { return cancel_; }
@@ -29,7 +30,16 @@ public:
     // The pattern of a file-type entry ("TIFF(*.tif)" gives "*.tif").
     static QString PatternOfType(int item, const QString& text);
     // Sets the folder of both lists (and the label); throws Error when it is missing.
+    // The same folder is read again only when its contents changed.
     void SetFolder(const QString& path);
+    // "Refreshes" the file list: reads the folder again only when its contents, the
+    // folder or the pattern changed since the last reading (keeping the selection
+    // otherwise).
+    void RefreshListing();
+    // Sets the file list's pattern (a new reading).
+    void SetPattern(const QString& pattern);
+    // How often the file list has read its folder.
+    int Readings() const { return readings_; }
     // The chosen folder's path with the separator at its end.
     QString FolderWithSeparator() const;
 
@@ -39,11 +49,15 @@ public:
 
 private:
     QLineEdit* filebox_ = nullptr;
-    OpenFileList* file1_ = nullptr;
-    OpenDirList* dir1_ = nullptr;
+    FileListBox* file1_ = nullptr;
+    DirListBox* dir1_ = nullptr;
     QLabel* dirlabel_ = nullptr;
-    OpenDriveList* drive1_ = nullptr;
+    DriveListBox* drive1_ = nullptr;
     QComboBox* typebox_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
+    void NoteReading();
+    QString readPath_, readPattern_;
+    QDateTime readTime_;
+    int readings_ = 0;
 };

@@ -48,7 +48,8 @@ void LoadImageFile() {
     step([&] {
         if (im->ImageKind() != 1) {
             im->SetFitMode(0);
-            if (a.DisplayColorBits == 8 && im->ColorCount() != 256) im->ReduceColors(256, false, true);
+            if (a.DisplayColorBits == 8 && im->ColorCount() != 256)
+                im->ReduceColors(256, false, true);
         } else {
             im->SetFitMode(1);
         }
@@ -83,13 +84,16 @@ bool LoadWithInsertDisk(ImageMan* image, const QString& path, const QString& mes
 
 void FinishStoredImage(frmImage* window, const QString& captionBase) {
     UpdatePageStatus();
+    // Another window activated while events run below changes PageStatusText; the
+    // caption shows this window's own page.
+    const QString status = App().PageStatusText;
     ImageMan* im = window->ImageMan1();
     IgnoreErrors([&] { im->SetZoom(App().Magnification * double(App().ZoomFactor)); });
     window->ImageMan2()->hide();
     IgnoreErrors([&] { im->SetDisplayScaling(App().ScaleMethod); });
     IgnoreErrors([&] { im->Refresh(); });
     System::DoEvents();
-    window->SetCaption(captionBase + App().PageStatusText);
+    window->SetCaption(captionBase + status);
     window->Open();
     im->setFocus();
     IgnoreErrors([&] { App().LastImagePath = im->FileName(); });
@@ -118,7 +122,9 @@ Openfile* OpenDialog() {
     return d;
 }
 
-void ShowOpenDialog() { OpenDialog()->exec(); }
+void ShowOpenDialog() {
+    OpenDialog()->exec();
+}
 
 void OpenImageFile() {
     ShowOpenDialog();

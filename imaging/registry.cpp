@@ -7,8 +7,9 @@
 #include "platform/system.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
+#include "shell/mdiform1.h"
+#include "shell/picturebutton.h"
 
-#include <QMainWindow>
 #include <QMdiArea>
 
 namespace {
@@ -16,7 +17,8 @@ namespace {
 void EnsureTables() {
     AppState& a = App();
     if (a.ImageSlotFree.size() < 2) a.ImageSlotFree = {0, -1};
-    if (a.ImageWindows.size() != a.ImageSlotFree.size()) a.ImageWindows.resize(a.ImageSlotFree.size());
+    if (a.ImageWindows.size() != a.ImageSlotFree.size())
+        a.ImageWindows.resize(a.ImageSlotFree.size());
 }
 
 frmImage* Current() {
@@ -26,15 +28,12 @@ frmImage* Current() {
 } // namespace
 
 QMdiArea* ImagingMdiArea() {
-    auto* main = qobject_cast<QMainWindow*>(App().MainWindow);
-    return main ? qobject_cast<QMdiArea*>(main->centralWidget()) : nullptr;
+    return MainMdiArea();
 }
 
 QWidget* ToolbarButton(int index) {
-    QWidget* main = App().MainWindow;
-    if (!main) return nullptr;
-    if (auto* b = main->findChild<QWidget*>(QStringLiteral("Thebutton_%1").arg(index))) return b;
-    return main->findChild<QWidget*>(QStringLiteral("Thebutton%1").arg(index));
+    MDIForm1* main = MainForm();
+    return main ? main->Thebutton(index) : nullptr;
 }
 
 void SetToolbarButtonVisible(int index, bool visible) {
@@ -58,7 +57,8 @@ int16_t AllocateImageSlot() {
 frmImage* OpenSlotWindow(int16_t slot) {
     EnsureTables();
     AppState& a = App();
-    if (slot < 1 || slot >= a.ImageWindows.size()) throw Error(9, QStringLiteral("Subscript out of range"));
+    if (slot < 1 || slot >= a.ImageWindows.size())
+        throw Error(9, QStringLiteral("Subscript out of range"));
     if (!a.ImageWindows[slot]) a.ImageWindows[slot] = new frmImage();
     frmImage* w = a.ImageWindows[slot];
     a.CurrentImage = w;
@@ -89,7 +89,8 @@ void UpdatePageStatus() {
         ImageMan* im = CurrentImageMan();
         const int count = im->PageCount();
         const bool paged = count >= 2;
-        for (int i = 10; i <= 13; ++i) SetToolbarButtonVisible(i, paged);
+        for (int i = 10; i <= 13; ++i)
+            SetToolbarButtonVisible(i, paged);
         if (paged)
             App().PageStatusText = QStringLiteral(" Page %1 of %2").arg(im->Page() + 1).arg(count);
     });
@@ -148,12 +149,15 @@ QList<frmImage*> OpenImageWindows() {
     const AppState& a = App();
     for (frmImage* w : a.ImageWindows)
         if (w && w->IsOpen()) list.append(w);
-    if (a.DefaultImageWindow && a.DefaultImageWindow->IsOpen() && !list.contains(a.DefaultImageWindow))
+    if (a.DefaultImageWindow && a.DefaultImageWindow->IsOpen() &&
+        !list.contains(a.DefaultImageWindow))
         list.append(a.DefaultImageWindow);
     return list;
 }
 
-ImageMan* CurrentImageMan() { return Current()->ImageMan1(); }
+ImageMan* CurrentImageMan() {
+    return Current()->ImageMan1();
+}
 
 void ApplyMagnification(ImageMan* image) {
     image->SetZoom(App().Magnification * double(App().ZoomFactor));

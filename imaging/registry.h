@@ -10,11 +10,9 @@ class ImageMan;
 class QMdiArea;
 class QWidget;
 
-// The main window's multiple-document area: the central widget of App().MainWindow
-// when it is a QMainWindow whose central widget is a QMdiArea; nullptr otherwise.
+// The main window's multiple-document area (nullptr before start-up).
 QMdiArea* ImagingMdiArea();
-// Toolbar button i of the main window, found by its object name "Thebutton_<i>"
-// (or "Thebutton<i>"); nullptr when the main window has none.
+// Toolbar button i of the main window, nullptr when there is none.
 QWidget* ToolbarButton(int index);
 void SetToolbarButtonVisible(int index, bool visible);
 

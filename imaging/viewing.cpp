@@ -23,18 +23,27 @@ frmImage* Window(frmImage* window) {
     return w;
 }
 
-double RoundedZoom(const ImageMan* im) { return RoundToInt16OrZero(im->Zoom()); }
+double RoundedZoom(const ImageMan* im) {
+    return RoundToInt16OrZero(im->Zoom());
+}
 
 // Key codes as the classic keyboard numbered them; Qt codes are mapped.
 int ClassicKeyCode(int key) {
     switch (key) {
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    default: return key;
+    case Qt::Key_PageUp:
+        return 33;
+    case Qt::Key_PageDown:
+        return 34;
+    case Qt::Key_Left:
+        return 37;
+    case Qt::Key_Up:
+        return 38;
+    case Qt::Key_Right:
+        return 39;
+    case Qt::Key_Down:
+        return 40;
+    default:
+        return key;
     }
 }
 
@@ -64,16 +73,15 @@ QString CaptionWithPageStatus(const QString& caption, const QString& pageStatus)
 
 void RedisplayPage(frmImage* window) {
     UpdatePageStatus();
+    const QString status = App().PageStatusText; // this window's, whatever runs below
+    frmImage* w = nullptr;
     IgnoreErrors([&] {
-        ImageMan* im = Window(window)->ImageMan1();
-        ApplyMagnification(im);
-        im->Refresh();
+        w = Window(window);
+        ApplyMagnification(w->ImageMan1());
+        w->ImageMan1()->Refresh();
     });
     System::DoEvents();
-    IgnoreErrors([&] {
-        frmImage* w = Window(window);
-        w->SetCaption(CaptionWithPageStatus(w->Caption(), App().PageStatusText));
-    });
+    if (w) w->SetCaption(CaptionWithPageStatus(w->Caption(), status));
 }
 
 void RestoreRotatedFile(frmImage* window) {
@@ -107,8 +115,8 @@ void CustomizeMagnification(frmImage* window) {
         ImageMan* im = w->ImageMan1();
         const float factor = App().ZoomFactor;
         const QString def = QString::number(RoundedZoom(im) / (factor != 0 ? factor : 1));
-        const QString answer =
-            Dialogs().InputBox(QStringLiteral("Enter magnification."), QStringLiteral("Customize"), def);
+        const QString answer = Dialogs().InputBox(QStringLiteral("Enter magnification."),
+                                                  QStringLiteral("Customize"), def);
         double value = 0;
         if (!ReadsAsNumber(answer, &value)) return;
         const auto mag = RoundToInt16(value);
@@ -205,14 +213,17 @@ void RotateImage(frmImage* window, int angle) {
     ImageMan* im = nullptr;
     if (!IgnoreErrors([&] { im = Window(window)->ImageMan1(); })) return;
     IgnoreErrors([&] {
-        if (!im->FileName().isEmpty()) im->SetTag(im->FileName() + QStringLiteral("page") + QString::number(im->Page()));
+        if (!im->FileName().isEmpty())
+            im->SetTag(im->FileName() + QStringLiteral("page") + QString::number(im->Page()));
     });
     IgnoreErrors([&] { im->Rotate(angle); });
     IgnoreErrors([&] { ApplyMagnification(im); });
     IgnoreErrors([&] { im->Refresh(); });
 }
 
-void FirstPage(frmImage* window) { SetPage(window, 0); }
+void FirstPage(frmImage* window) {
+    SetPage(window, 0);
+}
 
 void NextPage(frmImage* window) {
     int page = 0;
@@ -237,8 +248,8 @@ void SelectPage(frmImage* window) {
     if (!IgnoreErrors([&] { w = Window(window); })) return;
     const int n = w->ImageMan1()->PageCount();
     if (n > 24) {
-        const QString answer =
-            Dialogs().InputBox(QStringLiteral("Enter page number 1 to ") + QStringLiteral(" %1").arg(n));
+        const QString answer = Dialogs().InputBox(QStringLiteral("Enter page number 1 to ") +
+                                                  QStringLiteral(" %1").arg(n));
         double value = 0;
         if (!ReadsAsNumber(answer, &value)) return;
         SetPage(w, RoundToInt16OrZero(value) - 1);
@@ -247,7 +258,8 @@ void SelectPage(frmImage* window) {
     QListWidget* list = w->Pagelist();
     list->clear();
     list->addItem(QStringLiteral("(none)"));
-    for (int k = 1; k <= n; ++k) list->addItem(QStringLiteral("Page %1").arg(k));
+    for (int k = 1; k <= n; ++k)
+        list->addItem(QStringLiteral("Page %1").arg(k));
     list->show();
     list->raise();
 }
@@ -319,7 +331,8 @@ void RectangleSelected(frmImage* window, double left, double top, double right, 
     } catch (const std::exception& e) {
         const QString text = dynamic_cast<const Error*>(&e) ? static_cast<const Error&>(e).text()
                                                             : QString::fromUtf8(e.what());
-        Dialogs().MsgBox(text + QStringLiteral(" (Select Sub)"), MsgButtons::OK, MsgIcon::Exclamation);
+        Dialogs().MsgBox(text + QStringLiteral(" (Select Sub)"), MsgButtons::OK,
+                         MsgIcon::Exclamation);
     }
 }
 
@@ -331,8 +344,10 @@ void OnImageKeyDown(frmImage* window, int keyCode, int /*shift*/) {
     IgnoreErrors([&] { a.KeyScrollY = RoundToInt16OrZero(im->ScrollY()); });
     auto scroll = [&](bool horizontal, int delta) {
         IgnoreErrors([&] {
-            if (horizontal) im->SetScrollX(a.KeyScrollX + delta);
-            else im->SetScrollY(a.KeyScrollY + delta);
+            if (horizontal)
+                im->SetScrollX(a.KeyScrollX + delta);
+            else
+                im->SetScrollY(a.KeyScrollY + delta);
             im->Refresh();
         });
     };
@@ -342,17 +357,23 @@ void OnImageKeyDown(frmImage* window, int keyCode, int /*shift*/) {
     case 37:
         if (a.KeyScrollX >= 1) scroll(true, -50);
         break;
-    case 39: scroll(true, 50); break;
+    case 39:
+        scroll(true, 50);
+        break;
     case 38:
         if (a.KeyScrollY >= 1) scroll(false, -50);
         break;
-    case 40: scroll(false, 50); break;
+    case 40:
+        scroll(false, 50);
+        break;
     case 33:
     case 34: {
         const int step = ClassicKeyCode(keyCode) == 33 ? -1 : 1;
         if (count == 1) {
-            if (step < 0) OpenPriorFile();
-            else OpenNextFile();
+            if (step < 0)
+                OpenPriorFile();
+            else
+                OpenNextFile();
             break;
         }
         RestoreRotatedFile(window);
@@ -361,7 +382,8 @@ void OnImageKeyDown(frmImage* window, int keyCode, int /*shift*/) {
         SetPage(window, page + step);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 

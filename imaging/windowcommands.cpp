@@ -28,9 +28,13 @@ void MoveMagnifier(frmImage* window, double left, double top) {
 }
 } // namespace
 
-void CopyImage(frmImage*) { ArmSelection(QStringLiteral("copy")); }
+void CopyImage(frmImage*) {
+    ArmSelection(QStringLiteral("copy"));
+}
 
-void BlankoutImage(frmImage*) { ArmSelection(QStringLiteral("blankout")); }
+void BlankoutImage(frmImage*) {
+    ArmSelection(QStringLiteral("blankout"));
+}
 
 void PasteImage(frmImage* window) {
     if (!window) return;
