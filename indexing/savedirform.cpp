@@ -1,11 +1,11 @@
 #include "savedirform.h"
 
-#include "imaging/openlists.h"
 #include "indexing/filing.h"
 #include "indexing/filingcontext.h"
 #include "indexing/filingframe.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
+#include "platform/filelists.h"
 #include "platform/profile.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
@@ -85,9 +85,9 @@ Savedirform::Savedirform(QWidget* parent) : QWidget(parent) {
     Place(new QLabel(QStringLiteral("Graphics Format"), client), "Label1", 180, 60, 2235, 225);
     formatlist_ = Place(new QComboBox(client), "Formatlist", 180, 300, 1275, 300);
     Place(new QLabel(QStringLiteral("Directory"), client), "Label2", 180, 660, 2235, 225);
-    dir1_ = Place(new OpenDirList(client), "Dir1", 180, 900, 2235, 1830);
+    dir1_ = Place(new DirListBox(client), "Dir1", 180, 900, 2235, 1830);
     Place(new QLabel(QStringLiteral("Drive"), client), "Label3", 180, 2820, 2235, 225);
-    drive1_ = Place(new OpenDriveList(client), "Drive1", 180, 3060, 2235, 315);
+    drive1_ = Place(new DriveListBox(client), "Drive1", 180, 3060, 2235, 315);
     Place(new QLabel(QStringLiteral("Selected Directory:"), client), "Label4", 180, 3480, 2235,
           210);
     directorybox_ = Place(new QLabel(client), "Directorybox", 180, 3690, 2235, 255);
@@ -101,11 +101,11 @@ Savedirform::Savedirform(QWidget* parent) : QWidget(parent) {
 
     connect(okbutton_, &QPushButton::clicked, this, &Savedirform::Ok);
     connect(closebutton_, &QPushButton::clicked, this, &Savedirform::CloseWindow);
-    connect(drive1_, &OpenDriveList::Change, this, [this](const QString& drive) {
+    connect(drive1_, &DriveListBox::Change, this, [this] {
         // A drive that cannot be read leaves the directory list where it is.
-        IgnoreErrors([&] { dir1_->SetPath(drive); });
+        IgnoreErrors([this] { dir1_->SetPath(drive1_->Drive()); });
     });
-    connect(dir1_, &OpenDirList::Change, this, &Savedirform::DirectoryChanged);
+    connect(dir1_, &DirListBox::Change, this, [this] { DirectoryChanged(dir1_->Path()); });
 }
 
 Savedirform::~Savedirform() {
@@ -134,6 +134,9 @@ void Savedirform::Load() {
             area->addSubWindow(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                          Qt::WindowCloseButtonHint);
         sub->setObjectName(FormName + QStringLiteral("Window"));
+        connect(area, &QMdiArea::subWindowActivated, this, [this, sub](QMdiSubWindow* active) {
+            if (active == sub) Activated();
+        });
         frame = sub;
     }
     frame->setFixedSize(Twips::Size(WindowWidth, WindowHeight));

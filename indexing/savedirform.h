@@ -8,8 +8,8 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
-class OpenDirList;
-class OpenDriveList;
+class DirListBox;
+class DriveListBox;
 
 class Savedirform : public QWidget {
     Q_OBJECT
@@ -20,8 +20,8 @@ public:
 
     QComboBox* Formatlist() const { return formatlist_; }
     QLabel* Directorybox() const { return directorybox_; }
-    OpenDirList* Dir1() const { return dir1_; }
-    OpenDriveList* Drive1() const { return drive1_; }
+    DirListBox* Dir1() const { return dir1_; }
+    DriveListBox* Drive1() const { return drive1_; }
     QPushButton* OKbutton() const { return okbutton_; }
     QPushButton* Closebutton() const { return closebutton_; }
 
@@ -43,8 +43,8 @@ private:
     QWidget* Frame() const; // the sub-window in the main frame, or this window
 
     QComboBox* formatlist_ = nullptr;
-    OpenDirList* dir1_ = nullptr;
-    OpenDriveList* drive1_ = nullptr;
+    DirListBox* dir1_ = nullptr;
+    DriveListBox* drive1_ = nullptr;
     QLabel* directorybox_ = nullptr;
     QPushButton* okbutton_ = nullptr;
     QPushButton* closebutton_ = nullptr;

@@ -118,7 +118,7 @@ ImagePage Decode(const QByteArray& data, const QString& name) {
         for (int i = 0; i < colours; ++i) {
             if (ximg) {
                 auto level = [&](int k) {
-                    return std::clamp(v.be16(22 + 6 * i + 2 * k) * 255 / 1000, 0, 255);
+                    return std::clamp((v.be16(22 + 6 * i + 2 * k) * 255 + 500) / 1000, 0, 255);
                 };
                 table.append(qRgb(level(0), level(1), level(2)));
             } else if (planes <= 4) {

@@ -4,8 +4,10 @@
 #include "platform/codecs/codecutil.h"
 
 #include <Magick++.h>
+#include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QTemporaryFile>
 #include <cstring>
 #include <vector>
 
@@ -35,10 +37,25 @@ public:
         if (page != 0) CodecError::BadPage(path_, page, 1);
         Initialise();
         Magick::Image im;
+        // A DOS EPS file wraps the PostScript between a binary header and
+        // previews; Ghostscript gets the PostScript alone.
+        QTemporaryFile postscript(QDir::tempPath() + QStringLiteral("/filomat-XXXXXX.eps"));
+        QString source = path_;
+        if (format_ == QLatin1String("EPS")) {
+            const QByteArray bytes = CodecUtil::ReadFile(path_);
+            if (bytes.startsWith("\xC5\xD0\xD3\xC6")) {
+                ByteView v(bytes, path_);
+                const qint64 at = v.le32(4), length = v.le32(8);
+                v.need(at, length);
+                if (!postscript.open() || postscript.write(bytes.mid(at, length)) != length ||
+                    !postscript.flush())
+                    CodecError::Unsupported(path_, postscript.errorString());
+                source = postscript.fileName();
+            }
+        }
         try {
             im.density(Magick::Geometry(unsigned(DrawnDpi), unsigned(DrawnDpi)));
-            im.read(
-                std::string(format_.toStdString() + ":" + QFile::encodeName(path_).toStdString()));
+            im.read(format_.toStdString() + ":" + QFile::encodeName(source).toStdString());
         } catch (const Magick::Warning&) {
             // a warning still leaves a picture
         } catch (const std::exception& e) {

@@ -92,6 +92,16 @@ public:
                 CodecError::Unsupported(path_, reader.errorString());
             CodecError::Corrupted(path_, reader.errorString());
         }
+        if (format_ == QLatin1String("GIF") && !img.hasAlphaChannel()) {
+            // Qt hands GIF frames over as 32-bit; a frame holds at most 256 colours
+            QImage indexed =
+                img.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+            if (indexed.colorCount() <= 256) img = indexed;
+            if (img.format() == QImage::Format_Indexed8 && img.colorCount() <= 2) {
+                QImage mono = img.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+                if (CodecUtil::IsBlackAndWhite(mono)) img = mono;
+            }
+        }
         ImagePage out;
         if (img.depth() == 1) {
             CodecUtil::NormaliseBilevel(img);

@@ -31,11 +31,9 @@ struct Layout {
 
 // Reads every plane of the directory into one buffer: plane p starts at
 // p * height * rowBytes. Returns false when the layout is not one we read natively.
-bool ReadPlanes(TIFF* tif, const Layout& l, qint64 rowBytes, int planes, std::vector<uint8_t>& buf,
+bool ReadPlanes(TIFF* tif, const Layout& l, qint64 rowBytes, int planes, uint8_t* out,
                 const QString& path, Handle& handle) {
     const qint64 planeBytes = rowBytes * l.height;
-    if (planeBytes * planes > MaxBufferBytes) CodecError::TooLarge(path, l.width, l.height);
-    buf.assign(size_t(planeBytes * planes), 0);
     const int bitsPerPixel = l.bps * (planes == 1 ? l.spp : 1);
     if (l.tiled) {
         uint32_t tw = 0, th = 0;
@@ -55,7 +53,7 @@ bool ReadPlanes(TIFF* tif, const Layout& l, qint64 rowBytes, int planes, std::ve
                     const qint64 n = std::min(tileRow, rowBytes - xByte);
                     const uint32_t rows = std::min(th, l.height - y);
                     for (uint32_t r = 0; r < rows; ++r)
-                        std::memcpy(buf.data() + p * planeBytes + (y + r) * rowBytes + xByte,
+                        std::memcpy(out + p * planeBytes + (y + r) * rowBytes + xByte,
                                     tile.data() + r * tileRow, size_t(n));
                 }
         return true;
@@ -70,7 +68,7 @@ bool ReadPlanes(TIFF* tif, const Layout& l, qint64 rowBytes, int planes, std::ve
     for (int p = 0; p < planes; ++p)
         for (uint32_t k = 0; k < stripsPerPlane; ++k) {
             const uint32_t rows = std::min(rps, l.height - k * rps);
-            uint8_t* dst = buf.data() + p * planeBytes + qint64(k) * rps * rowBytes;
+            uint8_t* dst = out + p * planeBytes + qint64(k) * rps * rowBytes;
             if (TIFFReadEncodedStrip(tif, p * stripsPerPlane + k, dst, rows * rowBytes) < 0)
                 Fail(path, handle, QStringLiteral("strip %1 unreadable").arg(k));
         }
@@ -186,11 +184,31 @@ ImagePage DecodeDirectory(TIFF* tif, const QString& path, Handle& handle) {
           l.bps == 8));
     const int planes = l.planar == PLANARCONFIG_SEPARATE && l.spp > 1 ? l.spp : 1;
     const qint64 rowBytes = (qint64(l.width) * l.bps * (planes == 1 ? l.spp : 1) + 7) / 8;
-    std::vector<uint8_t> buf;
-    if (native) native = ReadPlanes(tif, l, rowBytes, planes, buf, path, handle);
-
     const int w = int(l.width), h = int(l.height);
     QImage img;
+    std::vector<uint8_t> buf;
+    if (native && grey && l.bps == 1 && planes == 1 && !l.tiled) {
+        // The common scanned page: strips straight into the image when the rows line up.
+        img = QImage(w, h, QImage::Format_Mono);
+        if (img.isNull()) CodecError::TooLarge(path, w, h);
+        if (img.bytesPerLine() == rowBytes) {
+            native = ReadPlanes(tif, l, rowBytes, 1, img.bits(), path, handle);
+            if (native) {
+                if (photometric == PHOTOMETRIC_MINISBLACK) img.invertPixels();
+                img.setColorTable({0xFFFFFFFF, 0xFF000000});
+                page.colorCount = 2;
+                page.image = Orient::Apply(img, l.orientation);
+                if (l.orientation >= 5 && l.orientation <= 8) std::swap(page.dpiX, page.dpiY);
+                return page;
+            }
+        }
+    }
+    if (native) {
+        if (rowBytes * l.height * planes > MaxBufferBytes)
+            CodecError::TooLarge(path, l.width, l.height);
+        buf.assign(size_t(rowBytes * l.height * planes), 0);
+        native = ReadPlanes(tif, l, rowBytes, planes, buf.data(), path, handle);
+    }
     if (!native) {
         bool alpha = false;
         img = ReadViaRgba(tif, l, path, handle, alpha);
@@ -297,7 +315,8 @@ public:
     ImagePage ReadPage(int page) override {
         if (page < 0 || page >= PageCount()) CodecError::BadPage(path_, page, PageCount());
         handle_.TakeMessages();
-        if (!TIFFSetSubDirectory(handle_.get(), chain_.offsets[page]))
+        if (TIFFCurrentDirOffset(handle_.get()) != chain_.offsets[page] &&
+            !TIFFSetSubDirectory(handle_.get(), chain_.offsets[page]))
             Fail(path_, handle_, QStringLiteral("page %1 unreadable").arg(page));
         return DecodeDirectory(handle_.get(), path_, handle_);
     }

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 namespace {
 void WriteFile(const QString& path, const QByteArray& data) {
@@ -171,6 +172,24 @@ private slots:
         const Error e = CatchError([&] { MoveFileSafely(src, dir.filePath("nodir/dst.pcx")); });
         QVERIFY(e.number() != 0);
         QCOMPARE(ReadFile(src), QByteArray("data"));
+    }
+
+    // Between file systems a move is a copy that is compared before the source goes.
+    void moveAcrossFileSystems() {
+        QTemporaryDir here;
+        QTemporaryDir there(QStringLiteral("/dev/shm/filing-XXXXXX"));
+        if (!there.isValid()) QSKIP("no second file system");
+        struct stat a {
+        }, b{};
+        ::stat(QFile::encodeName(here.path()).constData(), &a);
+        ::stat(QFile::encodeName(there.path()).constData(), &b);
+        if (a.st_dev == b.st_dev) QSKIP("both folders are on one file system");
+        const QString src = here.filePath("src.pcx"), dst = QDir(there.path()).filePath("dst.pcx");
+        WriteFile(src, QByteArray(100000, 'm'));
+        MoveFileSafely(src, dst);
+        QVERIFY(!QFile::exists(src));
+        QCOMPARE(ReadFile(dst), QByteArray(100000, 'm'));
+        QCOMPARE(QDir(there.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 
     void sameFile() {

@@ -1,0 +1,96 @@
+#pragma once
+// Synthetic pages for the codec tests, one per depth, and pixel comparison.
+#include "platform/imagecodec.h"
+
+#include <QImage>
+#include <QString>
+#include <cstdlib>
+
+namespace CodecFixtures {
+
+inline ImagePage Page(const QString& depth, int w = 203, int h = 77) {
+    ImagePage p;
+    p.dpiX = 300;
+    p.dpiY = 200;
+    if (depth == QLatin1String("mono")) {
+        p.image = QImage(w, h, QImage::Format_Mono);
+        p.image.setColorTable({0xFFFFFFFF, 0xFF000000});
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                p.image.setPixel(x, y, ((x * 7 + y * 3) % 11 < 4) ? 1 : 0);
+        p.bitsPerPixel = 1;
+        p.colorCount = 2;
+    } else if (depth == QLatin1String("indexed4") || depth == QLatin1String("indexed8")) {
+        const int n = depth == QLatin1String("indexed4") ? 16 : 256;
+        p.image = QImage(w, h, QImage::Format_Indexed8);
+        QList<QRgb> table;
+        for (int i = 0; i < n; ++i)
+            table.append(qRgb((i * 37) & 255, (i * 91) & 255, (i * 13 + 50) & 255));
+        p.image.setColorTable(table);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                p.image.setPixel(x, y, uint((x + 3 * y) % n));
+        p.bitsPerPixel = n == 16 ? 4 : 8;
+        p.colorCount = n;
+    } else if (depth == QLatin1String("grey8")) {
+        p.image = QImage(w, h, QImage::Format_Grayscale8);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                p.image.scanLine(y)[x] = uchar((x * 5 + y * 2) & 255);
+        p.bitsPerPixel = 8;
+        p.colorCount = 256;
+    } else {
+        p.image = QImage(w, h, QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                p.image.setPixel(x, y, qRgb((x * 3) & 255, (y * 5) & 255, (x * y) & 255));
+        p.bitsPerPixel = 24;
+        p.colorCount = 16777216;
+    }
+    return p;
+}
+
+// Largest difference of any channel between two images of the same size (-1 when the sizes differ).
+inline int MaxDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return -1;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32),
+                 y = b.convertToFormat(QImage::Format_RGB32);
+    int worst = 0;
+    for (int r = 0; r < x.height(); ++r) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(r));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(r));
+        for (int c = 0; c < x.width(); ++c) {
+            worst = std::max(worst, std::abs(qRed(p[c]) - qRed(q[c])));
+            worst = std::max(worst, std::abs(qGreen(p[c]) - qGreen(q[c])));
+            worst = std::max(worst, std::abs(qBlue(p[c]) - qBlue(q[c])));
+        }
+    }
+    return worst;
+}
+
+// Mean difference over all channels of two images of the same size.
+inline double MeanDifference(const QImage& a, const QImage& b) {
+    const QImage x = a.convertToFormat(QImage::Format_RGB32),
+                 y = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int r = 0; r < x.height(); ++r)
+        for (int c = 0; c < x.width(); ++c) {
+            const QRgb p = x.pixel(c, r), q = y.pixel(c, r);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                   std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * x.width() * x.height());
+}
+
+// How many pixels differ between two images of the same size.
+inline int DifferentPixels(const QImage& a, const QImage& b) {
+    const QImage x = a.convertToFormat(QImage::Format_RGB32),
+                 y = b.convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int r = 0; r < x.height() && r < y.height(); ++r)
+        for (int c = 0; c < x.width() && c < y.width(); ++c)
+            if (x.pixel(c, r) != y.pixel(c, r)) ++n;
+    return n;
+}
+
+} // namespace CodecFixtures
