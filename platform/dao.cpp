@@ -13,6 +13,9 @@
 #include <QHash>
 #include <QTemporaryFile>
 #include <QtEndian>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 constexpr int kBusyTimeoutMs = 250;
@@ -34,7 +37,25 @@ struct Connection {
     sqlite3* db = nullptr;
     QString path;
     bool readOnly = false;
-    ~Connection() { sqlite3_close_v2(db); }
+    Sqlite::Statement tableNames; // prepared once: it is also the probe of the open
+    ~Connection() {
+        tableNames = Sqlite::Statement();
+        sqlite3_close_v2(db);
+    }
+    QStringList TableNames() {
+        if (!tableNames)
+            tableNames = Sqlite::Statement(
+                db,
+                QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                               "AND substr(name, 1, 7) <> 'sqlite_' ORDER BY rowid"),
+                path);
+        tableNames.Reset();
+        QStringList names;
+        while (tableNames.Step())
+            names.append(tableNames.Text(0));
+        tableNames.Reset();
+        return names;
+    }
 };
 
 QHash<QString, std::weak_ptr<Connection>>& OpenConnections() {
@@ -45,19 +66,23 @@ QHash<QString, std::weak_ptr<Connection>>& OpenConnections() {
 // Checks the file before SQLite sees it: SQLite would take an empty file or a missing one
 // for a new database, and a damaged file must be refused before anything is written.
 void CheckFile(const QString& path, bool readOnly) {
-    const QFileInfo fi(path);
-    if (path.isEmpty() || !fi.exists())
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (path.isEmpty() || ::stat(native.constData(), &st) != 0)
         throw Error(3024, QStringLiteral("Could not find file '%1'.").arg(path));
-    if (fi.isDir())
+    if (S_ISDIR(st.st_mode))
         throw Error(3044, QStringLiteral("'%1' is a folder, not a database file.").arg(path));
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         throw Error(
             3051,
             QStringLiteral("The database engine could not open the file '%1'.  Permission denied.")
                 .arg(path));
-    const QByteArray head = f.read(100);
-    const qint64 size = f.size();
+    QByteArray head(100, '\0');
+    const ssize_t got = ::pread(fd, head.data(), 100, 0);
+    ::close(fd);
+    head.truncate(got < 0 ? 0 : int(got));
+    const qint64 size = st.st_size;
     if (size == 0)
         throw Error(
             ErrorNumber::NotADatabase,
@@ -88,15 +113,16 @@ void CheckFile(const QString& path, bool readOnly) {
         throw Error(3049,
                     QStringLiteral("Cannot open database '%1'.  The file is truncated or damaged.")
                         .arg(path));
-    if (!readOnly &&
-        (!fi.isWritable() ||
-         !(fi.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther))))
+    // Write permission by the mode bits as well as for this user (root passes access()).
+    if (!readOnly && ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+                      ::access(native.constData(), W_OK) != 0))
         throw Error(
             3051, QStringLiteral("Cannot open '%1' for changes: the file is read-only.").arg(path));
 }
 
 std::shared_ptr<Connection> Connect(const QString& path, bool readOnly) {
-    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const QString canonical =
+        path.startsWith(QLatin1Char('/')) ? path : QFileInfo(path).absoluteFilePath();
     const QString key = canonical + (readOnly ? QStringLiteral("|r") : QStringLiteral("|w"));
     if (auto c = OpenConnections().value(key).lock()) return c;
     CheckFile(path, readOnly);
@@ -112,9 +138,11 @@ std::shared_ptr<Connection> Connect(const QString& path, bool readOnly) {
     TextCompare::Register(c->db);
     // Reading the schema is the first access: it finds a locked or damaged file before
     // anything could be written.
-    Sqlite::Statement probe(c->db, QStringLiteral("SELECT count(*) FROM sqlite_master"), path);
-    probe.Run();
-    OpenConnections().insert(key, c);
+    c->TableNames();
+    auto& open = OpenConnections();
+    for (auto it = open.begin(); it != open.end();)
+        it = it.value().expired() ? open.erase(it) : std::next(it);
+    open.insert(key, c);
     return c;
 }
 
@@ -146,6 +174,11 @@ public:
         const FieldInfo& f = FieldAt(fields_, ordinal);
         if (!onRow_) NoCurrentRecord();
         return Values::Column(stmt_.get(), ordinal, f.Type);
+    }
+    QString Text(int ordinal) const override {
+        const FieldInfo& f = FieldAt(fields_, ordinal);
+        if (!onRow_) NoCurrentRecord();
+        return Values::ColumnText(stmt_.get(), ordinal, f.Type);
     }
     void MoveNext() override {
         if (!onRow_) NoCurrentRecord();
@@ -229,17 +262,7 @@ public:
     bool ReadOnly() const override { return c_->readOnly; }
     qint64 LastInsertRowid() const override { return sqlite3_last_insert_rowid(c_->db); }
 
-    QStringList TableNames() const override {
-        Sqlite::Statement s(
-            c_->db,
-            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
-                           "substr(name, 1, 7) <> 'sqlite_' ORDER BY rowid"),
-            c_->path);
-        QStringList names;
-        while (s.Step())
-            names.append(s.Text(0));
-        return names;
-    }
+    QStringList TableNames() const override { return c_->TableNames(); }
 
     std::shared_ptr<TableDef> TableDefByName(const QString& name) const override {
         Sqlite::Statement find(

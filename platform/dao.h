@@ -47,6 +47,8 @@ public:
     virtual int FieldCount() const = 0;
     virtual QString FieldName(int ordinal) const = 0;
     virtual QVariant Value(int ordinal) const = 0; // typed by the field's type code
+    // The value as text (Values::ToText of Value), read without a QVariant: "" for null.
+    virtual QString Text(int ordinal) const = 0;
     virtual void MoveNext() = 0;
     // Name, type code and size of a result column (code Other for computed columns).
     virtual FieldInfo Field(int ordinal) const = 0;

@@ -300,7 +300,11 @@ void Datacontrol::Refresh() {
                     ? src.mid(1, src.size() - 2)
                     : src;
     }
-    auto def = d->db->TableDefByName(table);
+    // The archive's tables keep their fields while the program runs: the definition read
+    // for the last Refresh serves again for the same table.
+    std::shared_ptr<TableDef> def = d->def;
+    if (!def || def->Name().compare(table, Qt::CaseInsensitive) != 0)
+        def = d->db->TableDefByName(table);
     if (rowSet.isEmpty())
         rowSet =
             QStringLiteral("SELECT rowid AS __rid FROM %1").arg(SqlText::QuoteName(def->Name()));

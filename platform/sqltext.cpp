@@ -67,7 +67,7 @@ std::optional<QDateTime> ParseDateLiteral(const QString& literal, bool* hasTime)
         time = full->time();
         if (hasTime) *hasTime = true;
     }
-    return QDateTime(date, time);
+    return Values::Naive(date, time);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <sqlite3.h>
 
@@ -101,14 +102,92 @@ std::optional<bool> ParseYesNo(const QString& text) {
     return std::nullopt;
 }
 
+// The locale numbers are shown in, without group separators; re-read when the default
+// locale changes.
+const QLocale& ShownLocale(bool* isC) {
+    struct Cache {
+        QLocale seen;  // the default locale this was made from
+        QLocale shown; // the same without group separators
+        bool isC = false;
+        void Take(const QLocale& l) {
+            seen = shown = l;
+            shown.setNumberOptions(QLocale::OmitGroupSeparator);
+            isC = l.language() == QLocale::C;
+        }
+    };
+    thread_local Cache cache = [] {
+        Cache c;
+        c.Take(QLocale());
+        return c;
+    }();
+    const QLocale current;
+    if (current != cache.seen) cache.Take(current);
+    *isC = cache.isC;
+    return cache.shown;
+}
+
+QString IntegerText(qint64 v) {
+    bool isC = false;
+    const QLocale& l = ShownLocale(&isC);
+    return isC ? QString::number(v) : l.toString(v);
+}
+
 QString NumberText(double v, int precision) {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    if (precision > 0) return locale.toString(v, 'g', precision);
-    if (std::fabs(v) < 1e15 && v == std::trunc(v)) return locale.toString(qint64(v));
-    return locale.toString(v, 'g', QLocale::FloatingPointShortest);
+    if (std::fabs(v) < 1e15 && v == std::trunc(v)) return IntegerText(qint64(v));
+    bool isC = false;
+    const QLocale& l = ShownLocale(&isC);
+    if (precision > 0)
+        return isC ? QString::number(v, 'g', precision) : l.toString(v, 'g', precision);
+    return isC ? QString::number(v, 'g', QLocale::FloatingPointShortest)
+               : l.toString(v, 'g', QLocale::FloatingPointShortest);
+}
+
+struct IsoValue {
+    QDate date;
+    QTime time;
+    bool hasTime = false;
+};
+
+// "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss" read without a format parser.
+std::optional<IsoValue> ReadIso(const char* s, int n) {
+    auto digits = [&](int from, int count) {
+        int v = 0;
+        for (int i = from; i < from + count; ++i) {
+            if (s[i] < '0' || s[i] > '9') return -1;
+            v = v * 10 + (s[i] - '0');
+        }
+        return v;
+    };
+    if ((n != 10 && n != 19) || s[4] != '-' || s[7] != '-') return std::nullopt;
+    IsoValue v;
+    v.date = QDate(digits(0, 4), digits(5, 2), digits(8, 2));
+    if (!v.date.isValid()) return std::nullopt;
+    if (n == 10) return v;
+    if (s[10] != ' ' || s[13] != ':' || s[16] != ':') return std::nullopt;
+    v.time = QTime(digits(11, 2), digits(14, 2), digits(17, 2));
+    v.hasTime = true;
+    if (!v.time.isValid()) return std::nullopt;
+    return v;
+}
+
+QString DateText(const QDate& d) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year(), d.month(), d.day());
+    return QString::fromLatin1(buf);
+}
+
+QString DateTimeText(const QDateTime& dt) {
+    if (dt.time() == QTime(0, 0)) return DateText(dt.date());
+    char buf[16];
+    std::snprintf(buf, sizeof buf, " %02d:%02d:%02d", dt.time().hour(), dt.time().minute(),
+                  dt.time().second());
+    return DateText(dt.date()) + QString::fromLatin1(buf);
 }
 } // namespace
+
+QDateTime Naive(const QDate& date, const QTime& time) {
+    return QDateTime(date, time, Qt::UTC);
+}
 
 int ExpandTwoDigitYear(int year) {
     return year < 30 ? 2000 + year : 1900 + year;
@@ -148,7 +227,7 @@ std::optional<QDateTime> ParseDate(const QString& text, bool* hasTime) {
         t = *pt;
         if (hasTime) *hasTime = true;
     }
-    return QDateTime(*d, t);
+    return Naive(*d, t);
 }
 
 bool IsNumber(const QString& text) {
@@ -218,11 +297,9 @@ QString ToText(const QVariant& value, int typeCode) {
     case QMetaType::Bool:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::QDate:
-        return value.toDate().toString(kIsoDate);
-    case QMetaType::QDateTime: {
-        QDateTime dt = value.toDateTime();
-        return dt.toString(dt.time() == QTime(0, 0) ? kIsoDate : kIsoDateTime);
-    }
+        return DateText(value.toDate());
+    case QMetaType::QDateTime:
+        return DateTimeText(value.toDateTime());
     case QMetaType::Int:
     case QMetaType::LongLong:
         return QLocale().toString(value.toLongLong());
@@ -253,14 +330,11 @@ QVariant Column(sqlite3_stmt* stmt, int col, int typeCode) {
     case FieldType::Double:
         return QVariant(sqlite3_column_double(stmt, col));
     case FieldType::DateTime: {
-        const QString t = text();
-        if (t.size() == 10) {
-            QDate d = QDate::fromString(t, kIsoDate);
-            if (d.isValid()) return QVariant(d);
-        }
-        QDateTime dt = QDateTime::fromString(t, kIsoDateTime);
-        if (dt.isValid()) return QVariant(dt);
-        return QVariant(t);
+        const auto raw = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+        const int n = sqlite3_column_bytes(stmt, col);
+        if (auto v = ReadIso(raw, n))
+            return v->hasTime ? QVariant(Naive(v->date, v->time)) : QVariant(v->date);
+        return QVariant(QString::fromUtf8(raw, n));
     }
     case FieldType::Text:
     case FieldType::Memo:
@@ -278,6 +352,38 @@ QVariant Column(sqlite3_stmt* stmt, int col, int typeCode) {
             return QVariant(text());
         }
     }
+}
+
+QString ColumnText(sqlite3_stmt* stmt, int col, int typeCode) {
+    const int storage = sqlite3_column_type(stmt, col);
+    if (storage == SQLITE_NULL) return QString();
+    switch (typeCode) {
+    case FieldType::YesNo:
+        return sqlite3_column_int64(stmt, col) != 0 ? QStringLiteral("True")
+                                                    : QStringLiteral("False");
+    case FieldType::Byte:
+    case FieldType::Integer:
+    case FieldType::Long:
+        if (storage == SQLITE_INTEGER) return IntegerText(sqlite3_column_int64(stmt, col));
+        break;
+    case FieldType::Currency:
+    case FieldType::Double:
+        return NumberText(sqlite3_column_double(stmt, col), 0);
+    case FieldType::DateTime: {
+        const auto raw = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+        const int n = sqlite3_column_bytes(stmt, col);
+        if (n == 10 && ReadIso(raw, n))
+            return QString::fromLatin1(raw, n); // already the shown form
+        break;
+    }
+    case FieldType::Text:
+    case FieldType::Memo:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
+                                 sqlite3_column_bytes(stmt, col));
+    default:
+        break;
+    }
+    return ToText(Column(stmt, col, typeCode), typeCode);
 }
 
 void Bind(sqlite3_stmt* stmt, int index, const QVariant& value, int typeCode) {
@@ -307,7 +413,7 @@ void Bind(sqlite3_stmt* stmt, int index, const QVariant& value, int typeCode) {
             sqlite3_bind_double(stmt, index, value.toDouble());
         return;
     case QMetaType::QDate:
-        bindText(value.toDate().toString(kIsoDate));
+        bindText(DateText(value.toDate()));
         return;
     case QMetaType::QDateTime: {
         QDateTime dt = value.toDateTime();

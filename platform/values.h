@@ -18,6 +18,8 @@ std::optional<double> ParseNumber(const QString& text);
 // or '.'). Two-digit years 00-29 are 20xx, 30-99 are 19xx. *hasTime tells whether a time
 // was given.
 std::optional<QDateTime> ParseDate(const QString& text, bool* hasTime = nullptr);
+// Dates and times carry no zone: they are held as UTC so that no local-time rule shifts them.
+QDateTime Naive(const QDate& date, const QTime& time);
 // Maps a two-digit year (0-99) to its century.
 int ExpandTwoDigitYear(int year);
 bool IsNumber(const QString& text);
@@ -37,6 +39,8 @@ QString ToText(const QVariant& value, int typeCode);
 
 // Reads column col of a stepped statement as a value of the type (null stays null).
 QVariant Column(sqlite3_stmt* stmt, int col, int typeCode);
+// The text ToText shows for column col, read straight from the statement where it can be.
+QString ColumnText(sqlite3_stmt* stmt, int col, int typeCode);
 // Binds a value (as made by FromText, or any QVariant) in its stored form.
 void Bind(sqlite3_stmt* stmt, int index, const QVariant& value, int typeCode);
 } // namespace Values

@@ -104,7 +104,7 @@ private slots:
                                   << QVariant(QDate(1997, 2, 14)) << 0;
         QTest::newRow("iso date time")
             << "1997-02-14 13:05:09" << int(FieldType::DateTime)
-            << QVariant(QDateTime(QDate(1997, 2, 14), QTime(13, 5, 9))) << 0;
+            << QVariant(QDateTime(QDate(1997, 2, 14), QTime(13, 5, 9), Qt::UTC)) << 0;
         QTest::newRow("m/d/yy 29")
             << "1/2/29" << int(FieldType::DateTime) << QVariant(QDate(2029, 1, 2)) << 0;
         QTest::newRow("m/d/yy 30")
@@ -113,7 +113,7 @@ private slots:
                                   << QVariant(QDate(1999, 12, 31)) << 0;
         QTest::newRow("m/d/y time pm")
             << "2/14/97 1:30 PM" << int(FieldType::DateTime)
-            << QVariant(QDateTime(QDate(1997, 2, 14), QTime(13, 30))) << 0;
+            << QVariant(QDateTime(QDate(1997, 2, 14), QTime(13, 30), Qt::UTC)) << 0;
         QTest::newRow("impossible date")
             << "2/30/97" << int(FieldType::DateTime) << QVariant() << 13;
         QTest::newRow("date word") << "yesterday" << int(FieldType::DateTime) << QVariant() << 13;
@@ -163,7 +163,7 @@ private slots:
         CreateArchive(path, "T", {{"D", "DATETIME"}, {"B", "YESNO"}, {"C", "CURRENCY"}});
         auto db = DefaultWorkspace()->OpenDatabase(path);
         db->Execute("INSERT INTO T VALUES (?, ?, ?)",
-                    {QDateTime(QDate(1997, 2, 14), QTime(8, 0)), true,
+                    {QDateTime(QDate(1997, 2, 14), QTime(8, 0), Qt::UTC), true,
                      Values::FromText("1.23456", FieldType::Currency)});
         db->Execute("INSERT INTO T VALUES (?, ?, ?)", {QDate(1996, 12, 1), false, 2.0});
         auto raw = db->OpenQuery("SELECT CAST(D AS TEXT), CAST(B AS TEXT), C FROM T ORDER BY D");
@@ -174,7 +174,7 @@ private slots:
         QCOMPARE(raw->Value(1).toString(), QString("-1"));
         QCOMPARE(raw->Value(2).toDouble(), 1.2346);
         auto typed = db->OpenQuery("SELECT D, B FROM T WHERE D >= #2/14/97#");
-        QCOMPARE(typed->Value(0), QVariant(QDateTime(QDate(1997, 2, 14), QTime(8, 0))));
+        QCOMPARE(typed->Value(0), QVariant(QDateTime(QDate(1997, 2, 14), QTime(8, 0), Qt::UTC)));
         QCOMPARE(typed->Value(1), QVariant(true));
     }
 
