@@ -1,22 +1,25 @@
 #pragma once
 // The image codecs behind the image component: each format behind one backend
-// with feature flags. Pages are held in their native depth (a bilevel page as a
-// 1-bit QImage::Format_Mono/MonoLSB, palette pages as Indexed8, grey as
-// Grayscale8, colour as RGB32/RGB888). Every failure throws Error.
+// with feature flags. Pages are held in their native depth: a bilevel page as a
+// 1-bit QImage::Format_Mono (when its colours are black and white, index 0 is
+// white and 1 black), palette pages as Indexed8, grey as Grayscale8 (16-bit TIFF
+// grey as Grayscale16), colour as RGB888/RGB32 (ARGB32 with alpha). Every
+// failure throws Error.
 #include <QImage>
 #include <QString>
 #include <memory>
 
 struct ImagePage {
-    QImage image;         // native depth; null for a drawn (vector) page
+    QImage image;         // native depth; for a drawn page its rendering at 150 dpi
     double dpiX = 0;      // 0 when the file gives no resolution
     double dpiY = 0;
     int colorCount = 0;   // 2 bilevel, 16, 256, or 16777216 for true colour
     int bitsPerPixel = 0; // as stored in the file (1, 2, 4, 8, 16, 24, 32, 48)
-    bool drawn = false;   // a vector image (WMF, EPS): the image holds a rendering at its own size
+    bool drawn = false;   // a vector image (WMF, EPS): the image holds a rendering
 };
 
-// Opened file: page count known at once, pages decoded on demand.
+// Opened file: page count known at once, pages decoded on demand. A source
+// reflects the file as it was opened: after appending to the file, open it again.
 class ImageSource {
 public:
     virtual ~ImageSource() = default;

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace CodecError {
 constexpr int OutOfMemory = 7;
@@ -80,6 +81,24 @@ inline void PutBe16(QByteArray& out, unsigned v) {
 }
 
 namespace CodecUtil {
+// A file of one page, decoded on demand by `decode` (given the path).
+class OnePageSource : public ImageSource {
+public:
+    using Decoder = std::function<ImagePage(const QString& path)>;
+    OnePageSource(const QString& path, const QString& format, Decoder decode)
+        : path_(path), format_(format), decode_(std::move(decode)) {}
+    QString Format() const override { return format_; }
+    int PageCount() const override { return 1; }
+    ImagePage ReadPage(int page) override {
+        if (page != 0) CodecError::BadPage(path_, page, 1);
+        return decode_(path_);
+    }
+
+private:
+    QString path_, format_;
+    Decoder decode_;
+};
+
 // Reads a whole file (53 when missing, 321 when it cannot be read).
 QByteArray ReadFile(const QString& path);
 // Writes bytes to a temporary file beside path and renames it over path.
@@ -113,6 +132,13 @@ void NormaliseBilevel(QImage& image);
 bool IsBlackAndWhite(const QImage& mono);
 // True when every colour of the table is a grey (r == g == b).
 bool IsGreyTable(const QList<QRgb>& table);
+// The colour index of pixel x on a line of bit planes, plane 0 the lowest bit.
+inline int PlanarIndex(const uint8_t* line, qint64 bytesPerPlane, int planes, int x) {
+    int index = 0;
+    for (int p = 0; p < planes; ++p)
+        index |= ((line[p * bytesPerPlane + (x >> 3)] >> (7 - (x & 7))) & 1) << p;
+    return index;
+}
 // The EGA/VGA 16-colour default palette.
 const QList<QRgb>& Ega16();
 // Dots per inch from Qt's dots per metre, rounded to 0.01.

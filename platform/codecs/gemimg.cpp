@@ -104,12 +104,8 @@ ImagePage Decode(const QByteArray& data, const QString& name) {
         for (int y = 0; y < h; ++y) {
             const uint8_t* src = raw.data() + qint64(y) * lineBytes;
             uchar* dst = img.scanLine(y);
-            for (int x = 0; x < w; ++x) {
-                int index = 0;
-                for (int p = 0; p < planes; ++p)
-                    index |= ((src[p * bpl + (x >> 3)] >> (7 - (x & 7))) & 1) << p;
-                dst[x] = uchar(index);
-            }
+            for (int x = 0; x < w; ++x)
+                dst[x] = uchar(CodecUtil::PlanarIndex(src, bpl, planes, x));
         }
         QList<QRgb> table;
         const int colours = 1 << planes;

@@ -15,22 +15,12 @@ namespace {
 
 constexpr qint64 DcxTableBytes = 4 + 4 * 1024;
 
-class SinglePage : public ImageSource {
-public:
-    SinglePage(const QString& path, const QString& format) : path_(path), format_(format) {}
-    QString Format() const override { return format_; }
-    int PageCount() const override { return 1; }
-    ImagePage ReadPage(int page) override {
-        if (page != 0) CodecError::BadPage(path_, page, 1);
-        const QByteArray bytes = CodecUtil::ReadFile(path_);
-        if (format_ == QLatin1String("PCX")) return PcxCodec::Decode(bytes, path_);
-        if (format_ == QLatin1String("TGA")) return TgaCodec::Decode(bytes, path_);
-        return GemCodec::Decode(bytes, path_);
-    }
-
-private:
-    QString path_, format_;
-};
+ImagePage ReadOne(const QString& path, const QString& format) {
+    const QByteArray bytes = CodecUtil::ReadFile(path);
+    if (format == QLatin1String("PCX")) return PcxCodec::Decode(bytes, path);
+    if (format == QLatin1String("TGA")) return TgaCodec::Decode(bytes, path);
+    return GemCodec::Decode(bytes, path);
+}
 
 class DcxSource : public ImageSource {
 public:
@@ -114,7 +104,8 @@ void WriteDcx(const QString& path, const QByteArray& pcx, bool append) {
 
 std::unique_ptr<ImageSource> Open(const QString& path, const QString& format) {
     if (format == QLatin1String("DCX")) return std::make_unique<DcxSource>(path);
-    return std::make_unique<SinglePage>(path, format);
+    return std::make_unique<CodecUtil::OnePageSource>(
+        path, format, [format](const QString& file) { return ReadOne(file, format); });
 }
 
 void Write(const QString& path, const ImagePage& page, bool append, const QString& format) {

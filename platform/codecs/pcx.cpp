@@ -130,8 +130,7 @@ ImagePage Decode(const QByteArray& data, const QString& name) {
             for (int x = 0; x < w; ++x) {
                 int index = 0;
                 if (bpp == 1) {
-                    for (int p = 0; p < planes; ++p)
-                        index |= ((line[p * bpl + (x >> 3)] >> (7 - (x & 7))) & 1) << p;
+                    index = CodecUtil::PlanarIndex(line, bpl, planes, x);
                 } else if (bpp == 2) {
                     index = (line[x >> 2] >> (6 - 2 * (x & 3))) & 3;
                 } else if (bpp == 4) {

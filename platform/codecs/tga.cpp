@@ -147,6 +147,7 @@ ImagePage Decode(const QByteArray& data, const QString& name) {
             CodecUtil::NormaliseBilevel(mono);
             img = mono;
             page.colorCount = 2;
+            page.bitsPerPixel = 1;
         }
     }
     page.image = img;

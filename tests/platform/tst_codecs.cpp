@@ -303,6 +303,7 @@ private slots:
         ImagePage cm = Load(QStringLiteral("jpeg/jfif_unit_cm.jpg"));
         QVERIFY(cm.dpiX > 0 && cm.dpiX != cm.dpiY);
         QCOMPARE(Load(QStringLiteral("jpeg/hopper.jpg")).dpiX, 96.0);
+        QCOMPARE(Load(QStringLiteral("jpeg/photoshop-200dpi.jpg")).dpiX, 200.0);
         QCOMPARE(Load(QStringLiteral("gif/text_mono.gif")).image.format(), QImage::Format_Mono);
         QCOMPARE(Load(QStringLiteral("bmp/pal4.bmp")).bitsPerPixel, 4);
     }

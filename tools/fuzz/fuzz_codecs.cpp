@@ -1,0 +1,45 @@
+// libFuzzer target for our own codecs: every input is decoded as PCX, as a DCX
+// (its table and each page), as TGA and as GEM IMG; what decodes is encoded and
+// decoded again. Errors are the expected outcome for most inputs.
+#include "platform/codecs/owncodecs.h"
+#include "platform/error.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+void RoundTrip(const ImagePage& page, QByteArray (*encode)(const ImagePage&),
+               ImagePage (*decode)(const QByteArray&, const QString&)) {
+    if (qint64(page.image.width()) * page.image.height() > 1 << 16) return; // keep each run quick
+    const ImagePage back = decode(encode(page), QStringLiteral("round trip"));
+    if (back.image.size() != page.image.size()) __builtin_trap();
+}
+
+template <typename F> void Try(F step) {
+    try {
+        step();
+    } catch (const Error&) {
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QString name = QStringLiteral("fuzz input");
+    Try([&] { RoundTrip(PcxCodec::Decode(bytes, name), PcxCodec::Encode, PcxCodec::Decode); });
+    Try([&] { RoundTrip(TgaCodec::Decode(bytes, name), TgaCodec::Encode, TgaCodec::Decode); });
+    Try([&] { RoundTrip(GemCodec::Decode(bytes, name), GemCodec::Encode, GemCodec::Decode); });
+    Try([&] {
+        const QList<quint32> offsets = DcxCodec::PageOffsets(bytes, bytes.size(), name);
+        for (int i = 0; i < offsets.size() && i < 4; ++i) {
+            const qint64 end = DcxCodec::PageEnd(offsets, i, bytes.size());
+            Try([&] { PcxCodec::Decode(bytes.mid(offsets[i], end - offsets[i]), name); });
+        }
+        (void)DcxCodec::TableCapacity(offsets);
+    });
+    PcxCodec::LooksLikePcx(bytes);
+    TgaCodec::LooksLikeTga(bytes.left(18), bytes.right(26), bytes.size());
+    GemCodec::LooksLikeGem(bytes.left(16));
+    return 0;
+}
