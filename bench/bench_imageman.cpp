@@ -75,6 +75,27 @@ double PeakMegabytes() {
     return u.ru_maxrss / 1024.0;
 }
 
+// Medians of `runs` alternating runs of two steps, so that the load of the machine
+// falls on both alike.
+std::pair<double, double> Paired(int runs, const std::function<void()>& a,
+                                 const std::function<void()>& b) {
+    a();
+    b();
+    std::vector<double> ta, tb;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        a();
+        ta.push_back(timer.nsecsElapsed() / 1e6);
+        timer.restart();
+        b();
+        tb.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(ta.begin(), ta.end());
+    std::sort(tb.begin(), tb.end());
+    return {ta[ta.size() / 2], tb[tb.size() / 2]};
+}
+
 void Row(const char* what, double ours, double base, double target) {
     std::printf("%-52s %8.2f ms  baseline %8.2f ms  ratio %5.2f  (target <= %.1f)\n", what, ours,
                 base, base > 0 ? ours / base : 0.0, target);
@@ -94,21 +115,33 @@ int main(int argc, char** argv) {
         view.show();
         QImage canvas(1200, 900, QImage::Format_RGB32);
         view.SetZoom(48);
-        const double bare = Median(30, [&] { BareDecode(g4); });
-        const double open = Median(30, [&] {
-            view.SetFileName(g4);
-            view.render(&canvas);
-        });
-        const double paintOnly = Median(30, [&] {
-            view.UpdateImage();
-            view.render(&canvas);
-        });
-        const double repaint = Median(30, [&] { view.render(&canvas); });
+        // The page only: the scroll bar beside it is painted when its range changes.
+        const auto pageOnly = QWidget::DrawWindowBackground;
+        const auto [open, bare] = Paired(
+            60,
+            [&] {
+                view.SetFileName(g4);
+                view.render(&canvas, QPoint(), QRegion(), pageOnly);
+            },
+            [&] { BareDecode(g4); });
+        const auto [codec, bare2] = Paired(
+            60, [&] { Codecs::Open(g4)->ReadPage(0); }, [&] { BareDecode(g4); });
+        const double repaint =
+            Median(30, [&] { view.render(&canvas, QPoint(), QRegion(), pageOnly); });
+        const auto [withBar, bare3] = Paired(
+            60,
+            [&] {
+                view.SetFileName(g4);
+                view.render(&canvas);
+            },
+            [&] { BareDecode(g4); });
         std::printf("page %d x %d, %d bit, shown at 48 %% in 1200 x 900\n", view.ImageWidth(),
                     view.ImageHeight(), view.BitsPerPixel());
         Row("open + scale-to-grey of the visible part", open, bare, 3.0);
-        std::printf("  of which re-read + scale %.2f ms; repaint from cache %.2f ms\n", paintOnly,
-                    repaint);
+        std::printf("  of which codec open + decode %.2f ms (bare decode %.2f ms); repaint from "
+                    "cache %.2f ms\n",
+                    codec, bare2, repaint);
+        Row("the same, painting the scroll bar too", withBar, bare3, 3.0);
 
         // 2. Page 40 of 50 against page 1.
         QTemporaryDir dir;
@@ -130,21 +163,25 @@ int main(int argc, char** argv) {
             pager.resize(1200, 900);
             pager.SetZoom(48);
             pager.SetFileName(multi);
-            const double first = Median(20, [&] {
-                pager.SetPage(1);
-                pager.SetPage(0);
-                pager.render(&canvas);
-            });
-            const double fortieth = Median(20, [&] {
-                pager.SetPage(1);
-                pager.SetPage(39);
-                pager.render(&canvas);
-            });
+            const auto pageOnly = QWidget::DrawWindowBackground;
+            const auto [fortieth, first] = Paired(
+                40,
+                [&] {
+                    pager.SetPage(1);
+                    pager.SetPage(39);
+                    pager.render(&canvas, QPoint(), QRegion(), pageOnly);
+                },
+                [&] {
+                    pager.SetPage(1);
+                    pager.SetPage(0);
+                    pager.render(&canvas, QPoint(), QRegion(), pageOnly);
+                });
             Row(qPrintable(
                     QStringLiteral("step to page 40 of 50 (%1) vs page 1").arg(QLatin1String(ext))),
                 fortieth, first, 1.2);
         }
 
+        const double peakBeforeAppend = PeakMegabytes();
         // 3. Append a page to a 50-page G4 TIFF.
         uint32_t w = 0, h = 0;
         const std::vector<uint8_t> bits = BareDecode(g4, &w, &h);
@@ -174,7 +211,8 @@ int main(int argc, char** argv) {
         view.Invert(); // a changed page is encoded anew
         Row("append a changed G4 page to a 50-page TIFF",
             appendTime(ours, [&] { view.SaveToFile(ours); }), bareAppend, 2.0);
-        std::printf("peak memory %.1f MB\n", PeakMegabytes());
+        std::printf("peak memory %.1f MB (%.1f MB before the appends)\n", PeakMegabytes(),
+                    peakBeforeAppend);
     } catch (const Error& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.text()));
         return 1;

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QRect>
 #include <memory>
+#include <vector>
 
 // Error numbers of the component beside those of the codecs (53, 321, 31036, 7).
 namespace ImageError {
@@ -83,10 +84,13 @@ public:
     QRect viewport; // widget area left for the page (without scroll bars)
     QPoint margin;  // offset of a page smaller than the viewport (centred)
 
-    // Scaled-tile cache of the current scale; tiles are TileSize square in screen pixels.
-    static constexpr int TileSize = 256;
+    // Scaled-tile cache of the current scale; tiles are TileWidth x TileHeight screen
+    // pixels (flat, so that little more than the visible rows is scaled).
+    static constexpr int TileWidth = 512;
+    static constexpr int TileHeight = 64;
     static constexpr qint64 CacheBytes = 64LL * 1024 * 1024;
     QHash<quint64, QImage> tiles;
+    std::vector<QImage> spareTiles; // dropped tiles, refilled before new ones are allocated
     qint64 tileBytes = 0;
     double tileSx = 0, tileSy = 0;
     int tileMethod = -1;
@@ -119,9 +123,11 @@ public:
     // View (imageman_view.cpp).
     void Layout();
     void InvalidateTiles();
+    void DropTiles();
     QPoint Origin() const; // widget position of the page's pixel (0, 0)
-    QImage Tile(int tx, int ty);
-    QImage MakeTile(const QRect& area);
+    void PrepareTiles(int tx0, int tx1, int ty0, int ty1);  // scales the missing ones
+    QImage MakeTile(const QRect& area, QImage reuse) const; // thread-safe
+
     const QImage& DisplaySource();
 };
 

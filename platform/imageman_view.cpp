@@ -9,9 +9,13 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollBar>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <thread>
 
 void ImageManPrivate::Layout() {
     const QSize full = q->size();
@@ -71,9 +75,17 @@ QPoint ImageManPrivate::Origin() const {
     return margin - QPoint(hbar->value(), vbar->value());
 }
 
-void ImageManPrivate::InvalidateTiles() {
+void ImageManPrivate::DropTiles() {
+    // Full-size tiles are kept for reuse: the next page or scale fills them again.
+    for (QImage& t : tiles)
+        if (t.width() == TileWidth && t.height() == TileHeight && spareTiles.size() < 256)
+            spareTiles.push_back(std::move(t));
     tiles.clear();
     tileBytes = 0;
+}
+
+void ImageManPrivate::InvalidateTiles() {
+    DropTiles();
     tileGeneration = ~0ULL;
 }
 
@@ -87,15 +99,17 @@ const QImage& ImageManPrivate::DisplaySource() {
     return displaySource;
 }
 
-QImage ImageManPrivate::MakeTile(const QRect& area) {
+QImage ImageManPrivate::MakeTile(const QRect& area, QImage reuse) const {
     const bool smooth = displayScaling != 0;
     if (IsBilevel())
-        return smooth ? ScaleMonoToGrey(current.image, sx, sy, area)
-                      : ScaleMonoNearestGrey(current.image, sx, sy, area);
+        return smooth ? ScaleMonoToGrey(current.image, sx, sy, area, QImage::Format_RGB32,
+                                        std::move(reuse))
+                      : ScaleMonoNearestGrey(current.image, sx, sy, area, QImage::Format_RGB32,
+                                             std::move(reuse));
 
     // Grey, palette and colour pages: reduce by a whole factor with area averaging
     // first (so small scales stay smooth), then draw with the remaining scale.
-    const QImage& src = DisplaySource();
+    const QImage& src = displaySource;
     const int w = src.width(), h = src.height();
     const int kx = smooth && sx < 0.5 ? int(1.0 / sx) : 1;
     const int ky = smooth && sy < 0.5 ? int(1.0 / sy) : 1;
@@ -118,42 +132,93 @@ QImage ImageManPrivate::MakeTile(const QRect& area) {
     return tile;
 }
 
-QImage ImageManPrivate::Tile(int tx, int ty) {
+namespace {
+quint64 TileKey(int tx, int ty) {
+    return (quint64(quint32(tx)) << 32) | quint32(ty);
+}
+
+// Runs work(0) ... work(count - 1) on up to four threads, this one included.
+void ParallelFor(int count, const std::function<void(int)>& work) {
+    const int threads = std::min({count, 4, std::max(1, int(std::thread::hardware_concurrency()))});
+    std::atomic<int> next{0};
+    auto run = [&] {
+        for (int i; (i = next++) < count;)
+            work(i);
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t)
+        helpers.emplace_back(run);
+    run();
+    for (std::thread& t : helpers)
+        t.join();
+}
+} // namespace
+
+void ImageManPrivate::PrepareTiles(int tx0, int tx1, int ty0, int ty1) {
     const int method = displayScaling != 0 ? 1 : 0;
     if (tileGeneration != generation || tileSx != sx || tileSy != sy || tileMethod != method) {
-        tiles.clear();
-        tileBytes = 0;
+        DropTiles();
         tileGeneration = generation;
         tileSx = sx;
         tileSy = sy;
         tileMethod = method;
     }
-    const quint64 key = (quint64(quint32(tx)) << 32) | quint32(ty);
-    auto it = tiles.constFind(key);
-    if (it != tiles.constEnd()) return *it;
-    const QRect area =
-        QRect(tx * TileSize, ty * TileSize, TileSize, TileSize) & QRect(0, 0, shownW, shownH);
-    QImage t = MakeTile(area);
-    tiles.insert(key, t);
-    tileBytes += t.sizeInBytes();
-    return t;
+    struct Job {
+        quint64 key;
+        QRect area;
+        QImage image; // a spare tile to fill, then the result
+    };
+    std::vector<Job> jobs;
+    for (int ty = ty0; ty <= ty1; ++ty)
+        for (int tx = tx0; tx <= tx1; ++tx) {
+            const quint64 key = TileKey(tx, ty);
+            if (tiles.contains(key)) continue;
+            Job job{key,
+                    QRect(tx * TileWidth, ty * TileHeight, TileWidth, TileHeight) &
+                        QRect(0, 0, shownW, shownH),
+                    QImage()};
+            if (!spareTiles.empty()) {
+                job.image = std::move(spareTiles.back());
+                spareTiles.pop_back();
+            }
+            jobs.push_back(std::move(job));
+        }
+    if (jobs.empty()) return;
+    if (!IsBilevel()) DisplaySource();
+    // Tiles are independent: the visible ones of a new page are scaled side by side.
+    ParallelFor(int(jobs.size()), [&](int i) {
+        try {
+            jobs[i].image = MakeTile(jobs[i].area, std::move(jobs[i].image));
+        } catch (...) {
+            jobs[i].image = QImage();
+        }
+    });
+    for (Job& job : jobs) {
+        tileBytes += job.image.sizeInBytes();
+        tiles.insert(job.key, std::move(job.image));
+    }
 }
 
 void ImageMan::paintEvent(QPaintEvent* e) {
     QPainter p(this);
-    p.fillRect(e->rect(), palette().color(QPalette::Window));
+    const QPoint o = d->Origin();
+    // The background only around the page: the tiles cover the rest.
+    QRegion background(e->rect());
+    if (d->HasImage()) background -= QRect(o, QSize(d->shownW, d->shownH)) & d->viewport;
+    for (const QRect& r : background)
+        p.fillRect(r, palette().color(QPalette::Window));
     if (d->HasImage() && !d->viewport.isEmpty()) {
         p.setClipRect(d->viewport);
-        const QPoint o = d->Origin();
         const QRect visible =
             (e->rect() & d->viewport).translated(-o) & QRect(0, 0, d->shownW, d->shownH);
         if (!visible.isEmpty()) {
-            const int t = ImageManPrivate::TileSize;
-            const int tx0 = visible.left() / t, tx1 = visible.right() / t;
-            const int ty0 = visible.top() / t, ty1 = visible.bottom() / t;
+            const int tw = ImageManPrivate::TileWidth, th = ImageManPrivate::TileHeight;
+            const int tx0 = visible.left() / tw, tx1 = visible.right() / tw;
+            const int ty0 = visible.top() / th, ty1 = visible.bottom() / th;
+            d->PrepareTiles(tx0, tx1, ty0, ty1);
             for (int ty = ty0; ty <= ty1; ++ty)
                 for (int tx = tx0; tx <= tx1; ++tx)
-                    p.drawImage(o + QPoint(tx * t, ty * t), d->Tile(tx, ty));
+                    p.drawImage(o + QPoint(tx * tw, ty * th), d->tiles.value(TileKey(tx, ty)));
             if (d->tileBytes > ImageManPrivate::CacheBytes) {
                 // Keep what is on screen, drop the rest.
                 for (auto it = d->tiles.begin(); it != d->tiles.end();) {

@@ -69,36 +69,81 @@ MonoColours ColoursOf(const QImage& mono) {
     return {ct.size() > 0 ? qGray(ct[0]) : 0, ct.size() > 1 ? qGray(ct[1]) : 255};
 }
 
-template <typename Count>
-void AverageRow(const Count* counts, int base, const Spans& cols, int rows, MonoColours c,
-                std::vector<float>& factor, uchar* out) {
-    const float diff = float(c.grey1 - c.grey0);
-    for (int i = cols.first; i < cols.last; ++i) {
-        const int b = cols.begin[i], e = cols.end[i];
+// Output pixels: one byte of grey (Format_Grayscale8) or opaque RGB32 grey.
+template <typename Pixel> Pixel FromGrey(int g);
+template <> inline uchar FromGrey<uchar>(int g) {
+    return uchar(g);
+}
+template <> inline uint32_t FromGrey<uint32_t>(int g) {
+    return 0xff000000u | uint32_t(g) * 0x010101u;
+}
+
+// Grey of a scaled pixel by the number of its source pixels and how many are 1.
+// Tables per box height, since a scaling has at most two of them.
+template <typename Pixel> class GreyTable {
+public:
+    GreyTable(MonoColours c, int maxWidth) : colours_(c), maxWidth_(maxWidth) {}
+
+    // Table for boxes `rows` high: entry [width * stride + ones].
+    const Pixel* For(int rows, int& stride) {
+        stride = rows * maxWidth_ + 1;
+        if (qint64(stride) * (maxWidth_ + 1) > 1 << 20)
+            return nullptr; // huge boxes: computed directly
+        if (rows >= int(tables_.size())) tables_.resize(rows + 1);
+        std::vector<Pixel>& t = tables_[rows];
+        if (t.empty()) {
+            t.resize(size_t(stride) * (maxWidth_ + 1));
+            for (int w = 1; w <= maxWidth_; ++w)
+                for (int ones = 0; ones <= rows * w; ++ones)
+                    t[size_t(w) * stride + ones] = Grey(ones, w * rows);
+        }
+        return t.data();
+    }
+    Pixel Grey(qint64 ones, qint64 area) const {
+        return FromGrey<Pixel>(
+            int((colours_.grey0 * (area - ones) + colours_.grey1 * ones + area / 2) / area));
+    }
+
+private:
+    MonoColours colours_;
+    int maxWidth_;
+    std::vector<std::vector<Pixel>> tables_;
+};
+
+template <typename Count, typename Pixel>
+void AverageRow(const Count* __restrict counts, const int* __restrict begin,
+                const int* __restrict end, int first, int last, int rows, GreyTable<Pixel>& greys,
+                Pixel* __restrict out) {
+    int stride = 0;
+    const Pixel* table = greys.For(rows, stride);
+    for (int i = first; i < last; ++i) {
+        const int b = begin[i], e = end[i];
         int ones = 0;
         for (int x = b; x < e; ++x)
-            ones += counts[x - base];
-        const int width = e - b;
-        if (size_t(width) >= factor.size()) factor.resize(width + 1, -1.f);
-        float& f = factor[width];
-        if (f < 0) f = diff / float(width * rows);
-        out[i] = uchar(int(c.grey0 + ones * f + 0.5f));
+            ones += counts[x];
+        out[i] = table ? table[(e - b) * stride + ones] : greys.Grey(ones, qint64(e - b) * rows);
     }
 }
 
-} // namespace
+QImage WhiteImage(const QSize& size, QImage::Format format, QImage reuse) {
+    const QImage::Format f = format == QImage::Format_RGB32 ? format : QImage::Format_Grayscale8;
+    QImage out = reuse.size() == size && reuse.format() == f ? std::move(reuse) : QImage(size, f);
+    if (!out.isNull()) out.fill(f == QImage::Format_RGB32 ? 0xffffffffu : 255u);
+    return out;
+}
 
-QImage ScaleMonoToGrey(const QImage& mono, double sx, double sy, const QRect& area) {
-    QImage out(area.size(), QImage::Format_Grayscale8);
-    if (out.isNull()) return out;
-    out.fill(255);
-    if (mono.isNull() || mono.depth() != 1 || sx <= 0 || sy <= 0) return out;
+template <typename Pixel>
+void AverageInto(QImage& out, const QImage& mono, double sx, double sy, const QRect& area) {
     const bool lsb = mono.format() == QImage::Format_MonoLSB;
     const Spans cols = MakeSpans(area.left(), area.width(), sx, mono.width());
     const Spans rows = MakeSpans(area.top(), area.height(), sy, mono.height());
-    if (cols.first < 0 || rows.first < 0) return out;
-    const MonoColours colours = ColoursOf(mono);
+    if (cols.first < 0 || rows.first < 0) return;
     const SpreadTable& spread = Spread(lsb);
+
+    int maxWidth = 1;
+    for (int i = cols.first; i < cols.last; ++i)
+        maxWidth = std::max(maxWidth, cols.end[i] - cols.begin[i]);
+    GreyTable<Pixel> greys(ColoursOf(mono), maxWidth);
 
     const int firstByte = cols.begin[cols.first] >> 3;
     const int endByte = (cols.end[cols.last - 1] + 7) >> 3;
@@ -106,49 +151,47 @@ QImage ScaleMonoToGrey(const QImage& mono, double sx, double sy, const QRect& ar
     const int base = firstByte * 8;
     std::vector<uint64_t> acc(bytes);
     std::vector<uint32_t> wide;
+    // Column spans relative to the first counter.
+    std::vector<int> begin(cols.begin), end(cols.end);
+    for (int i = cols.first; i < cols.last; ++i) {
+        begin[i] -= base;
+        end[i] -= base;
+    }
+    auto accumulate = [&](int y0, int y1) {
+        std::fill(acc.begin(), acc.end(), 0);
+        for (int y = y0; y < y1; ++y) {
+            const uchar* line = mono.constScanLine(y) + firstByte;
+            for (int k = 0; k < bytes; ++k)
+                acc[k] += spread[line[k]];
+        }
+        return reinterpret_cast<const uint8_t*>(acc.data());
+    };
 
     for (int r = rows.first; r < rows.last; ++r) {
         const int y0 = rows.begin[r], y1 = rows.end[r];
         const int n = y1 - y0;
-        std::vector<float> factor;
-        uchar* dst = out.scanLine(r);
+        auto* dst = reinterpret_cast<Pixel*>(out.scanLine(r));
         if (n <= 255) {
-            std::fill(acc.begin(), acc.end(), 0);
-            for (int y = y0; y < y1; ++y) {
-                const uchar* line = mono.constScanLine(y) + firstByte;
-                for (int k = 0; k < bytes; ++k)
-                    acc[k] += spread[line[k]];
-            }
-            const auto* counts = reinterpret_cast<const uint8_t*>(acc.data());
-            AverageRow(counts, base, cols, n, colours, factor, dst);
+            AverageRow(accumulate(y0, y1), begin.data(), end.data(), cols.first, cols.last, n,
+                       greys, dst);
         } else {
             // Very small scales: more rows per scaled pixel than a byte counter holds.
             wide.assign(size_t(bytes) * 8, 0);
             for (int y = y0; y < y1; y += 255) {
-                std::fill(acc.begin(), acc.end(), 0);
-                for (int yy = y; yy < std::min(y1, y + 255); ++yy) {
-                    const uchar* line = mono.constScanLine(yy) + firstByte;
-                    for (int k = 0; k < bytes; ++k)
-                        acc[k] += spread[line[k]];
-                }
-                const auto* counts = reinterpret_cast<const uint8_t*>(acc.data());
+                const uint8_t* counts = accumulate(y, std::min(y1, y + 255));
                 for (size_t k = 0; k < wide.size(); ++k)
                     wide[k] += counts[k];
             }
-            AverageRow(wide.data(), base, cols, n, colours, factor, dst);
+            AverageRow(wide.data(), begin.data(), end.data(), cols.first, cols.last, n, greys, dst);
         }
     }
-    return out;
 }
 
-QImage ScaleMonoNearestGrey(const QImage& mono, double sx, double sy, const QRect& area) {
-    QImage out(area.size(), QImage::Format_Grayscale8);
-    if (out.isNull()) return out;
-    out.fill(255);
-    if (mono.isNull() || mono.depth() != 1 || sx <= 0 || sy <= 0) return out;
+template <typename Pixel>
+void NearestInto(QImage& out, const QImage& mono, double sx, double sy, const QRect& area) {
     const bool lsb = mono.format() == QImage::Format_MonoLSB;
     const MonoColours c = ColoursOf(mono);
-    const uchar g[2] = {uchar(c.grey0), uchar(c.grey1)};
+    const Pixel g[2] = {FromGrey<Pixel>(c.grey0), FromGrey<Pixel>(c.grey1)};
     const int w = mono.width(), h = mono.height();
     std::vector<int> xs(area.width(), -1);
     for (int i = 0; i < area.width(); ++i) {
@@ -156,14 +199,14 @@ QImage ScaleMonoNearestGrey(const QImage& mono, double sx, double sy, const QRec
         if (x >= 0 && x < w) xs[i] = int(x);
     }
     int lastSource = -1;
-    const uchar* lastOut = nullptr;
+    const Pixel* lastOut = nullptr;
     for (int r = 0; r < area.height(); ++r) {
         const double y = (area.top() + r + 0.5) / sy;
         if (y < 0 || y >= h) continue;
         const int ys = int(y);
-        uchar* dst = out.scanLine(r);
+        auto* dst = reinterpret_cast<Pixel*>(out.scanLine(r));
         if (ys == lastSource && lastOut) {
-            std::memcpy(dst, lastOut, size_t(area.width()));
+            std::memcpy(dst, lastOut, size_t(area.width()) * sizeof(Pixel));
             continue;
         }
         const uchar* line = mono.constScanLine(ys);
@@ -172,7 +215,32 @@ QImage ScaleMonoNearestGrey(const QImage& mono, double sx, double sy, const QRec
         lastSource = ys;
         lastOut = dst;
     }
+}
+
+} // namespace
+
+namespace {
+using Fill = void (*)(QImage&, const QImage&, double, double, const QRect&);
+
+QImage Scaled(const QImage& mono, double sx, double sy, const QRect& area, QImage::Format format,
+              QImage reuse, Fill rgb, Fill grey) {
+    QImage out = WhiteImage(area.size(), format, std::move(reuse));
+    if (out.isNull() || mono.isNull() || mono.depth() != 1 || sx <= 0 || sy <= 0) return out;
+    (out.format() == QImage::Format_RGB32 ? rgb : grey)(out, mono, sx, sy, area);
     return out;
+}
+} // namespace
+
+QImage ScaleMonoToGrey(const QImage& mono, double sx, double sy, const QRect& area,
+                       QImage::Format format, QImage reuse) {
+    return Scaled(mono, sx, sy, area, format, std::move(reuse), AverageInto<uint32_t>,
+                  AverageInto<uchar>);
+}
+
+QImage ScaleMonoNearestGrey(const QImage& mono, double sx, double sy, const QRect& area,
+                            QImage::Format format, QImage reuse) {
+    return Scaled(mono, sx, sy, area, format, std::move(reuse), NearestInto<uint32_t>,
+                  NearestInto<uchar>);
 }
 
 QImage ScaleMonoNearest(const QImage& mono, const QRect& source, const QSize& size) {

@@ -12,13 +12,18 @@
 #include <QSize>
 
 // Area averaging: each scaled pixel is the mean grey of the source pixels it covers,
-// so thin strokes stay visible as grey at 50 % and less. Returns Format_Grayscale8 of
-// area.size(); parts of `area` outside the scaled page are white.
-QImage ScaleMonoToGrey(const QImage& mono, double sx, double sy, const QRect& area);
+// so thin strokes stay visible as grey at 50 % and less. Returns an image of area.size()
+// in `format` (Format_Grayscale8, or Format_RGB32 to draw on screen without a further
+// conversion); parts of `area` outside the scaled page are white. `reuse`, when of that
+// size and format, is filled instead of a new image (saves allocating tile after tile).
+QImage ScaleMonoToGrey(const QImage& mono, double sx, double sy, const QRect& area,
+                       QImage::Format format = QImage::Format_Grayscale8, QImage reuse = QImage());
 
 // Nearest pixel: each scaled pixel takes the source pixel under its centre.
-// Returns Format_Grayscale8 of area.size().
-QImage ScaleMonoNearestGrey(const QImage& mono, double sx, double sy, const QRect& area);
+// Returns an image of area.size() in `format` as above.
+QImage ScaleMonoNearestGrey(const QImage& mono, double sx, double sy, const QRect& area,
+                            QImage::Format format = QImage::Format_Grayscale8,
+                            QImage reuse = QImage());
 
 // A bilevel copy of the rectangle `source` of `mono` resized to `size` by nearest
 // pixel, with the colour table of `mono` (Format_Mono). Used to draw a page at the

@@ -93,6 +93,11 @@ int Convert(const QString& src, const QString& dst, const QString& pageText) {
     return 0;
 }
 
+// Decoders report damaged data as warnings; the tool's own message says what failed.
+void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
 int Usage() {
     std::fputs("usage: filomat-image info FILE\n"
                "       filomat-image convert SRC DST [--pages 3,1,2]\n",
@@ -104,6 +109,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("FILOMAT_VERBOSE")) qInstallMessageHandler(QuietMessages);
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     try {

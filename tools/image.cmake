@@ -2,3 +2,24 @@
 # through the same image component as the program's windows.
 add_executable(filomat-image ${CMAKE_CURRENT_LIST_DIR}/filomat-image.cpp)
 target_link_libraries(filomat-image PRIVATE filomat_platform)
+
+# The tool's output as scripts read it.
+set(_fixtures "${PROJECT_SOURCE_DIR}/../shared/testdata")
+add_test(NAME filomat_image_info
+         COMMAND filomat-image info "${_fixtures}/tiff/multipage.tif")
+set_tests_properties(filomat_image_info PROPERTIES PASS_REGULAR_EXPRESSION
+  "^TIFF, 3 pages\npage 1: 184 x 808, 1 bit, 2 colours, 150 x 150 dpi\npage 2: 149 x 140, 4 bit, 16 colours, 96 x 96 dpi\npage 3: 128 x 128, 8 bit, 256 colours, 300 x 300 dpi\n$")
+add_test(NAME filomat_image_missing COMMAND filomat-image info "${_fixtures}/no-such-file.tif")
+set_tests_properties(filomat_image_missing PROPERTIES WILL_FAIL TRUE)
+add_test(NAME filomat_image_convert
+         COMMAND filomat-image convert "${_fixtures}/tiff/multipage.tif"
+                 "${CMAKE_CURRENT_BINARY_DIR}/reordered.dcx" --pages 3,1,2)
+set_tests_properties(filomat_image_convert PROPERTIES FIXTURES_SETUP filomat_image_reordered)
+add_test(NAME filomat_image_converted
+         COMMAND filomat-image info "${CMAKE_CURRENT_BINARY_DIR}/reordered.dcx")
+set_tests_properties(filomat_image_converted PROPERTIES FIXTURES_REQUIRED filomat_image_reordered
+  PASS_REGULAR_EXPRESSION "^DCX, 3 pages\npage 1: 128 x 128, 8 bit, 256 colours, 300 x 300 dpi\npage 2: 184 x 808, 1 bit, 2 colours, 150 x 150 dpi\npage 3: 149 x 140, 4 bit")
+add_test(NAME filomat_image_bad_page
+         COMMAND filomat-image convert "${_fixtures}/tiff/multipage.tif"
+                 "${CMAKE_CURRENT_BINARY_DIR}/never.tif" --pages 4)
+set_tests_properties(filomat_image_bad_page PROPERTIES WILL_FAIL TRUE)

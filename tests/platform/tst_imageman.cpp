@@ -5,6 +5,7 @@
 
 #include <QClipboard>
 #include <QDirIterator>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPainter>
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <cmath>
 #include <memory>
+#include <tiffio.h>
 
 namespace {
 // A white bilevel page (0 white, 1 black) with its left `black` columns black.
@@ -461,6 +463,50 @@ private slots:
         const Error e = CatchError([&] { m.SaveToFile(dir.filePath("missing/dir/x.tif")); });
         QVERIFY(e.number() != 0);
         QCOMPARE(m.ErrString(), e.text());
+    }
+
+    void unchangedTiffPageIsCopiedAsCompressed() {
+        // CCITT_1.TIF is G4 with FillOrder 2: a decode and encode would not give its bytes back.
+        QTemporaryDir dir;
+        const QString source = TestMain::TestData("tiff/CCITT_1.TIF");
+        const QString target = dir.filePath("copy.tif");
+        ImageMan m;
+        m.SetFileName(source);
+        m.SetAppendPage(0);
+        m.SaveToFile(target);
+        auto rawStrip = [](const QString& path) {
+            TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+            if (!tif) return QByteArray();
+            QByteArray bytes(qsizetype(TIFFRawStripSize(tif, 0)), 0);
+            TIFFReadRawStrip(tif, 0, bytes.data(), bytes.size());
+            TIFFClose(tif);
+            return bytes;
+        };
+        QVERIFY(!rawStrip(source).isEmpty());
+        QCOMPARE(rawStrip(target), rawStrip(source));
+    }
+
+    void failedAppendLeavesTheFile() {
+        QTemporaryDir dir;
+        const QString target = dir.filePath("damaged.tif");
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("II*\0garbage that is no TIFF directory");
+        f.close();
+        const QByteArray before = [&] {
+            QFile r(target);
+            r.open(QIODevice::ReadOnly);
+            return r.readAll();
+        }();
+        ImageMan m;
+        m.SetFileName(TestMain::TestData("tiff/G4.TIF"));
+        m.Invert(); // encoded anew, not copied
+        m.SetAppendPage(1);
+        QVERIFY(ErrorNumberOf([&] { m.SaveToFile(target); }) != 0);
+        QFile r(target);
+        QVERIFY(r.open(QIODevice::ReadOnly));
+        QCOMPARE(r.readAll(), before);
+        QVERIFY(!m.ErrString().isEmpty());
     }
 
     void drawnImagesRefuseZoomAndEdits() {

@@ -59,6 +59,9 @@ private slots:
         QCOMPARE(grey.format(), QImage::Format_Grayscale8);
         QCOMPARE(grey.size(), area.size());
         QCOMPARE(ScaleMonoToGrey(lsb, sx, sy, area), grey);
+        const QImage screen = ScaleMonoToGrey(mono, sx, sy, area, QImage::Format_RGB32);
+        QCOMPARE(screen.format(), QImage::Format_RGB32);
+        QCOMPARE(screen.convertToFormat(QImage::Format_Grayscale8), grey);
         for (int y = 0; y < area.height(); ++y)
             for (int x = 0; x < area.width(); ++x) {
                 const int X = area.left() + x, Y = area.top() + y;
@@ -86,6 +89,9 @@ private slots:
                 QVERIFY(std::abs(qGray(grey.pixel(x, y)) - 128) <= 1);
         // Nearest pixel keeps only black and white.
         const QImage fast = ScaleMonoNearestGrey(mono, 0.5, 0.5, QRect(0, 0, 32, 32));
+        QCOMPARE(ScaleMonoNearestGrey(mono, 0.5, 0.5, QRect(0, 0, 32, 32), QImage::Format_RGB32)
+                     .convertToFormat(QImage::Format_Grayscale8),
+                 fast);
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 32; ++x)
                 QVERIFY(qGray(fast.pixel(x, y)) == 0 || qGray(fast.pixel(x, y)) == 255);
