@@ -14,6 +14,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -109,7 +110,7 @@ Editform::Editform(QWidget* parent) : QMdiSubWindow(parent), binder_(this) {
     BuildControls();
     BuildButtons();
     BuildMenus();
-    resize(Twips::Size(6570, 8040));
+    SetWindowSize(6570, 8040);
 
     connect(this, &QMdiSubWindow::windowStateChanged, this,
             [this](Qt::WindowStates before, Qt::WindowStates now) {
@@ -233,6 +234,17 @@ void Editform::ShowActionText(int button) {
 
 void Editform::ClearActionbox() {
     actionbox_->clear();
+}
+
+void Editform::SetWindowSize(double width, double height) {
+    // Sizes are those of the whole window as first designed, whose caption, menu bar and
+    // borders took ClassicFrame twips; the client area keeps its designed size and the
+    // window adds this platform's own title bar, menu bar and frame around it.
+    const int frame = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    const QSize client = Twips::Size(width - ClassicFrameWidth, height - ClassicFrameHeight);
+    resize(client.width() + 2 * frame,
+           client.height() + title + frame + menuBar_->sizeHint().height());
 }
 
 QLineEdit* Editform::Entry(int i) const {

@@ -25,6 +25,11 @@ public:
     static constexpr int EntryCount = 30;
     static constexpr int RememberedCount = 16; // boxes 0 to 15 for Repeat, Clone and templates
     static constexpr int ButtonArraySize = 12;
+    // What the first design's window frame took of its width and height, in twips: the
+    // outer panel of the column (top 1650, height = window height - 2100) ends exactly at
+    // the bottom of the client area.
+    static constexpr int ClassicFrameWidth = 120;
+    static constexpr int ClassicFrameHeight = 450;
 
     // The loaded window, or nullptr.
     static Editform* Instance();
@@ -47,6 +52,7 @@ public:
     QWidget* Picture1() const { return picture1_; }
     QWidget* Picture2() const { return picture2_; }
     QMenuBar* MenuBar() const { return menuBar_; }
+    QWidget* ClientArea() const { return client_; }
     const EditLayout& Layout() const { return layout_; }
     int FocusedEntryIndex() const;
 
@@ -94,6 +100,7 @@ private:
     bool RunLoadSequence(); // false when the window refused to load and closed
     void RefuseNoDatabase();
     void ApplyLayout();
+    void SetWindowSize(double width, double height); // twips, as first designed
     void FocusEntry(int i);
     bool EntryFocusIn(int i);
     bool EntryFocusOut(int i);

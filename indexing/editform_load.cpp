@@ -89,9 +89,8 @@ bool Editform::RunLoadSequence() {
             [](const QString& t) { App().FileNameBoxText = t; });
     ImagefileBox()->setText(EditformLinks::CurrentImageTag());
 
-    const int width = layout_.windowWidth();
-    resize(Twips::Size(width, layout_.windowHeight));
-    move(Twips::Point(Twips::ScreenWidth() - width - 60, 15));
+    SetWindowSize(layout_.windowWidth(), layout_.windowHeight);
+    move(Twips::ToPixels(Twips::ScreenWidth() - 60) - this->width(), Twips::ToPixels(15));
     QLabel* dirbox = filing_->Dirbox();
     dirbox->setAutoFillBackground(true);
     QPalette pal = dirbox->palette();

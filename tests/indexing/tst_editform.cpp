@@ -65,7 +65,9 @@ private slots:
         QFETCH(int, height);
         Editform* form = Open(QStringLiteral("Docs"), TextFields(fields, 2));
         QVERIFY(form);
-        QCOMPARE(form->height(), Twips::ToPixels(height));
+        QCOMPARE(form->Layout().windowHeight, height);
+        QCoreApplication::processEvents();
+        QCOMPARE(form->ClientArea()->height(), Twips::ToPixels(height - 450));
         QCOMPARE(form->VScroll1()->isVisible(), scrollBar);
         QCOMPARE(form->Picture2()->height(), Twips::ToPixels(scrollBar ? 4935 : height - 2100));
         QCOMPARE(App().EditFieldCount, int16_t(fields));
@@ -73,8 +75,11 @@ private slots:
         QCOMPARE(form->Entry(fields - 1)->isVisible(), true);
         QCOMPARE(form->Entry(fields)->isVisible(), false);
         const double width = form->Layout().windowWidth();
-        QCOMPARE(form->width(), Twips::ToPixels(width));
-        QCOMPARE(form->pos(), Twips::Point(Twips::ScreenWidth() - width - 60, 15));
+        QCOMPARE(form->ClientArea()->width(), Twips::ToPixels(width - 120));
+        QCOMPARE(form->geometry().right() + 1, Twips::ToPixels(Twips::ScreenWidth() - 60));
+        QCOMPARE(form->y(), 1);
+        if (!scrollBar)
+            QCOMPARE(form->Picture2()->geometry().bottom() + 1, form->ClientArea()->height());
         if (scrollBar)
             QCOMPARE(form->VScroll1()->x(), Twips::ToPixels(form->Layout().columnWidth + 30));
     }
@@ -187,6 +192,26 @@ private slots:
         form = Editform::Instance();
         QVERIFY(form);
         QCOMPARE(form->Filing()->Filenamebox()->text(), QStringLiteral("XYZ"));
+    }
+
+    void anotherTableRebuildsTheColumn() {
+        Editform* form = Open(QStringLiteral("Docs"), TextFields(3, 0));
+        QVERIFY(form);
+        auto db = DefaultWorkspace()->OpenDatabase(fx->path);
+        CreateTable(*db, QStringLiteral("Letters"),
+                    {{"Sender", "TEXT(40)"}, {"IMAGEFILE", "TEXT(255)"}});
+        App().TableName =
+            QStringLiteral("Letters"); // as confirming the selection does, which unloads the window
+        App().Unload(QStringLiteral("Editform"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        App().Run(QStringLiteral("ShowEditform"));
+        form = Editform::Instance();
+        QVERIFY(form);
+        QCOMPARE(App().EditFieldCount, int16_t(2));
+        QCOMPARE(form->Thelabel(0)->text(), QStringLiteral("Sender"));
+        QCOMPARE(form->ImagefileBox(), form->Entry(1));
+        QVERIFY(!form->Entry(2)->isVisible());
+        QCOMPARE(fx->area->subWindowList().size(), 1);
     }
 
     void entryBoxChecks() {

@@ -99,6 +99,15 @@ private slots:
         QCOMPARE(Title(form), QStringLiteral("a2"));
     }
 
+    void anotherImageReplacesTheBoxes() {
+        Editform* form = ShowWith(imageC);
+        QVERIFY(form);
+        form->Entry(1)->setText(QStringLiteral("typed for C"));
+        form = ShowWith(imageB);
+        QCOMPARE(Title(form), QStringLiteral("b1"));
+        QCOMPARE(fx->Count("Docs"), 3);
+    }
+
     void componentTagNamesTheFiledImage() {
         ShowRecordImage(imageC);
         App().CurrentImage->ImageMan1()->SetTag(QStringLiteral("/docs/ABC00001.tif"));
