@@ -152,6 +152,15 @@ QString TemporaryNameBeside(const QString& target) {
     return fi.dir().filePath(QStringLiteral(".~") + stem + QLatin1Char('-') + tag + ext);
 }
 
+void FlushToDisk(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw FileError(errno, path);
+    const bool ok = ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!ok) throw FileError(err, path);
+}
+
 void ReplaceFile(const QString& from, const QString& to) {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         throw FileError(errno, to);
@@ -200,6 +209,7 @@ void MoveFileSafely(const QString& source, const QString& target) {
     if (errno != EXDEV)
         throw FileError(errno, errno == ENOENT && QFileInfo::exists(source) ? target : source);
     CopyFileSafely(source, target);
+    FlushToDisk(QFileInfo(target).absolutePath()); // the new name is on the disk too
     DeleteSource(source);
 }
 

@@ -51,6 +51,9 @@ bool SameFile(const QString& a, const QString& b);
 // writing a file that is then renamed over target.
 QString TemporaryNameBeside(const QString& target);
 
+// Flushes a written file (or a folder's entries) to the disk. Throws Error.
+void FlushToDisk(const QString& path);
+
 // Renames from over to in one step (replacing to). Throws Error.
 void ReplaceFile(const QString& from, const QString& to);
 
