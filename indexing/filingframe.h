@@ -15,12 +15,48 @@ public:
     explicit FilingFrame(QWidget* entryWindow);
     QLineEdit* Filenamebox() const { return filenamebox_; }
     QLabel* Dirbox() const { return dirbox_; }
+    QLabel* Fileboxlabel() const { return fileboxlabel_; }
+    QPushButton* Browsebutton() const { return browsebutton_; }
+    QCheckBox* Autodelete() const { return autoDel_; }
+    QCheckBox* Autodub() const { return autoDub_; }
+    QPushButton* Confirmbutton(int index) const { return confirm_[index ? 1 : 0]; }
+    QPushButton* Nextnumberbox() const { return nextnumber_; }
+    QPushButton* Dubbutton() const { return dubbutton_; }
     bool AutoDubChecked() const;
+    bool AutoDelChecked() const;
+
     // Sets the panel up from the settings file when the entry window loads.
     void SetupFromSettings();
+    // Commit New (0) or Commit Append (1): files the current image.
+    void Commit(int index);
+    void CommitNew() { Commit(0); }
+    // "&Dub": the file-name box gets the base name of the record's image file.
+    void Dub();
+    // "&Increment": steps the serial number at the end of the file-name box.
+    void Increment();
+    // Shows a directory chosen in the document directory window: the label, the file-name
+    // label and the buttons' captions follow DestDirectory and DestFileType.
+    void ShowChosenDirectory();
+    // Opens the document directory window.
+    void OpenDocumentDirectory();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void AutoDelClicked();
+    void AutoDubClicked();
+    void ShowFormat(bool appendFollowsFormat);
+    void SetDirectoryLabel(const QString& directory);
+    QString ImagefileText() const;
+
     QLabel* dirbox_ = nullptr;
+    QLabel* fileboxlabel_ = nullptr;
+    QPushButton* browsebutton_ = nullptr;
     QLineEdit* filenamebox_ = nullptr;
+    QCheckBox* autoDel_ = nullptr;
     QCheckBox* autoDub_ = nullptr;
+    QPushButton* confirm_[2] = {nullptr, nullptr};
+    QPushButton* nextnumber_ = nullptr;
+    QPushButton* dubbutton_ = nullptr;
 };

@@ -1,0 +1,238 @@
+// Benchmarks of the entry window on a 100,000-record archive, each against the bare
+// SQLite work behind it measured in the same run:
+//  1. loading the window (table definition, binder on the whole table, new record) vs
+//     opening the file, reading the table's columns and its first row with bare SQLite;
+//  2. the activation lookup of one image (rows whose Imagefile equals the image) vs the
+//     bare prepared select of those rows;
+// Each figure is followed by the part of it spent in the engine and the record binder.
+//  3. a Confirm (save plus new record), against the 20 ms the clerk may wait.
+// Usage: bench_editform [records]   (default 100000)
+#include "imaging/frmimage.h"
+#include "imaging/registry.h"
+#include "indexing/editform.h"
+#include "platform/dao.h"
+#include "platform/imageman.h"
+#include "shell/appstate.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <sqlite3.h>
+#include <vector>
+
+void RegisterIndexingCommands();
+
+namespace {
+
+// Median time in milliseconds of `runs` runs of `step` (after one warm-up run); `before`
+// runs untimed ahead of each step.
+double Median(int runs, const std::function<void()>& step,
+              const std::function<void()>& before = {}) {
+    if (before) before();
+    step();
+    std::vector<double> t;
+    for (int i = 0; i < runs; ++i) {
+        if (before) before();
+        QElapsedTimer timer;
+        timer.start();
+        step();
+        t.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+void Check(int rc, sqlite3* db) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+        std::exit(2);
+    }
+}
+
+// Fills Docs with n rows; the rows at two places name the two real images.
+void Fill(const QString& path, int n, const QString& imageA, const QString& imageB) {
+    auto db = DefaultWorkspace()->OpenDatabase(path);
+    sqlite3* h = db->Handle();
+    Check(sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr), h);
+    sqlite3_stmt* st = nullptr;
+    Check(sqlite3_prepare_v2(h,
+                             "INSERT INTO Docs (Imagefile, Title, Author, Pages, Filed, Notes) "
+                             "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                             -1, &st, nullptr),
+          h);
+    for (int i = 0; i < n; ++i) {
+        QByteArray file = QStringLiteral("/scan/batch%1/IMG%2.TIF")
+                              .arg(i / 1000)
+                              .arg(i, 5, 10, QChar('0'))
+                              .toUtf8();
+        if (i == n / 3) file = imageA.toUtf8();
+        if (i == n / 3 + 1 || i == 2 * n / 3) file = imageB.toUtf8();
+        const QByteArray title = QStringLiteral("Letter number %1").arg(i).toUtf8();
+        sqlite3_bind_text(st, 1, file.constData(), int(file.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, title.constData(), int(title.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 3, "A. Clerk", -1, SQLITE_STATIC);
+        sqlite3_bind_int(st, 4, 1 + i % 7);
+        sqlite3_bind_text(st, 5, "1997-02-15", -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 6, "Filed without remarks.", -1, SQLITE_STATIC);
+        Check(sqlite3_step(st), h);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    Check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h);
+}
+
+// Opening the file, reading the table's columns and its first row, with bare SQLite.
+void BareLoad(const QString& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info('Docs')", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+    }
+    sqlite3_finalize(st);
+    sqlite3_prepare_v2(db, "SELECT * FROM Docs ORDER BY rowid LIMIT 1", -1, &st, nullptr);
+    if (sqlite3_step(st) == SQLITE_ROW)
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            sqlite3_column_text(st, c);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+// The rows of one image: prepared, bound and read to the end, with bare SQLite on the
+// engine's connection (which knows the archive's text comparison).
+int BareLookup(sqlite3* db, const QString& image) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rowid, * FROM Docs WHERE Imagefile = ?1", -1, &st, nullptr);
+    const QByteArray v = image.toUtf8();
+    sqlite3_bind_text(st, 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+    int rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            sqlite3_column_text(st, c);
+        ++rows;
+    }
+    sqlite3_finalize(st);
+    return rows;
+}
+
+void Report(const char* what, double ours, double bare) {
+    std::printf("%-34s %9.3f ms   bare %9.3f ms   ratio %6.2f\n", what, ours, bare,
+                bare > 0 ? ours / bare : 0.0);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int records = argc > 1 ? std::max(10, atoi(argv[1])) : 100000;
+    const QString fixtures = QStringLiteral(FILOMAT_TESTDATA);
+    const QString imageA = fixtures + QStringLiteral("/tiff/group4_6x4.tif");
+    const QString imageB = fixtures + QStringLiteral("/tiff/group3_1d.tif");
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("archive.mdb"));
+    CreateArchive(path, QStringLiteral("Docs"),
+                  {{"Imagefile", "TEXT(255)"},
+                   {"Title", "TEXT(50)"},
+                   {"Author", "TEXT(30)"},
+                   {"Pages", "LONG"},
+                   {"Filed", "DATETIME"},
+                   {"Notes", "MEMO"}});
+    Fill(path, records, imageA, imageB);
+
+    QMainWindow main;
+    auto* area = new QMdiArea;
+    main.setCentralWidget(area);
+    main.resize(1200, 900);
+    App().MainWindow = &main;
+    App().DatabaseName = path;
+    App().TableName = QStringLiteral("Docs");
+    App().IniFile = dir.filePath(QStringLiteral("filomat.ini"));
+    RegisterIndexingCommands();
+    main.show();
+    std::printf("Entry window on %d records\n", records);
+
+    // 1. Loading.
+    const double load = Median(
+        20, [] { Editform::Load(); },
+        [] {
+            App().Unload(QStringLiteral("Editform"));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+    const double bareLoad = Median(20, [&] { BareLoad(path); });
+    Report("load window", load, bareLoad);
+    // Of which the database work: open, table definition, binder on the table, new record.
+    const double loadData = Median(20, [&] {
+        auto db = DefaultWorkspace()->OpenDatabase(path);
+        auto def = db->TableDefByName(QStringLiteral("Docs"));
+        Datacontrol binder;
+        std::vector<std::unique_ptr<QLineEdit>> boxes;
+        for (const FieldInfo& f : def->Fields()) {
+            boxes.push_back(std::make_unique<QLineEdit>());
+            binder.Bind(boxes.back().get(), f.Name);
+        }
+        binder.SetDatabaseName(path);
+        binder.SetRecordSource(QStringLiteral("Docs"));
+        binder.Refresh();
+        binder.Recordset().AddNew();
+    });
+    Report("  of which the database work", loadData, bareLoad);
+
+    // 2. Activation lookup: the image on screen alternates, so every activation looks up.
+    App().Run(QStringLiteral("ShowEditform"));
+    Editform* form = Editform::Instance();
+    NewImageWindow();
+    frmImage* window = App().CurrentImage;
+    bool toA = true;
+    auto nextImage = [&] {
+        const QString image = toA ? imageA : imageB;
+        toA = !toA;
+        window->ImageMan1()->SetFileName(image);
+        App().CurrentImageFile = image;
+    };
+    const double lookup = Median(
+        50, [&] { form->Activate(); }, nextImage);
+    auto engine = DefaultWorkspace()->OpenDatabase(path);
+    int rows = 0;
+    const double bareLookup = Median(
+        50, [&] { rows += BareLookup(engine->Handle(), toA ? imageA : imageB); },
+        [&] { toA = !toA; });
+    Report("activation lookup", lookup, bareLookup);
+    // Of which the binder's own part: the new source run and the move to its last row.
+    Datacontrol& binder = form->Binder();
+    const double refresh = Median(
+        50,
+        [&] {
+            binder.SetRecordSource(QStringLiteral("SELECT * FROM [Docs] WHERE [Imagefile] = ?"),
+                                   {toA ? imageA : imageB});
+            binder.Refresh();
+            binder.Recordset().MoveLast();
+        },
+        [&] { toA = !toA; });
+    Report("  of which the binder", refresh, bareLookup);
+    if (rows == 0) std::printf("(the bare lookup found no rows)\n");
+
+    // 3. Confirm: save plus new record.
+    int n = 0;
+    const double confirm = Median(
+        50, [&] { form->Confirm(); },
+        [&] {
+            for (int i = 0; i < 3; ++i)
+                form->Entry(i)->setText(QStringLiteral("bench %1 %2").arg(i).arg(++n));
+            form->Entry(3)->setText(QStringLiteral("4"));
+            form->Entry(4)->setText(QStringLiteral("1997-02-15"));
+        });
+    std::printf("%-34s %9.3f ms   (limit 20 ms)\n", "confirm (save + new record)", confirm);
+    std::printf("records now %d, RecordCommandFailed %d\n",
+                form->Binder().Recordset().RecordCount(), int(App().RecordCommandFailed));
+    App().Unload(QStringLiteral("Editform"));
+    return 0;
+}

@@ -1,0 +1,314 @@
+#include "editform.h"
+
+#include "editform_links.h"
+#include "filing.h"
+#include "filingframe.h"
+#include "platform/system.h"
+#include "platform/twips.h"
+#include "shell/appstate.h"
+#include "shell/picturebutton.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+const QColor WindowGrey(0xC0, 0xC0, 0xC0);
+const QColor LabelBlue(0x00, 0x00, 0x80);
+
+void Place(QWidget* w, double left, double top, double width, double height) {
+    w->setGeometry(Twips::Rect(left, top, width, height));
+}
+} // namespace
+
+static void InitIcons() {
+    Q_INIT_RESOURCE(editform);
+}
+
+Editform::Session& Editform::session() {
+    static Session s;
+    return s;
+}
+
+QString Editform::LastActivatedImage() {
+    return session().lastActivatedImage;
+}
+
+void Editform::ResetWindowState() {
+    session() = Session();
+}
+
+Editform* Editform::Instance() {
+    return qobject_cast<Editform*>(App().Form(QStringLiteral("Editform")));
+}
+
+Editform* Editform::Load() {
+    if (Editform* f = Instance()) return f;
+    auto* form = new Editform;
+    App().Forms[QStringLiteral("Editform")] = form;
+    if (!form->RunLoadSequence()) {
+        if (App().Form(QStringLiteral("Editform")) == form)
+            App().Forms.remove(QStringLiteral("Editform"));
+        form->closing_ = true;
+        form->deleteLater();
+        return nullptr;
+    }
+    return form;
+}
+
+Editform* Editform::ShowForm() {
+    Editform* form = Load();
+    if (!form) return nullptr;
+    if (QMdiArea* area = form->mdiArea()) {
+        form->show();
+        if (area->activeSubWindow() != form)
+            area->setActiveSubWindow(form);
+        else
+            form->Activate();
+    } else {
+        form->show();
+        form->Activate();
+    }
+    return form;
+}
+
+Editform::Editform(QWidget* parent) : QMdiSubWindow(parent), binder_(this) {
+    InitIcons();
+    setObjectName(QStringLiteral("Editform"));
+    setProperty("Tag", Tag());
+    setWindowTitle(QStringLiteral("Data Edit and Indexing"));
+    setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    auto* form = new QWidget;
+    form->setObjectName(QStringLiteral("EditformBody"));
+    auto* box = new QVBoxLayout(form);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    menuBar_ = new QMenuBar(form);
+    menuBar_->setObjectName(QStringLiteral("EditformMenus"));
+    box->setMenuBar(menuBar_);
+    client_ = new QWidget(form);
+    client_->setObjectName(QStringLiteral("EditformClient"));
+    client_->setAutoFillBackground(true);
+    QPalette pal = client_->palette();
+    pal.setColor(QPalette::Window, WindowGrey);
+    client_->setPalette(pal);
+    client_->setMouseTracking(true);
+    client_->installEventFilter(this);
+    client_->setMinimumSize(0, 0);
+    box->addWidget(client_, 1);
+    setWidget(form);
+    form->setMinimumSize(0, 0);
+
+    BuildControls();
+    BuildButtons();
+    BuildMenus();
+    SetWindowSize(6570, 8040);
+
+    connect(this, &QMdiSubWindow::windowStateChanged, this,
+            [this](Qt::WindowStates before, Qt::WindowStates now) {
+                if (!(before & Qt::WindowActive) && (now & Qt::WindowActive) && !closing_)
+                    Activate();
+            });
+    if (QMdiArea* area = EditformLinks::MainArea()) area->addSubWindow(this);
+}
+
+void Editform::BuildControls() {
+    actionbox_ = new QLabel(client_);
+    actionbox_->setObjectName(QStringLiteral("Actionbox"));
+    Place(actionbox_, 1560, 60, 1935, 195);
+    actionbox_->setMouseTracking(true);
+    actionbox_->installEventFilter(this);
+
+    filing_ = new FilingFrame(client_);
+    Place(filing_, 60, 360, 4515, 1245);
+    filing_->setMouseTracking(true);
+    filing_->installEventFilter(this);
+
+    picture2_ = new QWidget(client_);
+    picture2_->setObjectName(QStringLiteral("Picture2"));
+    Place(picture2_, 60, 1650, 4155, 4935);
+    picture1_ = new QWidget(picture2_);
+    picture1_->setObjectName(QStringLiteral("Picture1"));
+    Place(picture1_, 0, 0, 4155, 12000);
+
+    for (int i = 0; i < EntryCount; ++i) {
+        auto* label = new QLabel(picture1_);
+        label->setObjectName(QStringLiteral("Thelabel_%1").arg(i));
+        label->setProperty("Index", i);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QPalette lp = label->palette();
+        lp.setColor(QPalette::WindowText, LabelBlue);
+        label->setPalette(lp);
+        label->setAutoFillBackground(false);
+        Place(label, 60, 120 + 300 * i, 1260, 240);
+        label->installEventFilter(this);
+        labels_[i] = label;
+    }
+    for (int i = 0; i < EntryCount; ++i) {
+        auto* entry = new QLineEdit(picture1_);
+        entry->setObjectName(QStringLiteral("Entry_%1").arg(i));
+        entry->setProperty("Index", i);
+        Place(entry, 1440, 90 + 300 * i, 2400, 288);
+        entry->setAutoFillBackground(true);
+        entry->installEventFilter(this);
+        entry->hide();
+        entries_[i] = entry;
+    }
+
+    vscroll_ = new QScrollBar(Qt::Vertical, client_);
+    vscroll_->setObjectName(QStringLiteral("VScroll1"));
+    vscroll_->setRange(0, 12);
+    vscroll_->setPageStep(11);
+    vscroll_->setSingleStep(1);
+    vscroll_->move(Twips::Point(4260, 1680));
+    connect(vscroll_, &QScrollBar::valueChanged, this, &Editform::ScrollTo);
+    connect(vscroll_, &QScrollBar::sliderMoved, this, &Editform::ScrollTo);
+
+    utility_ = new QLineEdit(client_);
+    utility_->setObjectName(QStringLiteral("Utility"));
+    utility_->setFrame(false);
+    Place(utility_, 6300, 120, 555, 345);
+}
+
+void Editform::BuildButtons() {
+    static const char* const names[4] = {"clear", "confirm", "next", "prior"};
+    for (int i = 4; i < ButtonArraySize; ++i) {
+        auto* holder = new PictureButton(QStringLiteral("Thebutton"), i, client_);
+        const bool pressed = i >= 8;
+        holder->SetPicture(QPixmap(QStringLiteral(":/editform/%1_%2.png")
+                                       .arg(QLatin1String(names[i % 4]), pressed ? "down" : "up")));
+        holder->hide();
+        buttons_[i] = holder;
+    }
+    // Left to right: prior, next, clear, confirm.
+    static const int order[4] = {3, 2, 0, 1};
+    int left = 60;
+    for (int i : order) {
+        auto* b = new PictureButton(QStringLiteral("Thebutton"), i, client_);
+        b->SetPicture(buttons_[i + 4]->pixmap());
+        Place(b, left, 15, 360, 330);
+        left += 360;
+        buttons_[i] = b;
+        connect(b, &PictureButton::MouseMove, this, &Editform::ShowActionText);
+        connect(b, &PictureButton::MouseDown, this,
+                [this](int k) { buttons_[k]->SetPicture(buttons_[k + 8]->pixmap()); });
+        connect(b, &PictureButton::ClickCancelled, this,
+                [this](int k) { buttons_[k]->SetPicture(buttons_[k + 4]->pixmap()); });
+        connect(b, &PictureButton::Click, this, &Editform::ButtonClick);
+    }
+}
+
+void Editform::ButtonClick(int i) {
+    buttons_[i]->SetPicture(buttons_[i + 4]->pixmap());
+    buttons_[i]->repaint(); // the released picture is back on screen before the command runs
+    System::DoEvents();
+    switch (i) {
+    case 0:
+        Clear();
+        break;
+    case 1:
+        Confirm();
+        break;
+    case 2:
+        NextRecord();
+        break;
+    case 3:
+        PriorRecord();
+        break;
+    }
+}
+
+void Editform::ShowActionText(int button) {
+    static const char* const texts[4] = {"Clear screen", "Confirm transaction", "Next record",
+                                         "Prior record"};
+    actionbox_->setText(QString::fromLatin1(texts[button]));
+}
+
+void Editform::ClearActionbox() {
+    actionbox_->clear();
+}
+
+void Editform::SetWindowSize(double width, double height) {
+    // Sizes are those of the whole window as first designed, whose caption, menu bar and
+    // borders took ClassicFrame twips; the client area keeps its designed size and the
+    // window adds this platform's own title bar, menu bar and frame around it.
+    const int frame = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    const QSize client = Twips::Size(width - ClassicFrameWidth, height - ClassicFrameHeight);
+    resize(client.width() + 2 * frame,
+           client.height() + title + frame + menuBar_->sizeHint().height());
+}
+
+QLineEdit* Editform::Entry(int i) const {
+    return i >= 0 && i < EntryCount ? entries_[i] : nullptr;
+}
+
+QLabel* Editform::Thelabel(int i) const {
+    return i >= 0 && i < EntryCount ? labels_[i] : nullptr;
+}
+
+QLineEdit* Editform::ImagefileBox() const {
+    return Entry(App().ImagefileEntryIndex);
+}
+
+int Editform::FocusedEntryIndex() const {
+    return session().focusedEntryIndex;
+}
+
+void Editform::FocusEntry(int i) {
+    QLineEdit* box = Entry(i);
+    if (box && !box->isHidden()) box->setFocus(Qt::OtherFocusReason);
+}
+
+void Editform::closeEvent(QCloseEvent* event) {
+    session().lastActivatedImage = QStringLiteral("xxxyyyzzz");
+    closing_ = true;
+    if (App().Form(QStringLiteral("Editform")) == this)
+        App().Forms.remove(QStringLiteral("Editform"));
+    QMdiSubWindow::closeEvent(event);
+}
+
+void Editform::Activate() {
+    if (isMinimized() || isMaximized()) showNormal();
+    picture1_->update();
+    picture2_->update();
+    Session& s = session();
+    const QString f = EditformLinks::CurrentImageFileName();
+    if (f == s.lastActivatedImage) {
+        if (s.lastActivatedImage.isEmpty()) FocusEntry(0);
+        return;
+    }
+    FocusEntry(0);
+    s.lastActivatedImage = f;
+    const QString table = App().TableName;
+    const QString imagefileField = App().EditTableDef && App().ImagefileEntryIndex >= 0
+                                       ? App().EditTableDef->Field(App().ImagefileEntryIndex).Name
+                                       : QStringLiteral("Imagefile");
+    IgnoreErrors([&] {
+        binder_.SetRecordSource(
+            QStringLiteral("SELECT * FROM [%1] WHERE [%2] = ?").arg(table, imagefileField),
+            {App().CurrentImageFile});
+    });
+    IgnoreErrors([&] { binder_.Refresh(); });
+    BinderRecordset& rs = binder_.Recordset();
+    IgnoreErrors([&] {
+        if (rs.Bof() && rs.Eof())
+            rs.AddNew();
+        else
+            rs.MoveLast();
+    });
+    if (QLineEdit* box = ImagefileBox()) {
+        const QString tag = EditformLinks::CurrentImageTag();
+        box->setText(tag.isEmpty() ? f : tag);
+    }
+    if (filing_->AutoDubChecked() && ImagefileBox())
+        filing_->Filenamebox()->setText(DubFileName(ImagefileBox()->text()));
+}

@@ -1,0 +1,123 @@
+// Building the entry window when it loads: the column generated from the table's fields.
+#include "editform.h"
+#include "editform_links.h"
+#include "filingframe.h"
+#include "platform/dialogs.h"
+#include "platform/system.h"
+#include "platform/twips.h"
+#include "shell/appstate.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+
+namespace {
+struct Hourglass {
+    bool on = false;
+    void Start() {
+        System::SetHourglass(true);
+        on = true;
+    }
+    void Stop() {
+        if (on) System::SetHourglass(false);
+        on = false;
+    }
+    ~Hourglass() { Stop(); }
+};
+} // namespace
+
+void Editform::RefuseNoDatabase() {
+    Dialogs().MsgBox(QStringLiteral("Please select the database."), MsgButtons::OK,
+                     MsgIcon::Exclamation);
+    App().Run(QStringLiteral("ShowDatabaseform"));
+}
+
+bool Editform::RunLoadSequence() {
+    AppState& app = App();
+    app.ImagefileEntryIndex = -1;
+    if (app.TableName.isEmpty() || app.DatabaseName.isEmpty()) {
+        RefuseNoDatabase();
+        return false;
+    }
+    Session& s = session();
+    const Error opened = CatchError([&] {
+        auto workspace = app.DefaultWorkspace ? app.DefaultWorkspace : DefaultWorkspace();
+        s.editDatabase = workspace->OpenDatabase(app.DatabaseName);
+        app.EditTableDef = s.editDatabase->TableDefByName(app.TableName);
+    });
+    if (opened.number() != 0) {
+        RefuseNoDatabase();
+        return false;
+    }
+
+    Hourglass hourglass;
+    hourglass.Start();
+    layout_ = ComputeEditLayout(app.EditTableDef->Fields());
+    app.EditFieldCount = int16_t(layout_.fieldCount);
+    IgnoreErrors([&] {
+        binder_.SetDatabaseName(app.DatabaseName);
+        binder_.SetRecordSource(app.TableName);
+    });
+    binder_.UnbindAll();
+    for (int i = 0; i < EntryCount; ++i) {
+        entries_[i]->hide();
+        labels_[i]->clear();
+    }
+    for (int i = 0; i < layout_.fieldCount; ++i) {
+        const FieldInfo& field = app.EditTableDef->Field(i);
+        labels_[i]->setText(field.Name);
+        binder_.Bind(entries_[i], field.Name);
+        entries_[i]->setMaxLength(layout_.maxLengths[i] > 0 ? layout_.maxLengths[i] : 32767);
+    }
+    app.ImagefileEntryIndex = int16_t(layout_.imagefileIndex);
+    if (layout_.imagefileIndex < 0) {
+        Dialogs().MsgBox(
+            QStringLiteral("There is no 'Imagefile' field in the ") + app.TableName.toUpper() +
+            QStringLiteral(" database.  The database table MUST include a field called "
+                           "'Imagefile'.  That field will contain the image file path name."));
+        hourglass.Stop();
+        return false;
+    }
+    ApplyLayout();
+
+    IgnoreErrors([&] { binder_.Refresh(); });
+    IgnoreErrors([&] { binder_.Recordset().AddNew(); });
+
+    QLineEdit* fileNameBox = filing_->Filenamebox();
+    fileNameBox->setText(app.FileNameBoxText);
+    connect(fileNameBox, &QLineEdit::textChanged, this,
+            [](const QString& t) { App().FileNameBoxText = t; });
+    ImagefileBox()->setText(EditformLinks::CurrentImageTag());
+
+    SetWindowSize(layout_.windowWidth(), layout_.windowHeight);
+    move(Twips::ToPixels(Twips::ScreenWidth() - 60) - this->width(), Twips::ToPixels(15));
+    QLabel* dirbox = filing_->Dirbox();
+    dirbox->setAutoFillBackground(true);
+    QPalette pal = dirbox->palette();
+    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    dirbox->setPalette(pal);
+    hourglass.Stop();
+    IgnoreErrors([&] { filing_->SetupFromSettings(); });
+    return true;
+}
+
+void Editform::ApplyLayout() {
+    for (int i = 0; i < layout_.fieldCount; ++i) {
+        labels_[i]->show();
+        QLineEdit* box = entries_[i];
+        box->resize(Twips::ToPixels(layout_.boxWidths[i]), box->height());
+        box->show();
+    }
+    const int w = layout_.columnWidth;
+    const QRect outer = picture2_->geometry();
+    picture1_->setGeometry(0, 0, Twips::ToPixels(w), Twips::ToPixels(12000));
+    picture2_->setGeometry(outer.x(), outer.y(), Twips::ToPixels(w),
+                           Twips::ToPixels(layout_.outerPanelHeight));
+    if (!layout_.scrollBar) {
+        vscroll_->hide();
+    } else {
+        vscroll_->setGeometry(Twips::ToPixels(w + 30), outer.y(), vscroll_->sizeHint().width(),
+                              Twips::ToPixels(4935));
+        vscroll_->show();
+    }
+}

@@ -1,0 +1,142 @@
+// The menu bar of the entry window.
+#include "editform.h"
+#include "editform_links.h"
+#include "platform/dialogs.h"
+#include "shell/appstate.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+struct Entry {
+    const char* name;
+    const char* caption;
+    QKeySequence shortcut;
+};
+
+// Adds a menu entry whose shortcut works wherever the focus is inside the window.
+QAction* AddEntry(QWidget* window, QMenu* menu, const Entry& e, std::function<void()> run) {
+    QAction* a = menu->addAction(QString::fromUtf8(e.caption));
+    a->setObjectName(QString::fromLatin1(e.name));
+    if (!e.shortcut.isEmpty()) {
+        a->setShortcut(e.shortcut);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        window->addAction(a);
+    }
+    QObject::connect(a, &QAction::triggered, window, [run = std::move(run)] { run(); });
+    return a;
+}
+
+std::function<void()> Command(const char* name) {
+    return [n = QString::fromLatin1(name)] { App().Run(n); };
+}
+} // namespace
+
+void Editform::BuildMenus() {
+    menuBar_->addMenu(BuildFileMenu());
+    menuBar_->addMenu(BuildEditMenu());
+
+    QAction* search = menuBar_->addAction(QStringLiteral("&Search"));
+    search->setObjectName(QStringLiteral("mnuSearch"));
+    connect(search, &QAction::triggered, this, Command("Search"));
+
+    QMenu* windows = menuBar_->addMenu(QStringLiteral("&Windows"));
+    windows->setObjectName(QStringLiteral("mnuWindows"));
+    connect(windows, &QMenu::aboutToShow, this, [this, windows] { FillWindowsMenu(windows); });
+
+    QMenu* help = menuBar_->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    AddEntry(this, help, {"mnuOnlineHelp", "Online &Help", {}},
+             [] { Dialogs().SendKey(Qt::Key_F1); });
+    AddEntry(this, help, {"mnuTechInfo", "&TechInfo", {}}, Command("ShowTechInfo"));
+    AddEntry(this, help, {"mnuSupport", "Technical &Support", {}}, Command("ShowSupport"));
+}
+
+QMenu* Editform::BuildFileMenu() {
+    auto* m = new QMenu(QStringLiteral("&File"), menuBar_);
+    m->setObjectName(QStringLiteral("mnuFile"));
+    AddEntry(this, m, {"mnuUpdate", "&Update Record", QKeySequence(Qt::CTRL | Qt::Key_U)},
+             [this] { Confirm(); });
+    m->addSeparator();
+    AddEntry(this, m, {"mnuUpdateNext", "&Update + Next", QKeySequence(Qt::CTRL | Qt::Key_N)},
+             Command("UpdateNext"));
+    AddEntry(this, m,
+             {"mnuUpdateCommit", "Update &AND Commit", QKeySequence(Qt::CTRL | Qt::Key_F12)},
+             Command("UpdateCommit"));
+    AddEntry(this, m,
+             {"mnuUpdateCommitNext", "Update&+Commit+Next",
+              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12)},
+             Command("UpdateCommitNext"));
+    m->addSeparator();
+    AddEntry(this, m, {"mnuRestore", "&Restore Record", {}}, [this] { Restore(); });
+    m->addSeparator();
+    AddEntry(this, m, {"mnuFirst", "&First Record", {}}, [this] { FirstRecord(); });
+    AddEntry(this, m, {"mnuNext", "&Next Record", {}}, [this] { NextRecord(); });
+    AddEntry(this, m, {"mnuPrior", "&Prior Record", {}}, [this] { PriorRecord(); });
+    AddEntry(this, m, {"mnuLast", "&Last Record", {}}, [this] { LastRecord(); });
+    m->addSeparator();
+    AddEntry(this, m, {"mnuDelete", "&Delete Record", {}}, [this] { Delete(); });
+    m->addSeparator();
+    AddEntry(this, m, {"mnuDatabaseSelection", "Database &Selection", QKeySequence(Qt::Key_F9)},
+             Command("ShowDatabaseform"));
+    QMenu* query = m->addMenu(QStringLiteral("&Query"));
+    query->setObjectName(QStringLiteral("mnuQuery"));
+    AddEntry(this, query, {"mnuQueryDefault", "&Query (Default)", QKeySequence(Qt::Key_F8)},
+             Command("ShowLitesearch"));
+    AddEntry(this, query, {"mnuQueryLite", "Query (&Lite)", {}}, Command("ShowLitesearch"));
+    AddEntry(this, query, {"mnuQueryAdvanced", "Query (&Advanced)", {}}, [] {})->setEnabled(false);
+    m->addSeparator();
+    AddEntry(this, m, {"mnuImaging", "&Imaging", QKeySequence(Qt::Key_F12)},
+             [this] { ShowImage(); });
+    m->addSeparator();
+    AddEntry(this, m, {"mnuExit", "E&xit", {}}, [] {
+        if (!App().Run(QStringLiteral("Exit"))) QCoreApplication::exit(0);
+    });
+    return m;
+}
+
+QMenu* Editform::BuildEditMenu() {
+    auto* m = new QMenu(QStringLiteral("&Edit"), menuBar_);
+    m->setObjectName(QStringLiteral("mnuEdit"));
+    AddEntry(this, m, {"mnuUndo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z)}, Command("Undo"));
+    AddEntry(this, m, {"mnuCut", "Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X)}, Command("Cut"));
+    AddEntry(this, m, {"mnuCopy", "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C)}, Command("Copy"));
+    AddEntry(this, m, {"mnuPaste", "&Paste", QKeySequence(Qt::CTRL | Qt::Key_V)}, Command("Paste"));
+    m->addSeparator();
+    AddEntry(this, m, {"mnuClearScreen", "Clear &Screen", {}}, [this] { Clear(); });
+    AddEntry(this, m, {"mnuClone", "C&lone Record", {}}, [this] { Clone(); });
+    m->addSeparator();
+    AddEntry(this, m, {"mnuHardReturn", "&Hard Return", {}}, Command("HardReturn"));
+    AddEntry(this, m, {"mnuAscii", "&ASCII Characters", {}}, Command("AsciiCharacters"));
+    m->addSeparator();
+    AddEntry(this, m, {"mnuAutoText", "AutoTe&xt", QKeySequence(Qt::Key_F2)}, Command("AutoText"));
+    AddEntry(this, m, {"mnuRepeat", "&Repeat ", QKeySequence(Qt::Key_F3)}, Command("Repeat"));
+    AddEntry(this, m, {"mnuCreateTemplate", "Create Template", {}}, Command("CreateTemplate"));
+    AddEntry(this, m, {"mnuPostTemplate", "Post Template", QKeySequence(Qt::CTRL | Qt::Key_F3)},
+             Command("PostTemplate"));
+    m->addSeparator();
+    AddEntry(this, m, {"mnuIncrement", "&Increment ImageFile", QKeySequence(Qt::CTRL | Qt::Key_I)},
+             Command("IncrementImageFile"));
+    return m;
+}
+
+void Editform::FillWindowsMenu(QMenu* menu) {
+    menu->clear();
+    QMdiArea* area = mdiArea();
+    if (!area) return;
+    for (QMdiSubWindow* w : area->subWindowList()) {
+        QAction* a = menu->addAction(w->windowTitle());
+        a->setCheckable(true);
+        a->setChecked(w == area->activeSubWindow());
+        connect(a, &QAction::triggered, area, [area, w = QPointer<QMdiSubWindow>(w)] {
+            if (w) area->setActiveSubWindow(w);
+        });
+    }
+}
+
+void Editform::ShowImage() {
+    if (QLineEdit* box = ImagefileBox()) EditformLinks::ShowRecordImage(box->text());
+}

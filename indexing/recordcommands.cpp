@@ -1,0 +1,139 @@
+// The record commands of the entry window: clear, confirm, browse, restore, delete, clone.
+// Only Confirm reports failures; the others go on silently past a failed step.
+#include "editform.h"
+#include "platform/dialogs.h"
+#include "shell/appstate.h"
+
+#include <QLineEdit>
+
+namespace {
+// Texts of boxes 0 to 15 held in AppState, sized on first use.
+void EnsureSixteen(QStringList& values) {
+    while (values.size() < Editform::RememberedCount)
+        values.append(QString());
+}
+
+bool IsEmptyResult(BinderRecordset& rs) {
+    bool empty = true;
+    IgnoreErrors([&] { empty = rs.Bof() && rs.Eof(); });
+    return empty;
+}
+} // namespace
+
+void Editform::Clear() {
+    BinderRecordset& rs = binder_.Recordset();
+    IgnoreErrors([&] { binder_.UpdateControls(); });
+    IgnoreErrors([&] { rs.MoveLast(); });
+    IgnoreErrors([&] { rs.AddNew(); });
+    if (QLineEdit* box = ImagefileBox()) box->setText(App().CurrentImageFile);
+    FocusEntry(0);
+}
+
+void Editform::ReportCommandError(const Error& e) {
+    App().RecordCommandFailed = 1;
+    if (e.number() == ErrorNumber::TypeMismatch) {
+        Dialogs().MsgBox(QStringLiteral("Incorrect format."), MsgButtons::OK, MsgIcon::Exclamation);
+        utility_->setFocus(Qt::OtherFocusReason);
+    } else {
+        Dialogs().MsgBox(e.text(), MsgButtons::OK, MsgIcon::Exclamation);
+    }
+}
+
+void Editform::Confirm() {
+    QStringList& repeat = App().RepeatValues;
+    EnsureSixteen(repeat);
+    for (int i = 0; i < RememberedCount; ++i)
+        if (!entries_[i]->text().isEmpty()) repeat[i] = entries_[i]->text();
+
+    BinderRecordset& rs = binder_.Recordset();
+    // A row that is neither new nor being edited is put into editing and written again.
+    // A save that fails for any other reason is reported and the typed text stays in the
+    // boxes, since moving on would drop it.
+    Error saved = CatchError([&] { rs.Update(); });
+    if (saved.number() == ErrorNumber::UpdateWithoutEdit)
+        saved = CatchError([&] {
+            rs.Edit();
+            rs.Update();
+        });
+    if (saved.number() != 0) {
+        ReportCommandError(saved);
+        return;
+    }
+    const Error next = CatchError([&] {
+        rs.MoveLast();
+        rs.AddNew();
+    });
+    if (next.number() != 0) {
+        ReportCommandError(next);
+        return;
+    }
+    FocusEntry(0);
+}
+
+void Editform::NextRecord() {
+    BinderRecordset& rs = binder_.Recordset();
+    if (IsEmptyResult(rs)) {
+        FocusEntry(0);
+        return;
+    }
+    IgnoreErrors([&] {
+        rs.MoveNext();
+        if (rs.Eof()) rs.MoveLast();
+    });
+}
+
+void Editform::PriorRecord() {
+    BinderRecordset& rs = binder_.Recordset();
+    if (IsEmptyResult(rs)) {
+        FocusEntry(0);
+        return;
+    }
+    IgnoreErrors([&] {
+        rs.MovePrevious();
+        if (rs.Bof()) rs.MoveFirst();
+    });
+}
+
+void Editform::FirstRecord() {
+    BinderRecordset& rs = binder_.Recordset();
+    if (IsEmptyResult(rs))
+        FocusEntry(0);
+    else
+        IgnoreErrors([&] { rs.MoveFirst(); });
+}
+
+void Editform::LastRecord() {
+    BinderRecordset& rs = binder_.Recordset();
+    if (IsEmptyResult(rs))
+        FocusEntry(0);
+    else
+        IgnoreErrors([&] { rs.MoveLast(); });
+}
+
+void Editform::Restore() {
+    IgnoreErrors([&] { binder_.UpdateControls(); });
+}
+
+void Editform::Delete() {
+    if (Dialogs().MsgBox(QStringLiteral("Are you sure you want to delete this record?"),
+                         MsgButtons::OKCancel, MsgIcon::Question) != MsgResult::OK)
+        return;
+    BinderRecordset& rs = binder_.Recordset();
+    IgnoreErrors([&] { rs.Delete(); });
+    IgnoreErrors([&] { rs.MoveNext(); });
+    IgnoreErrors([&] { rs.AddNew(); });
+}
+
+void Editform::Clone() {
+    QStringList& clone = App().CloneValues;
+    clone.clear();
+    for (int i = 0; i < RememberedCount; ++i)
+        clone.append(entries_[i]->text());
+    BinderRecordset& rs = binder_.Recordset();
+    IgnoreErrors([&] { rs.Update(); });
+    IgnoreErrors([&] { rs.MoveLast(); });
+    IgnoreErrors([&] { rs.AddNew(); });
+    for (int i = 0; i < RememberedCount; ++i)
+        entries_[i]->setText(clone[i]);
+    FocusEntry(0);
+}

@@ -1,0 +1,183 @@
+#include "savedirform.h"
+
+#include "indexing/filing.h"
+#include "indexing/filingcontext.h"
+#include "indexing/filingframe.h"
+#include "platform/dialogs.h"
+#include "platform/error.h"
+#include "platform/filelists.h"
+#include "platform/profile.h"
+#include "platform/twips.h"
+#include "shell/appstate.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString FormName = QStringLiteral("Savedirform");
+const QString Section = QStringLiteral("EditSetup");
+constexpr double WindowWidth = 2715, WindowHeight = 4695;
+
+QString EntryDirectoryLabel() {
+    FilingFrame* panel = EntryFilingPanel();
+    return panel ? panel->Dirbox()->text() : QString();
+}
+
+QString WithSeparator(const QString& path) {
+    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+}
+
+template <typename W>
+W* Place(W* w, const char* name, double left, double top, double width, double height) {
+    w->setObjectName(QString::fromLatin1(name));
+    w->setGeometry(Twips::Rect(left, top, width, height));
+    return w;
+}
+} // namespace
+
+Savedirform* Savedirform::ShowWindow() {
+    auto* form = qobject_cast<Savedirform*>(App().Form(FormName));
+    if (!form) {
+        form = new Savedirform();
+        App().Forms[FormName] = form;
+        form->Load();
+    }
+    QWidget* frame = form->Frame();
+    frame->show();
+    frame->raise();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(frame))
+        sub->mdiArea()->setActiveSubWindow(sub);
+    else
+        frame->activateWindow();
+    form->Activated();
+    return form;
+}
+
+Savedirform::Savedirform(QWidget* parent) : QWidget(parent) {
+    setObjectName(FormName);
+    setWindowTitle(QStringLiteral("Document Directory"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAutoFillBackground(true);
+    QPalette grey = palette();
+    grey.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    setPalette(grey);
+
+    auto* menuBar = new QMenuBar(this);
+    QMenu* help = menuBar->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    QAction* online = help->addAction(QStringLiteral("Online &Help"));
+    online->setObjectName(QStringLiteral("mnuOnlineHelp"));
+    connect(online, &QAction::triggered, this, [] { Dialogs().SendKey(Qt::Key_F1); });
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    box->setMenuBar(menuBar);
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("SavedirformClient"));
+    box->addWidget(client, 1);
+
+    Place(new QLabel(QStringLiteral("Graphics Format"), client), "Label1", 180, 60, 2235, 225);
+    formatlist_ = Place(new QComboBox(client), "Formatlist", 180, 300, 1275, 300);
+    Place(new QLabel(QStringLiteral("Directory"), client), "Label2", 180, 660, 2235, 225);
+    dir1_ = Place(new DirListBox(client), "Dir1", 180, 900, 2235, 1830);
+    Place(new QLabel(QStringLiteral("Drive"), client), "Label3", 180, 2820, 2235, 225);
+    drive1_ = Place(new DriveListBox(client), "Drive1", 180, 3060, 2235, 315);
+    Place(new QLabel(QStringLiteral("Selected Directory:"), client), "Label4", 180, 3480, 2235,
+          210);
+    directorybox_ = Place(new QLabel(client), "Directorybox", 180, 3690, 2235, 255);
+    QPalette red = directorybox_->palette();
+    red.setColor(QPalette::WindowText, QColor(0x80, 0, 0));
+    directorybox_->setPalette(red);
+    okbutton_ =
+        Place(new QPushButton(QStringLiteral("&OK"), client), "OKbutton", 300, 4230, 735, 315);
+    closebutton_ = Place(new QPushButton(QStringLiteral("&Close"), client), "closebutton", 1680,
+                         4230, 735, 315);
+
+    connect(okbutton_, &QPushButton::clicked, this, &Savedirform::Ok);
+    connect(closebutton_, &QPushButton::clicked, this, &Savedirform::CloseWindow);
+    connect(drive1_, &DriveListBox::Change, this, [this] {
+        // A drive that cannot be read leaves the directory list where it is.
+        IgnoreErrors([this] { dir1_->SetPath(drive1_->Drive()); });
+    });
+    connect(dir1_, &DirListBox::Change, this, [this] { DirectoryChanged(dir1_->Path()); });
+}
+
+Savedirform::~Savedirform() {
+    if (App().Form(FormName) == this) App().Forms.remove(FormName);
+}
+
+QWidget* Savedirform::Frame() const {
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    return sub ? static_cast<QWidget*>(sub) : const_cast<Savedirform*>(this);
+}
+
+void Savedirform::Load() {
+    for (const QString& name : App().FileTypeNames)
+        formatlist_->addItem(name);
+    const double type = Profile::ReadNumber(Section, QStringLiteral("FileType"),
+                                            QStringLiteral("99"), 5, App().IniFile);
+    App().DestFileTypeIndex =
+        FormatNumberFromSetting(type, App().DestFileTypeIndex, formatlist_->count());
+    formatlist_->setCurrentIndex(App().DestFileTypeIndex);
+    directorybox_->setText(DirectoryWithSeparator(EntryDirectoryLabel() + QLatin1Char('/')));
+
+    QWidget* frame = this;
+    QWidget* entry = EntryWindow();
+    if (auto* area = qobject_cast<QMdiArea*>(ChildWindowArea())) {
+        QMdiSubWindow* sub =
+            area->addSubWindow(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                         Qt::WindowCloseButtonHint);
+        sub->setObjectName(FormName + QStringLiteral("Window"));
+        connect(area, &QMdiArea::subWindowActivated, this, [this, sub](QMdiSubWindow* active) {
+            if (active == sub) Activated();
+        });
+        frame = sub;
+    }
+    frame->setFixedSize(Twips::Size(WindowWidth, WindowHeight));
+    const QRect e = entry ? entry->geometry() : QRect();
+    if (entry) frame->move(e.left() - frame->width() - Twips::ToPixels(15), e.top());
+}
+
+bool Savedirform::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate && Frame() == this) Activated();
+    return QWidget::event(e);
+}
+
+void Savedirform::Activated() {
+    App().DestDirectory = DirectoryWithSeparator(EntryDirectoryLabel() + QLatin1Char('/'));
+    directorybox_->setText(App().DestDirectory);
+}
+
+void Savedirform::DirectoryChanged(const QString& path) {
+    directorybox_->setText(WithSeparator(path));
+    App().DestDirectory = directorybox_->text();
+}
+
+void Savedirform::Ok() {
+    directorybox_->setText(WithSeparator(directorybox_->text()));
+    App().DestFileType = formatlist_->currentText();
+    App().DestFileTypeIndex = int16_t(formatlist_->currentIndex());
+    QString label;
+    if (FilingFrame* panel = EntryFilingPanel()) {
+        panel->ShowChosenDirectory();
+        label = panel->Dirbox()->text();
+    } else {
+        label =
+            App().DestDirectory.size() > 1 ? App().DestDirectory.chopped(1) : App().DestDirectory;
+    }
+    Profile::Write(Section, QStringLiteral("DestFile"), label, App().IniFile);
+    Profile::Write(Section, QStringLiteral("FileType"),
+                   QLatin1Char(' ') + QString::number(qMax(0, formatlist_->currentIndex())),
+                   App().IniFile);
+    CloseWindow();
+}
+
+void Savedirform::CloseWindow() {
+    Frame()->close();
+}

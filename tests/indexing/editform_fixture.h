@@ -1,0 +1,74 @@
+#pragma once
+// A temporary archive, a main window with its MDI area and a clean application state
+// for the tests of the entry window.
+#include "indexing/editform.h"
+#include "platform/dao.h"
+#include "platform/dialogs.h"
+#include "platform/twips.h"
+#include "shell/appstate.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+void RegisterIndexingCommands();
+
+// n text fields F0.. with Imagefile at ordinal imagefileAt (-1: none).
+inline FieldList TextFields(int n, int imagefileAt,
+                            const QString& imagefileName = QStringLiteral("Imagefile")) {
+    FieldList f;
+    for (int i = 0; i < n; ++i)
+        f.append({i == imagefileAt ? imagefileName : QStringLiteral("F%1").arg(i),
+                  QStringLiteral("TEXT(20)")});
+    return f;
+}
+
+struct EditformFixture {
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<QMainWindow> main;
+    QMdiArea* area = nullptr;
+
+    EditformFixture() {
+        ResetAppState();
+        Editform::ResetWindowState();
+        RegisterIndexingCommands();
+        Twips::SetDpiForTests(96);
+        path = dir.filePath(QStringLiteral("archive.mdb"));
+        App().IniFile = dir.filePath(QStringLiteral("filomat.ini"));
+        main = std::make_unique<QMainWindow>();
+        area = new QMdiArea;
+        main->setCentralWidget(area);
+        main->resize(1200, 900);
+        App().MainWindow = main.get();
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        (void)QTest::qWaitForWindowActive(main.get());
+    }
+    ~EditformFixture() {
+        if (Editform* f = Editform::Instance()) App().Unload(QStringLiteral("Editform"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        App().MainWindow = nullptr;
+        Twips::SetDpiForTests(0);
+    }
+
+    void Create(const QString& table, const FieldList& fields) {
+        CreateArchive(path, table, fields);
+        App().DatabaseName = path;
+        App().TableName = table;
+    }
+    // Runs a statement on the archive through a connection of its own; ? take the values.
+    void Exec(const QString& sql, const QVariantList& values = {}) const {
+        DefaultWorkspace()->OpenDatabase(path)->Execute(sql, values);
+    }
+    QString Scalar(const QString& sql) const {
+        auto cursor = DefaultWorkspace()->OpenDatabase(path)->OpenQuery(sql);
+        return cursor->Eof() ? QString() : cursor->Value(0).toString();
+    }
+    int Count(const QString& table) const {
+        return Scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
+    }
+};

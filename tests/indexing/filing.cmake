@@ -1,0 +1,7 @@
+list(APPEND TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/tst_filingpaths.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/filing_fixture.h
+  ${CMAKE_CURRENT_LIST_DIR}/tst_filingcommit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tst_filingpanel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tst_filingchains.cpp)
+list(APPEND TEST_LIBS filomat_indexing)

@@ -1,0 +1,261 @@
+// Filing the shown image with Commit New and Commit Append, in every format rule,
+// with the questions asked and what each answer leaves on disk.
+#include "filing_fixture.h"
+#include "tests/testmain.h"
+
+class TestFilingCommit : public QObject {
+    Q_OBJECT
+    std::unique_ptr<FilingFixture> fx;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<ScriptedDialogs::Scope> scope;
+    Editform* form = nullptr;
+    FilingFrame* panel = nullptr;
+
+    QStringList Texts() const {
+        QStringList t;
+        for (const auto& c : dialogs.messages())
+            t << c.text;
+        return t;
+    }
+    QString Doc(const QString& name) const { return QDir(fx->docs).filePath(name); }
+    void Prepare(int format, const QString& name = QStringLiteral("ABC00001")) {
+        fx->Choose(fx->docs + QLatin1Char('/'), format);
+        panel->Filenamebox()->setText(name);
+    }
+
+private slots:
+    void init() {
+        fx = std::make_unique<FilingFixture>();
+        dialogs = ScriptedDialogs();
+        scope = std::make_unique<ScriptedDialogs::Scope>(dialogs);
+        form = fx->OpenEntry();
+        QVERIFY(form);
+        panel = fx->Panel();
+    }
+    void cleanup() {
+        scope.reset();
+        fx.reset();
+    }
+
+    void commitNewFilesTheImage() {
+        fx->Show(fx->Scan("IMG1.TIF", QSize(40, 30)));
+        Prepare(0);
+        panel->Confirmbutton(0)->click();
+        QVERIFY(Texts().isEmpty());
+        QCOMPARE(FilingFixture::Pages(Doc("ABC00001.tif")), QList<QSize>{QSize(40, 30)});
+        QCOMPARE(form->ImagefileBox()->text(), Doc("ABC00001.tif"));
+        QCOMPARE(App().CurrentImage->ImageMan1()->Tag(), Doc("ABC00001.tif"));
+        QCOMPARE(App().CurrentImage->Caption(), Doc("ABC00001.tif"));
+        QCOMPARE(App().RecordCommandFailed, int16_t(0));
+        // Nothing is left beside the filed file.
+        QCOMPARE(QDir(fx->docs).entryList(QDir::Files | QDir::Hidden), QStringList{"ABC00001.tif"});
+    }
+
+    void commitNewOntoExistingBmpAsksNothing() {
+        fx->Show(fx->Scan("IMG1.TIF", QSize(24, 16)));
+        FilingFixture::WriteText(Doc("ABC00001.bmp"), "an older page");
+        Prepare(1);
+        panel->CommitNew();
+        QVERIFY(Texts().isEmpty());
+        QVERIFY(FilingFixture::Bytes(Doc("ABC00001.bmp")).startsWith("BM"));
+        QCOMPARE(form->ImagefileBox()->text(), Doc("ABC00001.bmp"));
+    }
+
+    void commitNewOntoExistingTifAsksToAppend_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("OK appends") << int(MsgResult::OK);
+        QTest::newRow("Cancel stops") << int(MsgResult::Cancel);
+    }
+    void commitNewOntoExistingTifAsksToAppend() {
+        QFETCH(int, answer);
+        FilingFixture::WriteScan(Doc("ABC00001.tif"), QSize(16, 8), 2);
+        const QByteArray before = FilingFixture::Bytes(Doc("ABC00001.tif"));
+        fx->Show(fx->Scan("IMG1.TIF", QSize(40, 30)));
+        Prepare(0);
+        dialogs.answer(MsgResult(answer));
+        panel->CommitNew();
+        QCOMPARE(Texts(), QStringList{"File already exists.  OK to append as a NEW PAGE?"});
+        QCOMPARE(dialogs.messages()[0].buttons, MsgButtons::OKCancel);
+        QCOMPARE(dialogs.messages()[0].icon, MsgIcon::Question);
+        if (MsgResult(answer) == MsgResult::Cancel) {
+            QCOMPARE(App().RecordCommandFailed, int16_t(1));
+            QCOMPARE(FilingFixture::Bytes(Doc("ABC00001.tif")), before);
+            QVERIFY(form->ImagefileBox()->text() != Doc("ABC00001.tif"));
+        } else {
+            QCOMPARE(App().RecordCommandFailed, int16_t(0));
+            const QList<QSize> pages{QSize(16, 8), QSize(16, 8), QSize(40, 30)};
+            QCOMPARE(FilingFixture::Pages(Doc("ABC00001.tif")), pages);
+        }
+    }
+
+    // A target that cannot be read as pages is not appended to: it stays as it was.
+    void appendingToAnUnreadableTargetLeavesIt() {
+        FilingFixture::WriteText(Doc("ABC00001.tif"), "not an image");
+        const QString source = fx->Scan("IMG1.TIF");
+        fx->Show(source);
+        Prepare(0);
+        panel->Autodelete()->click();
+        dialogs.calls.clear();
+        panel->CommitNew(); // the append question is answered OK
+        QCOMPARE(dialogs.messages().size(), 2);
+        QCOMPARE(dialogs.messages()[1].icon, MsgIcon::Exclamation);
+        QCOMPARE(App().RecordCommandFailed, int16_t(1));
+        QCOMPARE(FilingFixture::Bytes(Doc("ABC00001.tif")), QByteArray("not an image"));
+        QVERIFY(QFile::exists(source));
+        QCOMPARE(QDir(fx->docs).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    void commitAppendQuestions_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QStringList>("questions");
+        QTest::newRow("bmp missing") << 1 << false
+                                     << QStringList{"Pages not supported for BMP format.",
+                                                    "File does not exist.  OK to create new file?"};
+        QTest::newRow("TIFF counts as one page")
+            << 14 << true << QStringList{"Pages not supported for TIFF format."};
+        QTest::newRow("tif missing")
+            << 0 << false << QStringList{"File does not exist.  OK to create new file?"};
+    }
+    void commitAppendQuestions() {
+        QFETCH(int, format);
+        QFETCH(bool, exists);
+        QFETCH(QStringList, questions);
+        const QString source = fx->Scan("IMG1.TIF");
+        fx->Show(source);
+        Prepare(format);
+        const FilingTarget t =
+            TargetPath(App().DestDirectory, "ABC00001", App().DestFileType, source);
+        if (exists) FilingFixture::WriteScan(t.path, QSize(8, 8));
+        const QByteArray before = FilingFixture::Bytes(t.path);
+        // Every question is answered with Cancel: nothing is written, the chain is not stopped.
+        for (int i = 0; i < 3; ++i)
+            dialogs.answer(MsgResult::Cancel);
+        panel->Confirmbutton(1)->click();
+        QStringList asked = Texts();
+        if (t.showPath) QCOMPARE(asked.takeFirst(), t.path);
+        QCOMPARE(asked, questions.mid(0, 1));
+        QCOMPARE(FilingFixture::Bytes(t.path), before);
+        QCOMPARE(App().RecordCommandFailed, int16_t(0));
+        // Answered with OK, the questions follow one another.
+        dialogs.calls.clear();
+        dialogs.answers.clear();
+        panel->Confirmbutton(1)->click();
+        asked = Texts();
+        if (t.showPath) asked.removeFirst();
+        QCOMPARE(asked.mid(0, questions.size()), questions);
+    }
+
+    void tiffShowsThePathFirst() {
+        const QString source = fx->Scan("IMG7.TIF", QSize(32, 20));
+        fx->Show(source);
+        Prepare(14);
+        panel->CommitNew();
+        QCOMPARE(Texts(), QStringList{Doc("ABC00001.TIF")});
+        QCOMPARE(dialogs.messages()[0].icon, MsgIcon::None);
+        QCOMPARE(dialogs.messages()[0].buttons, MsgButtons::OK);
+        QCOMPARE(FilingFixture::Pages(Doc("ABC00001.TIF")), QList<QSize>{QSize(32, 20)});
+    }
+
+    void missingNameOrDirectory() {
+        fx->Show(fx->Scan("IMG1.TIF"));
+        Prepare(0, QStringLiteral("   "));
+        panel->CommitNew();
+        App().DestDirectory.clear();
+        panel->Filenamebox()->setText("ABC00001");
+        panel->CommitNew();
+        QCOMPARE(Texts(), (QStringList{"Please enter file name.", "Please specify directory."}));
+        QCOMPARE(dialogs.messages()[1].icon, MsgIcon::Exclamation);
+        QCOMPARE(App().RecordCommandFailed, int16_t(0));
+        QVERIFY(QDir(fx->docs).isEmpty());
+    }
+
+    void autoDelDeletesTheSourceOnceFiled() {
+        const QString source = fx->Scan("IMG1.TIF", QSize(40, 30));
+        fx->Show(source);
+        Prepare(0);
+        panel->Autodelete()->click();
+        panel->CommitNew();
+        QCOMPARE(FilingFixture::Pages(Doc("ABC00001.tif")).size(), 1);
+        QVERIFY(!QFile::exists(source));
+    }
+
+    void copyWithAutoDelMovesTheFile() {
+        const QString source = fx->Scan("IMG1.pcx.TIF");
+        const QByteArray bytes = FilingFixture::Bytes(source);
+        fx->Show(source);
+        Prepare(13);
+        QCOMPARE(panel->Confirmbutton(0)->text(), QStringLiteral("&Copy"));
+        panel->Autodelete()->click();
+        QCOMPARE(panel->Confirmbutton(0)->text(), QStringLiteral("&Move"));
+        dialogs.calls.clear();
+        panel->CommitNew();
+        QVERIFY(Texts().isEmpty());
+        QVERIFY(!QFile::exists(source));
+        QCOMPARE(FilingFixture::Bytes(Doc("ABC00001.pcx.TIF")), bytes);
+        QCOMPARE(form->ImagefileBox()->text(), Doc("ABC00001.pcx.TIF"));
+    }
+
+    void copyOverAnExistingFileAsks_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("Yes") << int(MsgResult::Yes) << true;
+        QTest::newRow("No") << int(MsgResult::No) << false;
+        QTest::newRow("Cancel") << int(MsgResult::Cancel) << false;
+    }
+    void copyOverAnExistingFileAsks() {
+        QFETCH(int, answer);
+        QFETCH(bool, replaced);
+        const QString source = fx->Scan("IMG1.TIF");
+        fx->Show(source);
+        Prepare(13);
+        FilingFixture::WriteText(Doc("ABC00001.TIF"), QByteArray());
+        dialogs.answer(MsgResult(answer));
+        panel->CommitNew();
+        QCOMPARE(Texts(),
+                 QStringList{Doc("ABC00001.TIF").toUpper() + " already exists.  OK to overwrite?"});
+        QCOMPARE(dialogs.messages()[0].buttons, MsgButtons::YesNoCancel);
+        QCOMPARE(FilingFixture::Bytes(Doc("ABC00001.TIF")) == FilingFixture::Bytes(source),
+                 replaced);
+        QCOMPARE(App().RecordCommandFailed, int16_t(0));
+    }
+
+    // A save the component refuses is shown and lets a chain go on; a failing copy stops it.
+    void failedFilingKeepsTheSource_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("failed");
+        QTest::newRow("tif") << 0 << 0;
+        QTest::newRow("COPY") << 13 << 1;
+    }
+    void failedFilingKeepsTheSource() {
+        QFETCH(int, format);
+        QFETCH(int, failed);
+        const QString source = fx->Scan("IMG1.TIF");
+        fx->Show(source);
+        Prepare(format);
+        App().DestDirectory = fx->docs + QStringLiteral("/missing/");
+        panel->Autodelete()->click();
+        dialogs.calls.clear();
+        const QString before = form->ImagefileBox()->text();
+        panel->CommitNew();
+        QCOMPARE(dialogs.messages().size(), 1);
+        QCOMPARE(dialogs.messages()[0].icon, MsgIcon::Exclamation);
+        QCOMPARE(App().RecordCommandFailed, int16_t(failed));
+        QVERIFY(QFile::exists(source));
+        QCOMPARE(form->ImagefileBox()->text(), before);
+    }
+
+    void filingAFileOntoItselfKeepsIt() {
+        const QString source = QDir(fx->docs).filePath("ABC00001.tif");
+        FilingFixture::WriteScan(source, QSize(20, 10));
+        fx->Show(source);
+        Prepare(0);
+        panel->Autodelete()->click();
+        dialogs.calls.clear();
+        panel->CommitNew(); // appends its own page as a new one
+        QCOMPARE(FilingFixture::Pages(source).size(), 2);
+    }
+};
+
+FILOMAT_TEST(TestFilingCommit)
+#include "tst_filingcommit.moc"

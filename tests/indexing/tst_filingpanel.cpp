@@ -1,0 +1,315 @@
+// The filing panel's set-up from the settings file, its check boxes and name commands,
+// and the document directory window.
+#include "filing_fixture.h"
+#include "indexing/savedirform.h"
+#include "platform/filelists.h"
+#include "platform/profile.h"
+#include "tests/testmain.h"
+
+#include <QComboBox>
+
+class TestFilingPanel : public QObject {
+    Q_OBJECT
+    std::unique_ptr<FilingFixture> fx;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<ScriptedDialogs::Scope> scope;
+
+    void Setting(const QString& key, const QString& value) {
+        QVERIFY(Profile::Write("EditSetup", key, value, App().IniFile));
+    }
+    // The value of the key as the settings file shows it, "none" when it is not there.
+    QString Stored(const QString& key) {
+        const QString prefix = key + '=';
+        for (const QString& line :
+             QString::fromUtf8(FilingFixture::Bytes(App().IniFile)).split('\n'))
+            if (line.startsWith(prefix)) return line.mid(prefix.size()).remove('\r');
+        return QStringLiteral("none");
+    }
+
+private slots:
+    void init() {
+        fx = std::make_unique<FilingFixture>();
+        dialogs = ScriptedDialogs();
+        scope = std::make_unique<ScriptedDialogs::Scope>(dialogs);
+    }
+    void cleanup() {
+        scope.reset();
+        fx.reset();
+    }
+
+    void setupFromSettings_data() {
+        QTest::addColumn<QString>("destFile");
+        QTest::addColumn<QString>("fileType"); // "" leaves the key out
+        QTest::addColumn<QString>("autoDub");
+        QTest::addColumn<QString>("dirbox");
+        QTest::addColumn<QString>("destDirectory");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("commitNew");
+        QTest::addColumn<bool>("append");
+        QTest::addColumn<bool>("dubbed");
+        QTest::newRow("tif") << "/docs/"
+                             << " 0"
+                             << " 1"
+                             << "/docs"
+                             << "/docs/"
+                             << "File Name (TIF)"
+                             << "&Commit &New" << true << true;
+        QTest::newRow("COPY") << "/docs"
+                              << "13"
+                              << "0"
+                              << "/docs"
+                              << "/docs/"
+                              << "File Name (COPY)"
+                              << "&Copy" << false << false;
+        QTest::newRow("TIFF shows append") << "/Docs/Mixed"
+                                           << "14"
+                                           << ""
+                                           << "/Docs/Mixed"
+                                           << "/Docs/Mixed/"
+                                           << "File Name (TIFF)"
+                                           << "&Commit &New" << true << false;
+        QTest::newRow("root") << "/"
+                              << "1"
+                              << ""
+                              << "/"
+                              << "/"
+                              << "File Name (BMP)"
+                              << "&Commit &New" << true << false;
+        QTest::newRow("no type keeps the last") << ""
+                                                << ""
+                                                << ""
+                                                << ""
+                                                << ""
+                                                << "File Name (DCX)"
+                                                << "&Commit &New" << true << false;
+        QTest::newRow("type out of range") << ""
+                                           << "40"
+                                           << ""
+                                           << ""
+                                           << ""
+                                           << "File Name (DCX)"
+                                           << "&Commit &New" << true << false;
+    }
+    void setupFromSettings() {
+        QFETCH(QString, destFile);
+        QFETCH(QString, fileType);
+        QFETCH(QString, autoDub);
+        QFETCH(QString, dirbox);
+        QFETCH(QString, destDirectory);
+        QFETCH(QString, label);
+        QFETCH(QString, commitNew);
+        QFETCH(bool, append);
+        QFETCH(bool, dubbed);
+        App().DestFileTypeIndex = 3; // chosen earlier in this run
+        if (!destFile.isEmpty()) Setting("DestFile", destFile);
+        if (!fileType.isEmpty()) Setting("FileType", fileType);
+        if (!autoDub.isEmpty()) Setting("AutoDub", autoDub);
+        QVERIFY(fx->OpenEntry());
+        FilingFrame* panel = fx->Panel();
+        QCOMPARE(panel->Dirbox()->text(), dirbox);
+        QCOMPARE(App().DestDirectory, destDirectory);
+        QCOMPARE(panel->Fileboxlabel()->text(), label);
+        QCOMPARE(panel->Confirmbutton(0)->text(), commitNew);
+        QCOMPARE(panel->Confirmbutton(1)->isVisibleTo(panel), append);
+        QCOMPARE(panel->AutoDubChecked(), dubbed);
+        QVERIFY(!panel->AutoDelChecked());
+        QVERIFY(dialogs.messages().isEmpty());
+    }
+
+    void autoDelWarnsAndRenamesCommitNew_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("ticked");
+        QTest::addColumn<QString>("unticked");
+        QTest::newRow("COPY") << 13 << "&Move"
+                              << "&Copy";
+        QTest::newRow("tif") << 0 << "Commit &New"
+                             << "Commit &New";
+    }
+    void autoDelWarnsAndRenamesCommitNew() {
+        QFETCH(int, format);
+        QFETCH(QString, ticked);
+        QFETCH(QString, unticked);
+        QVERIFY(fx->OpenEntry());
+        fx->Choose(fx->docs + '/', format);
+        QCheckBox* box = fx->Panel()->Autodelete();
+        dialogs.answer(MsgResult::Cancel); // the answer changes nothing
+        box->click();
+        QVERIFY(box->isChecked());
+        QCOMPARE(dialogs.messages().size(), 1);
+        const auto m = dialogs.messages()[0];
+        QCOMPARE(m.text,
+                 QStringLiteral(
+                     "Auto-Delete is activated.  The source files will be deleted automatically."));
+        QCOMPARE(m.title, QStringLiteral("Auto-Delete"));
+        QCOMPARE(m.icon, MsgIcon::Exclamation);
+        QCOMPARE(m.buttons, MsgButtons::OKCancel);
+        QCOMPARE(box->palette().color(QPalette::WindowText), QColor(0x80, 0, 0));
+        QCOMPARE(fx->Panel()->Confirmbutton(0)->text(), ticked);
+        box->click();
+        QCOMPARE(dialogs.messages().size(), 1);
+        QCOMPARE(box->palette().color(QPalette::WindowText), QColor(Qt::black));
+        QCOMPARE(fx->Panel()->Confirmbutton(0)->text(), unticked);
+    }
+
+    void autoDubIsStoredAtEachClick() {
+        Editform* form = fx->OpenEntry();
+        form->ImagefileBox()->setText("/scan/img00017.tif");
+        FilingFrame* panel = fx->Panel();
+        panel->Autodub()->click();
+        QCOMPARE(panel->Filenamebox()->text(), QStringLiteral("IMG00017"));
+        QCOMPARE(Stored("AutoDub"), QStringLiteral(" 1"));
+        QCOMPARE(Profile::ReadNumber("EditSetup", "AutoDub", "0", 5, App().IniFile), 1.0);
+        panel->Autodub()->click();
+        QCOMPARE(panel->Filenamebox()->text(), QString());
+        QCOMPARE(Stored("AutoDub"), QStringLiteral(" 0"));
+    }
+
+    void nameCommands() {
+        Editform* form = fx->OpenEntry();
+        FilingFrame* panel = fx->Panel();
+        form->ImagefileBox()->setText("/scan/LONGNAME1.TIF");
+        panel->Filenamebox()->setText("keep");
+        panel->Dubbutton()->click();
+        QCOMPARE(panel->Filenamebox()->text(), QString());
+        panel->Filenamebox()->setText("AB99999999");
+        panel->Nextnumberbox()->click();
+        QCOMPARE(panel->Filenamebox()->text(), QStringLiteral("AB100000000")); // may grow past 8
+        QCOMPARE(App().FileNameBoxText, QStringLiteral("AB100000000"));
+        panel->Filenamebox()->setText("ABC");
+        panel->Nextnumberbox()->click();
+        QCOMPARE(panel->Filenamebox()->text(), QStringLiteral("ABC"));
+        QCOMPARE(dialogs.beeps(), 1);
+        panel->Filenamebox()->setText("  ");
+        panel->Nextnumberbox()->click();
+        QCOMPARE(dialogs.beeps(), 1);
+    }
+
+    void typingStopsAtEightCharacters() {
+        fx->OpenEntry();
+        fx->Choose(fx->docs + '/', 0);
+        QLineEdit* box = fx->Panel()->Filenamebox();
+        box->clear();
+        QTest::keyClicks(box, "ABCDE12345");
+        QCOMPARE(box->text(), QStringLiteral("ABCDE123"));
+    }
+
+    void incrementImageFile() {
+        Editform* form = fx->OpenEntry();
+        form->ImagefileBox()->setText("/d/AB000017.TIF");
+        App().Run("IncrementImageFile");
+        QCOMPARE(form->ImagefileBox()->text(), QStringLiteral("/d/AB000018.TIF"));
+        form->ImagefileBox()->setText("/1.TIF");
+        App().Run("IncrementImageFile");
+        QCOMPARE(form->ImagefileBox()->text(), QStringLiteral("/1.TIF"));
+        QCOMPARE(dialogs.beeps(), 1);
+    }
+
+    // The document directory window.
+    void directoryWindowStandsLeftOfTheEntryWindow() {
+        Editform* form = fx->OpenEntry();
+        form->move(700, 10);
+        Savedirform* w = Savedirform::ShowWindow();
+        QWidget* frame = w->parentWidget();
+        QCOMPARE(frame->size(), Twips::Size(2715, 4695));
+        QCOMPARE(frame->pos(), QPoint(700 - frame->width() - 1, 10));
+        QCOMPARE(w->Formatlist()->count(), 15);
+        QCOMPARE(w->Formatlist()->itemText(13), QStringLiteral("COPY"));
+    }
+
+    void directoryWindowOk_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<bool>("append");
+        QTest::addColumn<QString>("commitNew");
+        QTest::newRow("COPY") << 13 << false << "&Copy";
+        QTest::newRow("dcx") << 3 << true << "&Commit &New";
+        QTest::newRow("tif") << 0 << true << "&Commit &New";
+        QTest::newRow("TIFF") << 14 << false << "&Commit &New";
+        QTest::newRow("bmp") << 1 << false << "&Commit &New";
+    }
+    void directoryWindowOk() {
+        QFETCH(int, format);
+        QFETCH(bool, append);
+        QFETCH(QString, commitNew);
+        fx->OpenEntry();
+        Savedirform* w = Savedirform::ShowWindow();
+        w->Dir1()->SetPath(fx->docs);
+        QCOMPARE(w->Directorybox()->text(), fx->docs + '/');
+        QCOMPARE(App().DestDirectory, fx->docs + '/');
+        w->Formatlist()->setCurrentIndex(format);
+        w->OKbutton()->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!App().Form("Savedirform"));
+        FilingFrame* panel = fx->Panel();
+        QCOMPARE(panel->Dirbox()->text(), fx->docs);
+        QCOMPARE(panel->Confirmbutton(1)->isVisibleTo(panel), append);
+        QCOMPARE(panel->Confirmbutton(0)->text(), commitNew);
+        QCOMPARE(panel->Fileboxlabel()->text(),
+                 "File Name (" + App().FileTypeNames[format].toUpper() + ")");
+        QCOMPARE(App().DestFileType, App().FileTypeNames[format]);
+        QCOMPARE(Stored("DestFile"), fx->docs);
+        QCOMPARE(Stored("FileType"), " " + QString::number(format));
+        // The stored choice comes back when the entry window loads again.
+        App().Unload("Editform");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        App().DestDirectory.clear();
+        App().Run("ShowEditform");
+        QCOMPARE(App().DestDirectory, fx->docs + '/');
+        QCOMPARE(fx->Panel()->Dirbox()->text(), fx->docs);
+    }
+
+    void directoryWindowRootAndNoDirectory() {
+        fx->OpenEntry();
+        Savedirform* w = Savedirform::ShowWindow();
+        // No directory set: a single separator, which DestDirectory takes at once.
+        QCOMPARE(w->Directorybox()->text(), QStringLiteral("/"));
+        QCOMPARE(App().DestDirectory, QStringLiteral("/"));
+        w->Dir1()->SetPath("/");
+        QCOMPARE(w->Directorybox()->text(), QStringLiteral("/"));
+        w->Ok();
+        QCOMPARE(fx->Panel()->Dirbox()->text(), QStringLiteral("/"));
+        QCOMPARE(Stored("DestFile"), QStringLiteral("/"));
+        QCOMPARE(TargetPath(App().DestDirectory, "A1", "tif", "/s/x.tif").path,
+                 QStringLiteral("/A1.tif"));
+    }
+
+    void directoryWindowCloseStoresNothing() {
+        fx->OpenEntry();
+        fx->Choose(fx->docs + '/', 3); // chosen earlier in this run; no FileType stored
+        Savedirform* w = Savedirform::ShowWindow();
+        QCOMPARE(w->Formatlist()->currentIndex(), 3);
+        w->Dir1()->SetPath(fx->scans);
+        w->Formatlist()->setCurrentIndex(1);
+        w->Closebutton()->click();
+        QCOMPARE(Stored("DestFile"), QStringLiteral("none"));
+        QCOMPARE(Stored("FileType"), QStringLiteral("none"));
+        QCOMPARE(App().DestFileType, QStringLiteral("dcx"));
+        // Browsing took effect at once; the label keeps the old directory.
+        QCOMPARE(App().DestDirectory, fx->scans + '/');
+        QCOMPARE(fx->Panel()->Dirbox()->text(), fx->docs);
+    }
+
+    void directoryWindowOpensFromThePanel_data() {
+        QTest::addColumn<int>("way");
+        QTest::newRow("file-name box without a directory") << 0;
+        QTest::newRow("...") << 1;
+        QTest::newRow("directory label") << 2;
+    }
+    void directoryWindowOpensFromThePanel() {
+        QFETCH(int, way);
+        fx->OpenEntry();
+        FilingFrame* panel = fx->Panel();
+        App().DestDirectory.clear();
+        if (way == 0) {
+            panel->Filenamebox()->setFocus();
+            QApplication::processEvents();
+        } else if (way == 1) {
+            panel->Browsebutton()->click();
+        } else {
+            QTest::mouseClick(panel->Dirbox(), Qt::LeftButton);
+        }
+        QVERIFY(App().Form("Savedirform"));
+    }
+};
+
+FILOMAT_TEST(TestFilingPanel)
+#include "tst_filingpanel.moc"
