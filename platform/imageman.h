@@ -72,7 +72,9 @@ public:
     void SetSelBottom(double v);
     void ClearSelectionRect(); // back to the whole page
 
-    // Output rectangle (device pixels of TargetDC) and target for Render.
+    // Output rectangle, in the coordinates of the painter TargetDC (device pixels unless
+    // the painter is transformed), and the painter Render draws with. Bilevel pages are
+    // drawn at the device's own resolution without smoothing; others smoothed.
     double OutLeft() const;
     void SetOutLeft(double v);
     double OutTop() const;

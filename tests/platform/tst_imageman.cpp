@@ -276,6 +276,34 @@ private slots:
         QVERIFY(!m.ErrString().isEmpty());
     }
 
+    void bilevelRenderUsesTheDevicePixels() {
+        // A checkerboard drawn through a painter that scales by 4: each page pixel becomes
+        // 4 x 4 device pixels of pure black or white, not a smoothed blur.
+        QImage board(10, 10, QImage::Format_Mono);
+        board.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+                board.setPixel(x, y, (x + y) & 1);
+        ImageMan m;
+        Paste(m, board);
+        QImage target(40, 40, QImage::Format_RGB32);
+        target.fill(Qt::blue);
+        {
+            QPainter p(&target);
+            p.scale(4, 4);
+            m.SetTargetDC(&p);
+            m.SetOutLeft(0);
+            m.SetOutTop(0);
+            m.SetOutRight(10);
+            m.SetOutBottom(10);
+            m.Render();
+        }
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                QCOMPARE(target.pixel(x, y),
+                         ((x / 4 + y / 4) & 1) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    }
+
     void rotate_data() {
         QTest::addColumn<QImage>("page");
         QTest::addColumn<int>("angle");
