@@ -7,6 +7,7 @@
 #include "platform/error.h"
 #include "platform/imagecodec.h"
 #include "platform/imageman.h"
+#include "platform/scaletogrey.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -97,7 +98,7 @@ std::pair<double, double> Paired(int runs, const std::function<void()>& a,
 }
 
 void Row(const char* what, double ours, double base, double target) {
-    std::printf("%-52s %8.2f ms  baseline %8.2f ms  ratio %5.2f  (target <= %.1f)\n", what, ours,
+    std::printf("%-56s %8.2f ms  baseline %8.2f ms  ratio %5.2f  (target <= %.1f)\n", what, ours,
                 base, base > 0 ? ours / base : 0.0, target);
 }
 
@@ -128,6 +129,15 @@ int main(int argc, char** argv) {
             60, [&] { Codecs::Open(g4)->ReadPage(0); }, [&] { BareDecode(g4); });
         const double repaint =
             Median(30, [&] { view.render(&canvas, QPoint(), QRegion(), pageOnly); });
+        // The same work on one thread: decode, then scale the visible part in one piece.
+        const QRect visible(0, 0, std::min(1200, int(view.ImageWidth() * 0.48)), 900);
+        const auto [oneThread, bare4] = Paired(
+            60,
+            [&] {
+                const ImagePage p = Codecs::Open(g4)->ReadPage(0);
+                ScaleMonoToGrey(p.image, 0.48, 0.48, visible, QImage::Format_RGB32);
+            },
+            [&] { BareDecode(g4); });
         const auto [withBar, bare3] = Paired(
             60,
             [&] {
@@ -142,6 +152,7 @@ int main(int argc, char** argv) {
                     "cache %.2f ms\n",
                     codec, bare2, repaint);
         Row("the same, painting the scroll bar too", withBar, bare3, 3.0);
+        Row("decode + scale-to-grey of the visible part, one thread", oneThread, bare4, 3.0);
 
         // 2. Page 40 of 50 against page 1.
         QTemporaryDir dir;

@@ -154,6 +154,17 @@ private slots:
         QCOMPARE(key.last()[1].toInt(), 4);
     }
 
+    void pointerShapes() {
+        ImageMan m;
+        const QList<QPair<int, Qt::CursorShape>> shapes = {
+            {2, Qt::CrossCursor}, {11, Qt::WaitCursor}, {0, Qt::ArrowCursor}};
+        for (const auto& [shape, cursor] : shapes) {
+            m.SetPointerShape(shape);
+            QCOMPARE(m.PointerShape(), shape);
+            QCOMPARE(m.cursor().shape(), cursor);
+        }
+    }
+
     void paintsScaledPage() {
         // A page whose left half is black shows black on the left at 50 %, smooth or fast.
         for (int method : {3, 0}) {
