@@ -31,8 +31,9 @@ public:
     void SetZoom(double percent); // 0.1 to 10000; other values throw
     int FitMode() const;          // 0 at Zoom, 1 fit keeping proportions, 2 stretch
     void SetFitMode(int mode);
-    int DisplayScaling()
-        const; // 0 fast (nearest pixel); 3 (or any other) smooth: scale-to-grey for bilevel
+    // Drawing method: 0 fast (nearest pixel); 3, or any other value, smooth (area
+    // averaging: bilevel pages show as grey, so text stays readable at 48 %).
+    int DisplayScaling() const;
     void SetDisplayScaling(int method);
 
     int ImageKind() const; // 1 for drawn images (WMF, EPS): fitted, no zoom/rotate/invert/copy
