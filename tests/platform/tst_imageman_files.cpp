@@ -131,6 +131,24 @@ private slots:
         QCOMPARE(rawStrip(target), rawStrip(source));
     }
 
+    void appendAPageToItsOwnFile() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("self.tif");
+        QVERIFY(QFile::copy(TestMain::TestData("tiff/multipage.tif"), path));
+        ImageMan m;
+        m.SetFileName(path);
+        m.SetPage(1);
+        const QImage second = m.CurrentImage();
+        m.SetAppendPage(1);
+        m.SaveToFile(path);
+        m.SetPage(2); // the open file still reads its pages
+        ImageMan check;
+        check.SetFileName(path);
+        QCOMPARE(check.PageCount(), 4);
+        check.SetPage(3);
+        QVERIFY(SamePixels(check.CurrentImage(), second));
+    }
+
     void failedAppendLeavesTheFile() {
         QTemporaryDir dir;
         const QString target = dir.filePath("damaged.tif");
