@@ -36,7 +36,7 @@ QImage LibtiffRgba(const QString& path, int page) {
     return out;
 }
 
-QImage MagickDecode(const QString& spec) {
+QImage MagickDecode(const QString& name) {
     static bool init = [] {
         Magick::InitializeMagick(nullptr);
         return true;
@@ -44,7 +44,7 @@ QImage MagickDecode(const QString& spec) {
     (void)init;
     Magick::Image im;
     try {
-        im.read(spec.toStdString());
+        im.read(name.toStdString());
     } catch (const Magick::Warning&) {
     }
     QImage out(int(im.columns()), int(im.rows()), QImage::Format_RGB888);
@@ -254,7 +254,7 @@ private slots:
     // PCX, DCX and TGA decoding against GraphicsMagick's decoders.
     void ownCodecsMatchMagick_data() {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("magickName");
         QTest::addColumn<int>("page");
         for (const char* f : {"pcx/CGA_BW.PCX", "pcx/pil184.pcx", "pcx/rose.pcx", "pcx/SW0024.PCX",
                               "pcx/odd_stride.pcx", "pcx/input.pcx", "tga/200x32_rgb_bl_raw.tga",
@@ -271,10 +271,10 @@ private slots:
     }
     void ownCodecsMatchMagick() {
         QFETCH(QString, file);
-        QFETCH(QString, spec);
+        QFETCH(QString, magickName);
         QFETCH(int, page);
         ImagePage ours = Load(file, page);
-        QImage reference = MagickDecode(spec);
+        QImage reference = MagickDecode(magickName);
         QCOMPARE(ours.image.size(), reference.size());
         QCOMPARE(ours.image.size(), reference.size());
         QCOMPARE(CodecFixtures::MaxDifference(ours.image, reference), 0);

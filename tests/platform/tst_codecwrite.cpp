@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -55,6 +56,15 @@ QByteArray RawStrip(const QString& path, int page) {
     return out;
 }
 
+QList<quint16> Levels16(const QImage& image) {
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale16);
+    QList<quint16> levels;
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x)
+            levels.append(reinterpret_cast<const quint16*>(grey.constScanLine(y))[x]);
+    return levels;
+}
+
 } // namespace
 
 class TestCodecWrite : public QObject {
@@ -80,11 +90,13 @@ private slots:
             bool dpi;
             QStringList depths;
         } formats[] = {
-            {"tif", true, {"mono", "indexed4", "indexed8", "grey8", "rgb"}},
+            {"tif", true, {"mono", "indexed4", "indexed8", "grey8", "grey16", "rgb"}},
             {"dcx", true, {"mono", "indexed4", "indexed8", "grey8", "rgb"}},
             {"pcx", true, {"mono", "indexed4", "indexed8", "grey8", "rgb"}},
             {"bmp", true, {"mono", "indexed8", "grey8", "rgb"}},
-            {"png", true, {"mono", "indexed8", "grey8", "rgb"}},
+            {"png",
+             true,
+             {"mono", "indexed8", "grey8", "rgb"}}, // Qt writes 16-bit grey PNG as 8-bit
             {"tga", false, {"mono", "indexed8", "grey8", "rgb"}},
             {"img", true, {"mono", "indexed4", "indexed8", "grey8"}},
             {"gif", false, {"mono", "indexed4", "indexed8"}},
@@ -123,6 +135,8 @@ private slots:
             QVERIFY2(diff <= tolerance, qPrintable(QString::number(diff)));
         }
         if (keepsOneBit) QCOMPARE(back.image.depth(), 1);
+        if (depth == QLatin1String("grey16")) // every 16-bit level kept, not just the high byte
+            QCOMPARE(Levels16(back.image), Levels16(page.image));
         if (keepsDpi && ext == QLatin1String("img")) {
             QVERIFY(qAbs(back.dpiX - 300) <= 3 &&
                     qAbs(back.dpiY - 200) <= 2); // stored in whole microns
@@ -193,6 +207,51 @@ private slots:
         QCOMPARE(Codecs::Open(path)->PageCount(), 1);
     }
 
+    // DCX files made by others: a table with no free entry is written anew with a
+    // full one; a table of 1023 pages takes no more.
+    void dcxTables() {
+        const QString one = Path(QStringLiteral("one.pcx"));
+        Codecs::WritePage(one, CodecFixtures::Page(QStringLiteral("mono"), 16, 4), false);
+        const QByteArray pcx = Bytes(one);
+        auto dcx = [&](int pages, int tableEntries) {
+            QByteArray out;
+            auto le32 = [&](quint32 v) {
+                for (int i = 0; i < 4; ++i)
+                    out.append(char((v >> (8 * i)) & 0xFF));
+            };
+            le32(987654321);
+            const quint32 first = quint32(4 + 4 * tableEntries);
+            for (int i = 0; i < tableEntries; ++i)
+                le32(i < pages ? first : 0);
+            return out + pcx;
+        };
+        const QString tight = Path(QStringLiteral("tight.dcx"));
+        QFile t(tight);
+        QVERIFY(t.open(QIODevice::WriteOnly));
+        t.write(dcx(2, 3)); // two entries and the terminator, nothing spare
+        t.close();
+        Codecs::WritePage(tight, CodecFixtures::Page(QStringLiteral("rgb"), 30, 20), true);
+        auto grown = Codecs::Open(tight);
+        QCOMPARE(grown->PageCount(), 3);
+        QCOMPARE(grown->ReadPage(1).image.size(), QSize(16, 4));
+        QCOMPARE(grown->ReadPage(2).image.size(), QSize(30, 20));
+
+        const QString full = Path(QStringLiteral("full.dcx"));
+        QFile f(full);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(dcx(1023, 1024));
+        f.close();
+        const QByteArray before = Bytes(full);
+        auto source = Codecs::Open(full);
+        QCOMPARE(source->PageCount(), 1023);
+        QCOMPARE(source->ReadPage(1022).image.size(), QSize(16, 4));
+        Error e = CatchError(
+            [&] { Codecs::WritePage(full, CodecFixtures::Page(QStringLiteral("mono")), true); });
+        QCOMPARE(e.number(), 75);
+        QVERIFY(e.text().contains(QStringLiteral("1023")));
+        QCOMPARE(Bytes(full), before);
+    }
+
     void appendToSinglePageFormatReplaces() {
         const QString path = Path(QStringLiteral("one.pcx"));
         Codecs::WritePage(path, CodecFixtures::Page(QStringLiteral("rgb")), true);
@@ -204,13 +263,18 @@ private slots:
     // A write that runs out of room leaves the file byte for byte as it was.
     void failedAppendLeavesFileIntact_data() {
         QTest::addColumn<QString>("ext");
-        QTest::newRow("tiff") << "tif";
-        QTest::newRow("dcx") << "dcx";
-        QTest::newRow("tiff anew") << "tif new";
-        QTest::newRow("png anew") << "png new";
+        QTest::addColumn<int>("shortBy"); // bytes short of the whole write; -1: fails early
+        QTest::newRow("tiff") << "tif" << -1;
+        // Fails while the directory is written, after the old last one was linked to it.
+        QTest::newRow("tiff directory") << "tif" << 20;
+        QTest::newRow("dcx") << "dcx" << -1;
+        QTest::newRow("dcx last byte") << "dcx" << 1;
+        QTest::newRow("tiff anew") << "tif new" << -1;
+        QTest::newRow("png anew") << "png new" << -1;
     }
     void failedAppendLeavesFileIntact() {
         QFETCH(QString, ext);
+        QFETCH(int, shortBy);
         const bool anew = ext.endsWith(QLatin1String(" new"));
         const QString path = Path(QStringLiteral("keep.") + ext.section(QLatin1Char(' '), 0, 0));
         Codecs::WritePage(path, CodecFixtures::Page(QStringLiteral("mono")), false);
@@ -219,9 +283,18 @@ private slots:
         for (int y = 0; y < 1500; ++y) // noise, so it does not compress away
             for (int x = 0; x < 1500; ++x)
                 big.image.setPixel(x, y, uint(x * 2654435761u ^ y * 40503u));
+        qint64 room = before.size() + 4096;
+        if (shortBy >= 0) { // learn the size of the whole append on a copy
+            const QString probe =
+                Path(QStringLiteral("probe.") + ext.section(QLatin1Char(' '), 0, 0));
+            QVERIFY(QFile::copy(path, probe));
+            Codecs::WritePage(probe, big, !anew);
+            room = QFileInfo(probe).size() - shortBy;
+            QVERIFY(QFile::remove(probe));
+        }
         Error e(0, QString());
         {
-            FileSizeLimit limit(before.size() + 4096);
+            FileSizeLimit limit(room);
             e = CatchError([&] { Codecs::WritePage(path, big, !anew); });
         }
         QCOMPARE(e.number(), 75);
