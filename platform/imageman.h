@@ -63,7 +63,10 @@ public:
     int PointerShape() const; // 0 default, 2 cross-hair, 11 busy
     void SetPointerShape(int shape);
 
-    // Source rectangle in image pixels for copying, saving and drawing (-1 = whole page).
+    // Source rectangle in image pixels for copying, saving and drawing: the corner pixels,
+    // both included (0, 0, ImageWidth() - 1, ImageHeight() - 1 is the whole page; all -1
+    // also means the whole page). Every page load and every CopySelection set it back to
+    // the whole page, so a copied rectangle is never saved or printed by accident.
     double SelLeft() const;
     void SetSelLeft(double v);
     double SelTop() const;
@@ -134,6 +137,8 @@ signals:
     void ImageClick();
     void ImageDoubleClick();
     void ImageMouseDown(int button, int shift, double x, double y);
+    // A drag ended while SelectionEnabled: the corner pixels under its start and end, in
+    // image pixels, ordered and kept inside the page.
     void RectangleSelected(double left, double top, double right, double bottom);
     void ImageKeyDown(int keyCode, int shift);
 
