@@ -182,6 +182,33 @@ private slots:
         }
     }
 
+    void paintsTheScrolledPart() {
+        auto m = Shown(QSize(300, 200));
+        Paste(*m, Mono(400, 300, 200)); // left half black
+        m->SetZoom(100);
+        m->SetScrollX(150);
+        const QImage shot = m->grab().toImage();
+        QCOMPARE(qGray(shot.pixel(10, 50)), 0);    // image x 160
+        QCOMPARE(qGray(shot.pixel(100, 50)), 255); // image x 250
+    }
+
+    void reduceColours() {
+        ImageMan m;
+        QImage many(64, 64, QImage::Format_RGB32);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                many.setPixel(x, y, qRgb(x * 4, y * 4, (x + y) * 2));
+        Paste(m, many);
+        QCOMPARE(m.ColorCount(), 16777216);
+        m.ReduceColors(256, false, true);
+        QCOMPARE(m.CurrentImage().format(), QImage::Format_Indexed8);
+        QVERIFY(m.ColorCount() <= 256);
+        Paste(m, Mono(8, 8, 2));
+        m.ReduceColors(256, false, true); // already fewer colours: left alone
+        QCOMPARE(m.CurrentImage().depth(), 1);
+        QVERIFY(!m.CurrentImage().isNull());
+    }
+
     void renderIntoImage_data() {
         QTest::addColumn<QImage>("page");
         QTest::addColumn<QRgb>("ink");

@@ -64,6 +64,13 @@ private slots:
         QCOMPARE(m.AspectValue(), 1000);
         m.SetFileName(TestMain::TestData("tiff/G4.TIF"));
         QCOMPARE(m.AspectValue(), 1000);
+        // UpdateImage reads the file's page again: the edit is gone.
+        const QImage original = m.CurrentImage();
+        m.Invert();
+        QVERIFY(m.Modified());
+        m.UpdateImage();
+        QVERIFY(!m.Modified());
+        QVERIFY(m.CurrentImage() == original);
     }
 
     void saveAppendsOrWritesAnew() {
