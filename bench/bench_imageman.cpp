@@ -3,10 +3,11 @@
 //     window (decode plus scale-to-grey of the visible part) vs the bare decode;
 //  2. step to page 40 of a 50-page G4 TIFF (and DCX) vs page 1;
 //  3. append a page to a 50-page G4 TIFF through SaveToFile vs libtiff's bare append.
-// Usage: bench_imageman [G4 TIFF file]   (default: the fixtures' tiff/G4.TIF)
+// Usage: bench_imageman [append] [G4 TIFF file]   (default: the fixtures' tiff/G4.TIF)
 #include "platform/error.h"
 #include "platform/imagecodec.h"
 #include "platform/imageman.h"
+#include "platform/scaletogrey.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -97,122 +98,152 @@ std::pair<double, double> Paired(int runs, const std::function<void()>& a,
 }
 
 void Row(const char* what, double ours, double base, double target) {
-    std::printf("%-52s %8.2f ms  baseline %8.2f ms  ratio %5.2f  (target <= %.1f)\n", what, ours,
+    std::printf("%-56s %8.2f ms  baseline %8.2f ms  ratio %5.2f  (target <= %.1f)\n", what, ours,
                 base, base > 0 ? ours / base : 0.0, target);
+}
+
+// 1. Open and paint at 48 %.
+void OpenAndPaint(const QString& g4) {
+    ImageMan view;
+    view.resize(1200, 900);
+    view.show();
+    QImage canvas(1200, 900, QImage::Format_RGB32);
+    view.SetZoom(48);
+    // The page only: the scroll bar beside it is painted when its range changes.
+    const auto pageOnly = QWidget::DrawWindowBackground;
+    const auto [open, bare] = Paired(
+        60,
+        [&] {
+            view.SetFileName(g4);
+            view.render(&canvas, QPoint(), QRegion(), pageOnly);
+        },
+        [&] { BareDecode(g4); });
+    const auto [codec, bare2] = Paired(
+        60, [&] { Codecs::Open(g4)->ReadPage(0); }, [&] { BareDecode(g4); });
+    const double repaint = Median(30, [&] { view.render(&canvas, QPoint(), QRegion(), pageOnly); });
+    // The same work on one thread: decode, then scale the visible part in one piece.
+    const QRect visible(0, 0, std::min(1200, int(view.ImageWidth() * 0.48)), 900);
+    const auto [oneThread, bare4] = Paired(
+        60,
+        [&] {
+            const ImagePage p = Codecs::Open(g4)->ReadPage(0);
+            ScaleMonoToGrey(p.image, 0.48, 0.48, visible, QImage::Format_RGB32);
+        },
+        [&] { BareDecode(g4); });
+    const auto [withBar, bare3] = Paired(
+        60,
+        [&] {
+            view.SetFileName(g4);
+            view.render(&canvas);
+        },
+        [&] { BareDecode(g4); });
+    std::printf("page %d x %d, %d bit, shown at 48 %% in 1200 x 900\n", view.ImageWidth(),
+                view.ImageHeight(), view.BitsPerPixel());
+    Row("open + scale-to-grey of the visible part", open, bare, 3.0);
+    std::printf("  of which codec open + decode %.2f ms (bare decode %.2f ms); repaint from "
+                "cache %.2f ms\n",
+                codec, bare2, repaint);
+    Row("the same, painting the scroll bar too", withBar, bare3, 3.0);
+    Row("decode + scale-to-grey of the visible part, one thread", oneThread, bare4, 3.0);
+}
+
+// A file of 50 copies of the page, written through the codecs. "" when the format fails.
+QString FiftyPages(const QString& g4, const QTemporaryDir& dir, const char* ext) {
+    const QString multi = dir.filePath(QStringLiteral("fifty.") + QLatin1String(ext));
+    try {
+        ImagePage page = Codecs::Open(g4)->ReadPage(0);
+        for (int i = 0; i < 50; ++i)
+            Codecs::WritePage(multi, page, true);
+    } catch (const Error& e) {
+        std::printf("%s: cannot build a 50-page file: %s\n", ext, qPrintable(e.text()));
+        return QString();
+    }
+    return multi;
+}
+
+// 2. Page 40 of 50 against page 1.
+void StepPages(const QString& g4, const QTemporaryDir& dir) {
+    QImage canvas(1200, 900, QImage::Format_RGB32);
+    for (const char* ext : {"tif", "dcx"}) {
+        const QString multi = FiftyPages(g4, dir, ext);
+        if (multi.isEmpty()) continue;
+        ImageMan pager;
+        pager.resize(1200, 900);
+        pager.SetZoom(48);
+        pager.SetFileName(multi);
+        const auto pageOnly = QWidget::DrawWindowBackground;
+        const auto [fortieth, first] = Paired(
+            40,
+            [&] {
+                pager.SetPage(1);
+                pager.SetPage(39);
+                pager.render(&canvas, QPoint(), QRegion(), pageOnly);
+            },
+            [&] {
+                pager.SetPage(1);
+                pager.SetPage(0);
+                pager.render(&canvas, QPoint(), QRegion(), pageOnly);
+            });
+        Row(qPrintable(
+                QStringLiteral("step to page 40 of 50 (%1) vs page 1").arg(QLatin1String(ext))),
+            fortieth, first, 1.2);
+    }
+}
+
+// 3. Append a page to a 50-page G4 TIFF.
+void Append(const QString& g4, const QTemporaryDir& dir) {
+    const QString fifty = FiftyPages(g4, dir, "tif");
+    if (fifty.isEmpty()) return;
+    uint32_t w = 0, h = 0;
+    const std::vector<uint8_t> bits = BareDecode(g4, &w, &h);
+    const QString ours = dir.filePath("ours.tif"), theirs = dir.filePath("theirs.tif");
+    ImageMan view;
+    view.SetFileName(g4);
+    view.SetAppendPage(1);
+    view.SetSaveSettingA(5);
+    view.SetSaveSettingB(2);
+    // Median of ten appends, each to a fresh copy of the 50-page file.
+    auto appendTime = [&](const QString& copy, const std::function<void()>& append) {
+        std::vector<double> t;
+        for (int i = 0; i < 10; ++i) {
+            QFile::remove(copy);
+            QFile::copy(fifty, copy);
+            QElapsedTimer timer;
+            timer.start();
+            append();
+            t.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        std::sort(t.begin(), t.end());
+        return t[5];
+    };
+    const double bareAppend = appendTime(theirs, [&] { BareAppend(theirs, bits, w, h); });
+    Row("append an unchanged G4 page to a 50-page TIFF",
+        appendTime(ours, [&] { view.SaveToFile(ours); }), bareAppend, 2.0);
+    view.Invert(); // a changed page is encoded anew
+    Row("append a changed G4 page to a 50-page TIFF",
+        appendTime(ours, [&] { view.SaveToFile(ours); }), bareAppend, 2.0);
 }
 
 } // namespace
 
+// bench_imageman [append] [G4 TIFF file]: "append" runs only the appends, so that the
+// peak memory printed is theirs.
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString g4 = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                : QStringLiteral(FILOMAT_TESTDATA "/tiff/G4.TIF");
+    QStringList args = app.arguments().mid(1);
+    const bool appendOnly = !args.isEmpty() && args.first() == QLatin1String("append");
+    if (appendOnly) args.removeFirst();
+    const QString g4 =
+        !args.isEmpty() ? args.first() : QStringLiteral(FILOMAT_TESTDATA "/tiff/G4.TIF");
     try {
-        // 1. Open and paint at 48 %.
-        ImageMan view;
-        view.resize(1200, 900);
-        view.show();
-        QImage canvas(1200, 900, QImage::Format_RGB32);
-        view.SetZoom(48);
-        // The page only: the scroll bar beside it is painted when its range changes.
-        const auto pageOnly = QWidget::DrawWindowBackground;
-        const auto [open, bare] = Paired(
-            60,
-            [&] {
-                view.SetFileName(g4);
-                view.render(&canvas, QPoint(), QRegion(), pageOnly);
-            },
-            [&] { BareDecode(g4); });
-        const auto [codec, bare2] = Paired(
-            60, [&] { Codecs::Open(g4)->ReadPage(0); }, [&] { BareDecode(g4); });
-        const double repaint =
-            Median(30, [&] { view.render(&canvas, QPoint(), QRegion(), pageOnly); });
-        const auto [withBar, bare3] = Paired(
-            60,
-            [&] {
-                view.SetFileName(g4);
-                view.render(&canvas);
-            },
-            [&] { BareDecode(g4); });
-        std::printf("page %d x %d, %d bit, shown at 48 %% in 1200 x 900\n", view.ImageWidth(),
-                    view.ImageHeight(), view.BitsPerPixel());
-        Row("open + scale-to-grey of the visible part", open, bare, 3.0);
-        std::printf("  of which codec open + decode %.2f ms (bare decode %.2f ms); repaint from "
-                    "cache %.2f ms\n",
-                    codec, bare2, repaint);
-        Row("the same, painting the scroll bar too", withBar, bare3, 3.0);
-
-        // 2. Page 40 of 50 against page 1.
         QTemporaryDir dir;
-        ImagePage page;
-        page.image = view.CurrentImage();
-        page.dpiX = page.dpiY = 300;
-        page.colorCount = 2;
-        page.bitsPerPixel = 1;
-        for (const char* ext : {"tif", "dcx"}) {
-            const QString multi = dir.filePath(QStringLiteral("fifty.") + QLatin1String(ext));
-            try {
-                for (int i = 0; i < 50; ++i)
-                    Codecs::WritePage(multi, page, true);
-            } catch (const Error& e) {
-                std::printf("%s: cannot build a 50-page file: %s\n", ext, qPrintable(e.text()));
-                continue;
-            }
-            ImageMan pager;
-            pager.resize(1200, 900);
-            pager.SetZoom(48);
-            pager.SetFileName(multi);
-            const auto pageOnly = QWidget::DrawWindowBackground;
-            const auto [fortieth, first] = Paired(
-                40,
-                [&] {
-                    pager.SetPage(1);
-                    pager.SetPage(39);
-                    pager.render(&canvas, QPoint(), QRegion(), pageOnly);
-                },
-                [&] {
-                    pager.SetPage(1);
-                    pager.SetPage(0);
-                    pager.render(&canvas, QPoint(), QRegion(), pageOnly);
-                });
-            Row(qPrintable(
-                    QStringLiteral("step to page 40 of 50 (%1) vs page 1").arg(QLatin1String(ext))),
-                fortieth, first, 1.2);
+        if (!appendOnly) {
+            OpenAndPaint(g4);
+            StepPages(g4, dir);
         }
-
-        const double peakBeforeAppend = PeakMegabytes();
-        // 3. Append a page to a 50-page G4 TIFF.
-        uint32_t w = 0, h = 0;
-        const std::vector<uint8_t> bits = BareDecode(g4, &w, &h);
-        const QString fifty = dir.filePath("fifty.tif");
-        const QString ours = dir.filePath("ours.tif"), theirs = dir.filePath("theirs.tif");
-        view.SetFileName(g4);
-        view.SetAppendPage(1);
-        view.SetSaveSettingA(5);
-        view.SetSaveSettingB(2);
-        // Median of ten appends, each to a fresh copy of the 50-page file.
-        auto appendTime = [&](const QString& copy, const std::function<void()>& append) {
-            std::vector<double> t;
-            for (int i = 0; i < 10; ++i) {
-                QFile::remove(copy);
-                QFile::copy(fifty, copy);
-                QElapsedTimer timer;
-                timer.start();
-                append();
-                t.push_back(timer.nsecsElapsed() / 1e6);
-            }
-            std::sort(t.begin(), t.end());
-            return t[5];
-        };
-        const double bareAppend = appendTime(theirs, [&] { BareAppend(theirs, bits, w, h); });
-        Row("append an unchanged G4 page to a 50-page TIFF",
-            appendTime(ours, [&] { view.SaveToFile(ours); }), bareAppend, 2.0);
-        view.Invert(); // a changed page is encoded anew
-        Row("append a changed G4 page to a 50-page TIFF",
-            appendTime(ours, [&] { view.SaveToFile(ours); }), bareAppend, 2.0);
-        std::printf("peak memory %.1f MB (%.1f MB before the appends)\n", PeakMegabytes(),
-                    peakBeforeAppend);
+        Append(g4, dir);
+        std::printf("peak memory %.1f MB\n", PeakMegabytes());
     } catch (const Error& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.text()));
         return 1;

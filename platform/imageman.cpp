@@ -57,6 +57,8 @@ void ImageManPrivate::Clear() {
 }
 
 void ImageManPrivate::ShowPage(ImagePage pg, bool keepAspect) {
+    if (pg.image.isNull())
+        Fail(31036, QStringLiteral("The page holds no picture that can be shown."));
     if (qint64(pg.image.width()) * pg.image.height() > Codecs::MaxPixels)
         Fail(ImageError::OutOfMemory,
              QStringLiteral("The page of %1 x %2 pixels is too large to be shown.")

@@ -31,7 +31,9 @@ public:
     void SetZoom(double percent); // 0.1 to 10000; other values throw
     int FitMode() const;          // 0 at Zoom, 1 fit keeping proportions, 2 stretch
     void SetFitMode(int mode);
-    int DisplayScaling() const; // 0 fast (nearest pixel), 3 smooth (scale-to-grey for bilevel)
+    // Drawing method: 0 fast (nearest pixel); 3, or any other value, smooth (area
+    // averaging: bilevel pages show as grey, so text stays readable at 48 %).
+    int DisplayScaling() const;
     void SetDisplayScaling(int method);
 
     int ImageKind() const; // 1 for drawn images (WMF, EPS): fitted, no zoom/rotate/invert/copy
@@ -61,7 +63,10 @@ public:
     int PointerShape() const; // 0 default, 2 cross-hair, 11 busy
     void SetPointerShape(int shape);
 
-    // Source rectangle in image pixels for copying, saving and drawing (-1 = whole page).
+    // Source rectangle in image pixels for copying, saving and drawing: the corner pixels,
+    // both included (0, 0, ImageWidth() - 1, ImageHeight() - 1 is the whole page; all -1
+    // also means the whole page). Every page load and every CopySelection set it back to
+    // the whole page, so a copied rectangle is never saved or printed by accident.
     double SelLeft() const;
     void SetSelLeft(double v);
     double SelTop() const;
@@ -72,7 +77,9 @@ public:
     void SetSelBottom(double v);
     void ClearSelectionRect(); // back to the whole page
 
-    // Output rectangle (device pixels of TargetDC) and target for Render.
+    // Output rectangle, in the coordinates of the painter TargetDC (device pixels unless
+    // the painter is transformed), and the painter Render draws with. Bilevel pages are
+    // drawn at the device's own resolution without smoothing; others smoothed.
     double OutLeft() const;
     void SetOutLeft(double v);
     double OutTop() const;
@@ -130,6 +137,8 @@ signals:
     void ImageClick();
     void ImageDoubleClick();
     void ImageMouseDown(int button, int shift, double x, double y);
+    // A drag ended while SelectionEnabled: the corner pixels under its start and end, in
+    // image pixels, ordered and kept inside the page.
     void RectangleSelected(double left, double top, double right, double bottom);
     void ImageKeyDown(int keyCode, int shift);
 

@@ -217,8 +217,15 @@ void ImageMan::paintEvent(QPaintEvent* e) {
             const int ty0 = visible.top() / th, ty1 = visible.bottom() / th;
             d->PrepareTiles(tx0, tx1, ty0, ty1);
             for (int ty = ty0; ty <= ty1; ++ty)
-                for (int tx = tx0; tx <= tx1; ++tx)
-                    p.drawImage(o + QPoint(tx * tw, ty * th), d->tiles.value(TileKey(tx, ty)));
+                for (int tx = tx0; tx <= tx1; ++tx) {
+                    const QPoint at = o + QPoint(tx * tw, ty * th);
+                    const QImage tile = d->tiles.value(TileKey(tx, ty));
+                    if (tile.isNull()) // out of memory while scaling: left white
+                        p.fillRect(QRect(at, QSize(tw, th)) & QRect(o, QSize(d->shownW, d->shownH)),
+                                   Qt::white);
+                    else
+                        p.drawImage(at, tile);
+                }
             if (d->tileBytes > ImageManPrivate::CacheBytes) {
                 // Keep what is on screen, drop the rest.
                 for (auto it = d->tiles.begin(); it != d->tiles.end();) {

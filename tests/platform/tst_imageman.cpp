@@ -1,82 +1,19 @@
 #include "platform/error.h"
-#include "platform/imagecodec.h"
 #include "platform/imageman.h"
+#include "tests/platform/imagetest.h"
 #include "tests/testmain.h"
 
 #include <QClipboard>
-#include <QDirIterator>
-#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 #include <memory>
-#include <tiffio.h>
 
-namespace {
-// A white bilevel page (0 white, 1 black) with its left `black` columns black.
-QImage Mono(int w, int h, int black = 0) {
-    QImage img(w, h, QImage::Format_Mono);
-    img.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    img.fill(0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < black && x < w; ++x)
-            img.setPixel(x, y, 1);
-    return img;
-}
-
-QImage Colour(int w, int h, int red = 0) {
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < red && x < w; ++x)
-            img.setPixel(x, y, qRgb(255, 0, 0));
-    return img;
-}
-
-QImage WithDpi(QImage img, double x, double y) {
-    img.setDotsPerMeterX(int(std::lround(x / 0.0254)));
-    img.setDotsPerMeterY(int(std::lround(y / 0.0254)));
-    return img;
-}
-
-void Paste(ImageMan& m, const QImage& img) {
-    QGuiApplication::clipboard()->setImage(img);
-    m.PasteClipboard();
-}
-
-// A shown component of the given size.
-std::unique_ptr<ImageMan> Shown(QSize size) {
-    auto m = std::make_unique<ImageMan>();
-    m->resize(size);
-    m->show();
-    if (!QTest::qWaitForWindowExposed(m.get())) qWarning("window not exposed");
-    return m;
-}
-
-int BarWidth(const ImageMan& m) {
-    return m.findChild<QScrollBar*>("VScroll")->sizeHint().width();
-}
-int BarHeight(const ImageMan& m) {
-    return m.findChild<QScrollBar*>("HScroll")->sizeHint().height();
-}
-
-int ErrorNumberOf(const std::function<void()>& step) {
-    return CatchError(step).number();
-}
-
-bool SamePixels(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return false;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y)) return false;
-    return true;
-}
-} // namespace
+using namespace ImageTest;
 
 class TestImageMan : public QObject {
     Q_OBJECT
@@ -217,6 +154,17 @@ private slots:
         QCOMPARE(key.last()[1].toInt(), 4);
     }
 
+    void pointerShapes() {
+        ImageMan m;
+        const QList<QPair<int, Qt::CursorShape>> shapes = {
+            {2, Qt::CrossCursor}, {11, Qt::WaitCursor}, {0, Qt::ArrowCursor}};
+        for (const auto& [shape, cursor] : shapes) {
+            m.SetPointerShape(shape);
+            QCOMPARE(m.PointerShape(), shape);
+            QCOMPARE(m.cursor().shape(), cursor);
+        }
+    }
+
     void paintsScaledPage() {
         // A page whose left half is black shows black on the left at 50 %, smooth or fast.
         for (int method : {3, 0}) {
@@ -232,6 +180,33 @@ private slots:
             QCOMPARE(qGray(small.pixel(110, 100)), 0);
             QCOMPARE(qGray(small.pixel(190, 100)), 255);
         }
+    }
+
+    void paintsTheScrolledPart() {
+        auto m = Shown(QSize(300, 200));
+        Paste(*m, Mono(400, 300, 200)); // left half black
+        m->SetZoom(100);
+        m->SetScrollX(150);
+        const QImage shot = m->grab().toImage();
+        QCOMPARE(qGray(shot.pixel(10, 50)), 0);    // image x 160
+        QCOMPARE(qGray(shot.pixel(100, 50)), 255); // image x 250
+    }
+
+    void reduceColours() {
+        ImageMan m;
+        QImage many(64, 64, QImage::Format_RGB32);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                many.setPixel(x, y, qRgb(x * 4, y * 4, (x + y) * 2));
+        Paste(m, many);
+        QCOMPARE(m.ColorCount(), 16777216);
+        m.ReduceColors(256, false, true);
+        QCOMPARE(m.CurrentImage().format(), QImage::Format_Indexed8);
+        QVERIFY(m.ColorCount() <= 256);
+        Paste(m, Mono(8, 8, 2));
+        m.ReduceColors(256, false, true); // already fewer colours: left alone
+        QCOMPARE(m.CurrentImage().depth(), 1);
+        QVERIFY(!m.CurrentImage().isNull());
     }
 
     void renderIntoImage_data() {
@@ -274,6 +249,34 @@ private slots:
         m.SetTargetDC(nullptr);
         QCOMPARE(ErrorNumberOf([&] { m.Render(); }), 31004);
         QVERIFY(!m.ErrString().isEmpty());
+    }
+
+    void bilevelRenderUsesTheDevicePixels() {
+        // A checkerboard drawn through a painter that scales by 4: each page pixel becomes
+        // 4 x 4 device pixels of pure black or white, not a smoothed blur.
+        QImage board(10, 10, QImage::Format_Mono);
+        board.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+                board.setPixel(x, y, (x + y) & 1);
+        ImageMan m;
+        Paste(m, board);
+        QImage target(40, 40, QImage::Format_RGB32);
+        target.fill(Qt::blue);
+        {
+            QPainter p(&target);
+            p.scale(4, 4);
+            m.SetTargetDC(&p);
+            m.SetOutLeft(0);
+            m.SetOutTop(0);
+            m.SetOutRight(10);
+            m.SetOutBottom(10);
+            m.Render();
+        }
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                QCOMPARE(target.pixel(x, y),
+                         ((x / 4 + y / 4) & 1) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
     }
 
     void rotate_data() {
@@ -370,178 +373,6 @@ private slots:
         QCOMPARE(ErrorNumberOf([&] { m.SetPage(0); }), 380);
         QCOMPARE(ErrorNumberOf([&] { m.SetZoom(0); }), 380);
         m.ReduceColors(256, false, true); // nothing to reduce
-    }
-
-    void pagesOfAMultiPageTiff() {
-        ImageMan m;
-        m.SetFileName(TestMain::TestData("tiff/g4-multi.tiff"));
-        QCOMPARE(m.Format(), QString("TIFF"));
-        QCOMPARE(m.PageCount(), 3);
-        QCOMPARE(m.Page(), 0);
-        QCOMPARE(m.ImageWidth(), 3307);
-        QCOMPARE(m.CurrentImage().depth(), 1);
-        QCOMPARE(m.ResolutionX(), 400.0);
-        m.SetPage(2);
-        QCOMPARE(m.Page(), 2);
-        for (int bad : {3, -1}) {
-            QCOMPARE(ErrorNumberOf([&] { m.SetPage(bad); }), 380);
-            QCOMPARE(m.Page(), 2);
-            QVERIFY(!m.ErrString().isEmpty());
-        }
-        m.Rotate(90);
-        QCOMPARE(m.FileName(), QString());
-        QCOMPARE(m.PageCount(), 3); // paging on restores the file's pages
-        m.SetPage(1);
-        QCOMPARE(m.FileName(), TestMain::TestData("tiff/g4-multi.tiff"));
-        QCOMPARE(m.ImageWidth(), 3307);
-        m.SetFileName("");
-        QCOMPARE(m.PageCount(), 0);
-        QCOMPARE(m.ImageWidth(), 0);
-        QCOMPARE(m.FileName(), QString());
-    }
-
-    void failedLoadEmptiesTheComponent() {
-        ImageMan m;
-        m.SetFileName(TestMain::TestData("tiff/g4-multi.tiff"));
-        const Error e = CatchError([&] { m.SetFileName("/nonexistent/a.tif"); });
-        QCOMPARE(e.number(), 53);
-        QCOMPARE(m.ErrString(), e.text());
-        QCOMPARE(m.FileName(), QString());
-        QCOMPARE(m.PageCount(), 0);
-    }
-
-    void aspectFromResolution() {
-        ImageMan m;
-        m.SetFileName(TestMain::TestData("tiff/g3test.tif")); // 204 x 98 dpi fax
-        QCOMPARE(m.AspectValue(), 480);
-        m.SetAspectValue(1000);
-        m.UpdateImage(); // keeps what the caller set
-        QCOMPARE(m.AspectValue(), 1000);
-        m.SetFileName(TestMain::TestData("tiff/G4.TIF"));
-        QCOMPARE(m.AspectValue(), 1000);
-    }
-
-    void saveAppendsOrWritesAnew() {
-        QTemporaryDir dir;
-        const QString target = dir.filePath("out.tif");
-        ImageMan m;
-        m.SetFileName(TestMain::TestData("tiff/g4-multi.tiff"));
-        m.SetAppendPage(1);
-        m.SaveToFile(target); // a missing file is created
-        m.SetPage(1);
-        m.SaveToFile(target);
-        m.SetPage(2);
-        m.Invert();
-        m.SaveToFile(target);
-        ImageMan check;
-        check.SetFileName(target);
-        QCOMPARE(check.PageCount(), 3);
-        check.SetPage(2);
-        QImage inverted = m.CurrentImage();
-        QVERIFY(SamePixels(check.CurrentImage(), inverted));
-        QCOMPARE(check.ResolutionX(), 400.0);
-        m.SetAppendPage(0);
-        m.SaveToFile(target);
-        check.SetFileName(target);
-        QCOMPARE(check.PageCount(), 1);
-
-        // A single-page format holds the last page saved, whatever AppendPage says.
-        const QString png = dir.filePath("out.png");
-        m.SetAppendPage(1);
-        m.SaveToFile(png);
-        m.SaveToFile(png);
-        check.SetFileName(png);
-        QCOMPARE(check.PageCount(), 1);
-
-        // The options force TIFF whatever the extension.
-        const QString forced = dir.filePath("forced.pcx");
-        m.SetSaveOptions("EXTENSION = TIF");
-        m.SetAppendPage(0);
-        m.SaveToFile(forced);
-        QCOMPARE(Codecs::Open(forced)->Format(), QString("TIFF"));
-
-        const Error e = CatchError([&] { m.SaveToFile(dir.filePath("missing/dir/x.tif")); });
-        QVERIFY(e.number() != 0);
-        QCOMPARE(m.ErrString(), e.text());
-    }
-
-    void unchangedTiffPageIsCopiedAsCompressed() {
-        // CCITT_1.TIF is G4 with FillOrder 2: a decode and encode would not give its bytes back.
-        QTemporaryDir dir;
-        const QString source = TestMain::TestData("tiff/CCITT_1.TIF");
-        const QString target = dir.filePath("copy.tif");
-        ImageMan m;
-        m.SetFileName(source);
-        m.SetAppendPage(0);
-        m.SaveToFile(target);
-        auto rawStrip = [](const QString& path) {
-            TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
-            if (!tif) return QByteArray();
-            QByteArray bytes(qsizetype(TIFFRawStripSize(tif, 0)), 0);
-            TIFFReadRawStrip(tif, 0, bytes.data(), bytes.size());
-            TIFFClose(tif);
-            return bytes;
-        };
-        QVERIFY(!rawStrip(source).isEmpty());
-        QCOMPARE(rawStrip(target), rawStrip(source));
-    }
-
-    void failedAppendLeavesTheFile() {
-        QTemporaryDir dir;
-        const QString target = dir.filePath("damaged.tif");
-        QFile f(target);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("II*\0garbage that is no TIFF directory");
-        f.close();
-        const QByteArray before = [&] {
-            QFile r(target);
-            r.open(QIODevice::ReadOnly);
-            return r.readAll();
-        }();
-        ImageMan m;
-        m.SetFileName(TestMain::TestData("tiff/G4.TIF"));
-        m.Invert(); // encoded anew, not copied
-        m.SetAppendPage(1);
-        QVERIFY(ErrorNumberOf([&] { m.SaveToFile(target); }) != 0);
-        QFile r(target);
-        QVERIFY(r.open(QIODevice::ReadOnly));
-        QCOMPARE(r.readAll(), before);
-        QVERIFY(!m.ErrString().isEmpty());
-    }
-
-    void drawnImagesRefuseZoomAndEdits() {
-        auto m = Shown(QSize(400, 300));
-        m->SetFileName(TestMain::TestData("wmf/drawing.wmf"));
-        QCOMPARE(m->ImageKind(), 1);
-        QCOMPARE(ErrorNumberOf([&] { m->SetZoom(200); }), 31002);
-        QCOMPARE(ErrorNumberOf([&] { m->Rotate(90); }), 31002);
-        QCOMPARE(ErrorNumberOf([&] { m->Invert(); }), 31002);
-        QCOMPARE(ErrorNumberOf([&] { m->CopySelection(); }), 31002);
-        // Shown fitted.
-        const double fit = std::min(400.0 / m->ImageWidth(), 300.0 / m->ImageHeight());
-        QVERIFY(std::abs(m->ScaleX() - fit) < 1e-9 || std::abs(m->ScaleY() - fit) < 1e-9);
-    }
-
-    void everyFixtureLoadsOrFailsCleanly() {
-        auto m = Shown(QSize(320, 240));
-        QDirIterator it(TestMain::TestData(), QDir::Files, QDirIterator::Subdirectories);
-        int loaded = 0;
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (path.contains("/mdb/") || path.endsWith(".md") || path.endsWith(".tsv")) continue;
-            const Error e = CatchError([&] {
-                m->SetFileName(path);
-                for (int p = 0; p < m->PageCount(); ++p) {
-                    m->SetPage(p);
-                    m->grab();
-                }
-            });
-            if (e.number() == 0)
-                ++loaded;
-            else
-                QVERIFY2(!e.text().isEmpty(), qPrintable(path));
-        }
-        QVERIFY(loaded > 50);
     }
 };
 
