@@ -173,7 +173,10 @@ struct Datacontrol::Impl {
             names << SqlText::QuoteName(def->Field(ordinal).Name);
             marks << QStringLiteral("?%1").arg(marks.size() + 1);
         }
-        if (!adding && names.isEmpty()) return;
+        if (!adding && names.isEmpty()) {
+            mode = None; // nothing was changed: nothing to write
+            return;
+        }
         const QString t = SqlText::QuoteName(table);
         QString sql;
         if (adding && names.isEmpty())
@@ -288,13 +291,14 @@ std::shared_ptr<TableDef> Datacontrol::TableDefinition() const {
 
 void Datacontrol::Refresh() {
     if (!d->db) d->db = DefaultWorkspace()->OpenDatabase(d->path);
+    if (d->source.trimmed().isEmpty())
+        throw Error(3078, QStringLiteral("The record source is empty."));
     const QString src = d->source.trimmed();
     QString rowSet, table;
     if (IsSelect(src)) {
         const QString translated = SqlText::Translate(src);
         table = BaseTable(translated);
-        rowSet = QStringLiteral("SELECT rowid AS __rid, ") +
-                 translated.mid(translated.indexOf(QLatin1Char(' ')) + 1);
+        rowSet = QStringLiteral("SELECT rowid AS __rid, ") + translated.mid(6); // after "SELECT"
     } else {
         table = src.startsWith(QLatin1Char('[')) && src.endsWith(QLatin1Char(']'))
                     ? src.mid(1, src.size() - 2)

@@ -107,6 +107,9 @@ private slots:
 
         b.rs().MoveFirst();
         b.rs().Edit();
+        b.rs().Update(); // nothing changed: nothing written, the edit ends
+        QCOMPARE(b.rs().EditMode(), 0);
+        b.rs().Edit();
         b.pages.setText("9");
         b.rs().Update();
         QCOMPARE(b.Count("Sender = 'Adams' AND Pages = 9"), 1);
@@ -180,7 +183,7 @@ private slots:
     // A lookup source keeps the rows written through the binder even when they no longer match.
     void selectSourceWithParameter() {
         Bound b(kThree);
-        b.data.SetRecordSource("SELECT * FROM [Letters] WHERE [Imagefile] = ?", {"/S/B.TIF"});
+        b.data.SetRecordSource("SELECT\n* FROM [Letters] WHERE [Imagefile] = ?", {"/S/B.TIF"});
         b.data.Refresh();
         QCOMPARE(b.rs().RecordCount(), 2);
         QCOMPARE(b.sender.text(), QString("Baker"));
