@@ -1,6 +1,7 @@
 // Registers the commands this subsystem offers to the other windows (AppState::Commands):
 // showing and stepping images, the registry's window commands and the actions of the
 // main toolbar's image buttons.
+#include "commands.h"
 #include "frmimage.h"
 #include "imaging/browsing.h"
 #include "imaging/opening.h"

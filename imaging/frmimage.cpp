@@ -47,6 +47,7 @@ frmImage::frmImage(QWidget* parent) : QMdiSubWindow(parent) {
     pagelist_->hide();
     setWidget(client);
     setWindowTitle(QStringLiteral("New"));
+    SetTag(QStringLiteral("1"));
     resize(Twips::Size(8340, 4590));
     BuildMenus();
     ConnectImageEvents();
@@ -62,6 +63,8 @@ frmImage::~frmImage() {
     if (a.DefaultImageWindow == this) a.DefaultImageWindow = nullptr;
     for (auto& w : a.ImageWindows)
         if (w == this) w = nullptr;
+    delete cd1_;
+    delete pageSetup_;
     delete printer_;
 }
 

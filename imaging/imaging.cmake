@@ -1,4 +1,5 @@
 target_sources(filomat_imaging PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/commands.h
   ${CMAKE_CURRENT_LIST_DIR}/frmimage.h
   ${CMAKE_CURRENT_LIST_DIR}/frmimage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frmimage_menus.cpp

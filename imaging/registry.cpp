@@ -1,6 +1,7 @@
 #include "registry.h"
 
 #include "frmimage.h"
+#include "indexing/numbering.h"
 #include "platform/error.h"
 #include "platform/imageman.h"
 #include "platform/numbers.h"
@@ -139,9 +140,8 @@ void SetWindowSize(frmImage* window) {
 bool IsImageWindow(const QWidget* window) {
     const auto* w = qobject_cast<const frmImage*>(window);
     if (!w) return false;
-    bool ok = false;
-    const double n = w->Tag().trimmed().toDouble(&ok);
-    return ok && n != 0;
+    double n = 0;
+    return ReadsAsNumber(w->Tag(), &n) && n != 0;
 }
 
 QList<frmImage*> OpenImageWindows() {

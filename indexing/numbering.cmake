@@ -1,2 +1,4 @@
-target_sources(filomat_indexing PRIVATE ${CMAKE_CURRENT_LIST_DIR} /
-               numbering.h ${CMAKE_CURRENT_LIST_DIR} / numbering.cpp)
+target_sources(filomat_indexing PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/numbering.h
+  ${CMAKE_CURRENT_LIST_DIR}/numbering.cpp
+)

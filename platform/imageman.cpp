@@ -76,22 +76,21 @@ void ImageManPrivate::ShowPage(ImagePage pg, bool keepAspect) {
     PixelsChanged();
 }
 
+namespace {
+int ColourCountOf(const QImage& image) {
+    if (image.depth() == 1) return 2;
+    if (image.format() == QImage::Format_Indexed8) return int(image.colorCount());
+    if (image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Grayscale16)
+        return 256;
+    return 16777216;
+}
+} // namespace
+
 void ImageManPrivate::SetPixels(QImage image, bool recount) {
     if (image.isNull() || qint64(image.width()) * image.height() > Codecs::MaxPixels)
         Fail(ImageError::OutOfMemory, QStringLiteral("Not enough memory for the changed image."));
     current.image = std::move(image);
-    if (!recount)
-        ;
-    else if (current.image.depth() == 1)
-        current.colorCount = 2;
-    else if (current.image.format() == QImage::Format_Indexed8)
-        current.colorCount = int(current.image.colorCount());
-    else if (current.image.isGrayscale() && !current.image.hasAlphaChannel() &&
-             (current.image.format() == QImage::Format_Grayscale8 ||
-              current.image.format() == QImage::Format_Grayscale16))
-        current.colorCount = 256;
-    else
-        current.colorCount = 16777216;
+    if (recount) current.colorCount = ColourCountOf(current.image);
     modified = true;
     ResetSourceRect();
     PixelsChanged();

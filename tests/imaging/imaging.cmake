@@ -1,4 +1,9 @@
-list(APPEND TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR} / imagingfixture.h ${CMAKE_CURRENT_LIST_DIR} /
-     tst_registry.cpp ${CMAKE_CURRENT_LIST_DIR} / tst_opening.cpp ${CMAKE_CURRENT_LIST_DIR} /
-     tst_browsing.cpp ${CMAKE_CURRENT_LIST_DIR} / tst_viewing.cpp)
-    list(APPEND TEST_LIBS filomat_imaging)
+list(APPEND TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/imagingfixture.h
+  ${CMAKE_CURRENT_LIST_DIR}/tst_registry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tst_opening.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tst_browsing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tst_viewing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tst_toolbar.cpp
+)
+list(APPEND TEST_LIBS filomat_imaging)

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
+#include <ctime>
+#include <sys/time.h>
 
 class TestImageBrowsing : public QObject {
     Q_OBJECT
@@ -102,9 +104,11 @@ private slots:
         const int readings = OpenDialog()->Readings();
         OpenNextFile(); // re-selects the shown file in the unchanged folder
         QCOMPARE(OpenDialog()->Readings(), readings);
-        QTest::qWait(20);
         f->WriteTiff("A0004.tif");
         QFile::remove(f->Path("A0001.tif"));
+        // The folder's time moves on, however coarse the file system's clock.
+        const struct timeval later[2] = {{time(nullptr) + 10, 0}, {time(nullptr) + 10, 0}};
+        QCOMPARE(::utimes(QFile::encodeName(f->Dir()).constData(), later), 0);
         OpenDialog()->File1()->SetListIndex(-1);
         OpenNextFile();
         QCOMPARE(App().CurrentImage->ImageMan1()->FileName(), f->Path("A0004.tif"));

@@ -85,6 +85,28 @@ private slots:
         QVERIFY(dialogs.calls.isEmpty());
     }
 
+    void loadImageFileCorrectsPcxAspectAndFitsDrawings() {
+        ImagePage page;
+        page.image = QImage(40, 20, QImage::Format_Mono);
+        page.image.fill(0);
+        page.dpiX = 200;
+        page.dpiY = 100;
+        page.colorCount = 2;
+        page.bitsPerPixel = 1;
+        const QString pcx = f->Path("fax.pcx");
+        Codecs::WritePage(pcx, page, false);
+        NewImageWindow();
+        ImageMan* im = App().CurrentImage->ImageMan1();
+        App().PendingImageFile = pcx;
+        LoadImageFile();
+        QCOMPARE(im->AspectValue(), 500);
+        QCOMPARE(im->FitMode(), 0);
+        App().PendingImageFile = TestMain::TestData("wmf/test.wmf");
+        LoadImageFile();
+        QCOMPARE(im->ImageKind(), 1);
+        QCOMPARE(im->FitMode(), 1);
+    }
+
     void insertDiskRetryAfterTheFileAppears() {
         const QString source = f->WriteTiff("source.tif", 2);
         const QString wanted = f->Path("scan.tif");

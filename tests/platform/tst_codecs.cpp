@@ -316,6 +316,21 @@ private slots:
         }
     }
 
+    // Ghostscript renders EPS in its safe mode: a file that reads another file
+    // (outside the temporary folder, which Ghostscript itself permits) fails.
+    void epsRunsInSafeMode() {
+        QVERIFY(QFile::exists(QStringLiteral("/etc/passwd")));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("nosy.eps"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 20 20\n(/etc/passwd) (r) file pop\n"
+                "0 0 moveto 20 20 lineto stroke\nshowpage\n");
+        f.close();
+        Error e = CatchError([&] { Codecs::Open(path)->ReadPage(0); });
+        QCOMPARE(e.number(), 321);
+    }
+
     void errors() {
         QTemporaryDir dir;
         const QString missing = dir.filePath(QStringLiteral("nothing.tif"));
