@@ -70,7 +70,9 @@ template <typename Visit> void forEachLine(const QByteArray& data, Visit visit) 
         line.next = nl < 0 ? n : nl + 1;
         line.end = nl < 0 ? n : nl;
         if (line.end > line.begin && data[line.end - 1] == '\r') --line.end;
-        classify(QByteArrayView(data).sliced(line.begin, line.end - line.begin), line);
+        qsizetype textBegin = line.begin;
+        if (pos == 0 && data.startsWith("\xEF\xBB\xBF")) textBegin = qMin<qsizetype>(3, line.end);
+        classify(QByteArrayView(data).sliced(textBegin, line.end - textBegin), line);
         if (!visit(line)) return;
         pos = line.next;
     }
@@ -85,8 +87,27 @@ QString decode(QByteArrayView bytes) {
     return s;
 }
 
-bool sameName(QByteArrayView stored, const QString& wanted) {
-    return decode(stored).compare(wanted.trimmed(), Qt::CaseInsensitive) == 0;
+// A name as the caller gave it, trimmed, with its bytes for the common all-ASCII case.
+struct Name {
+    QString text;
+    QByteArray bytes;
+    bool ascii;
+    explicit Name(const QString& name)
+        : text(name.trimmed()), bytes(text.toUtf8()), ascii(bytes.size() == text.size()) {}
+};
+
+bool isAscii(QByteArrayView v) {
+    for (char c : v)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+bool sameName(QByteArrayView stored, const Name& wanted) {
+    if (wanted.ascii && isAscii(stored))
+        return stored.size() == wanted.bytes.size() &&
+               qstrnicmp(stored.data(), stored.size(), wanted.bytes.data(), wanted.bytes.size()) ==
+                   0;
+    return decode(stored).compare(wanted.text, Qt::CaseInsensitive) == 0;
 }
 
 // Where a section/key stands in the file.
@@ -96,7 +117,8 @@ struct Location {
     std::optional<Line> lastLine;    // the file's last line
 };
 
-Location locate(const QByteArray& data, const QString& section, const QString& key) {
+Location locate(const QByteArray& data, const QString& sectionName, const QString& keyName) {
+    const Name section(sectionName), key(keyName);
     Location loc;
     bool inSection = false;
     bool firstSectionDone = false; // the first matching section has ended

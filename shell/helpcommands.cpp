@@ -2,6 +2,9 @@
 
 #include "platform/dialogs.h"
 #include "shell/appstate.h"
+#include "shell/helpviewer.h"
+
+#include <QApplication>
 
 void ShowOnlineHelp() {
     Dialogs().SendKey(Qt::Key_F1);

@@ -68,6 +68,8 @@ private slots:
                                      << "k" << 5 << "";
         QTest::newRow("comment not a key") << QByteArray("[A]\n;k=1\nk=2\n") << "A"
                                            << "k" << 5 << "2";
+        QTest::newRow("utf-8 mark at the start") << QByteArray("\xEF\xBB\xBF[A]\r\nk=v\r\n") << "A"
+                                                 << "k" << 5 << "v";
         QTest::newRow("no final newline") << QByteArray("[A]\nk=tail") << "A"
                                           << "k" << 10 << "tail";
         QTest::newRow("unclosed header") << QByteArray("[A]\nk=1\n[B\nk=2\n") << "A"
