@@ -1,6 +1,7 @@
 #include "filing.h"
 
 #include "platform/error.h"
+#include "platform/numbers.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,6 +48,11 @@ bool IsTiffKeepingExtension(const QString& fileType) {
 bool IsMultiPageFormat(const QString& fileType) {
     const QString u = fileType.toUpper();
     return u == QLatin1String("TIF") || u == QLatin1String("DCX");
+}
+
+int16_t FormatNumberFromSetting(double value, int16_t current, int formatCount) {
+    const int16_t n = RoundToInt16OrZero(value);
+    return value != 99 && n >= 0 && n < formatCount ? n : current;
 }
 
 FilingTarget TargetPath(const QString& destDirectory, const QString& fileName,
@@ -146,6 +152,15 @@ QString TemporaryNameBeside(const QString& target) {
     return fi.dir().filePath(QStringLiteral(".~") + stem + QLatin1Char('-') + tag + ext);
 }
 
+void FlushToDisk(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw FileError(errno, path);
+    const bool ok = ::fsync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!ok) throw FileError(err, path);
+}
+
 void ReplaceFile(const QString& from, const QString& to) {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         throw FileError(errno, to);
@@ -194,6 +209,7 @@ void MoveFileSafely(const QString& source, const QString& target) {
     if (errno != EXDEV)
         throw FileError(errno, errno == ENOENT && QFileInfo::exists(source) ? target : source);
     CopyFileSafely(source, target);
+    FlushToDisk(QFileInfo(target).absolutePath()); // the new name is on the disk too
     DeleteSource(source);
 }
 

@@ -4,6 +4,7 @@
 // temporary file beside the target renamed over it; a source deleted only after
 // its filed copy has been read back).
 #include <QString>
+#include <cstdint>
 
 // The upper-case base name (1 to 8 characters) of path for the file-name box:
 // the last 4 characters (the dot and extension) are dropped and the text after
@@ -25,6 +26,10 @@ bool IsCopyFormat(const QString& fileType);
 bool IsTiffKeepingExtension(const QString& fileType);
 bool IsMultiPageFormat(const QString& fileType);
 
+// The format number that the settings' EditSetup/FileType value selects: the value
+// rounded when it names one of the formatCount formats, else current (99 means not set).
+int16_t FormatNumberFromSetting(double value, int16_t current, int formatCount);
+
 struct FilingTarget {
     QString path;
     QString saveOptions;   // "EXTENSION = TIF" for "TIFF", else ""
@@ -45,6 +50,9 @@ bool SameFile(const QString& a, const QString& b);
 // A name beside target, in the same directory and with the same extension, for
 // writing a file that is then renamed over target.
 QString TemporaryNameBeside(const QString& target);
+
+// Flushes a written file (or a folder's entries) to the disk. Throws Error.
+void FlushToDisk(const QString& path);
 
 // Renames from over to in one step (replacing to). Throws Error.
 void ReplaceFile(const QString& from, const QString& to);

@@ -59,7 +59,7 @@ QString WrittenFormat(const FilingTarget& t) {
 // the target's pages when a page is added), reads it back and only then puts it in
 // the target's place, so a failure leaves the target as it was. Returns false when
 // the component refused the save (its ErrString has been shown).
-bool SaveImage(ImageMan& image, const FilingTarget& t, bool exists) {
+bool SaveImage(ImageMan& image, const FilingTarget& t, bool exists, bool durable) {
     const bool addsPage = exists && Codecs::Features(WrittenFormat(t)).multiPage;
     const int pagesBefore = addsPage ? FiledPageCount(t.path) : 0;
     const QString temp = TemporaryNameBeside(t.path);
@@ -80,6 +80,8 @@ bool SaveImage(ImageMan& image, const FilingTarget& t, bool exists) {
             Warn(image.ErrString().isEmpty() ? e.text() : image.ErrString());
             return false;
         }
+        // A source about to be deleted needs its filed copy on the disk first.
+        if (durable) FlushToDisk(temp);
         VerifyFiledImage(temp, pagesBefore + 1, pageSize);
         ReplaceFile(temp, t.path);
     } catch (...) {
@@ -122,10 +124,13 @@ void FilingSteps(int index, const FilingRequest& r) {
         App().RecordCommandFailed = 1;
         return;
     }
-    if (!SaveImage(image, t, exists)) return;
+    if (!SaveImage(image, t, exists, r.autoDelete)) return;
     if (r.filed) r.filed(t.path);
     // The filed file has been read back; a source that is the target itself stays.
-    if (r.autoDelete && !source.isEmpty() && !SameFile(source, t.path)) DeleteSource(source);
+    if (r.autoDelete && !source.isEmpty() && !SameFile(source, t.path)) {
+        FlushToDisk(QFileInfo(t.path).absolutePath());
+        DeleteSource(source);
+    }
 }
 } // namespace
 

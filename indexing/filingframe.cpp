@@ -20,7 +20,6 @@
 
 namespace {
 const QString Section = QStringLiteral("EditSetup");
-constexpr int NotSet = 99;
 // The frame's place in the entry window; controls given in window places move by it.
 constexpr double FrameLeft = 60, FrameTop = 360;
 
@@ -110,9 +109,8 @@ void FilingFrame::SetupFromSettings() {
     const int16_t autoDub = RoundToInt16OrZero(
         Profile::ReadNumber(Section, QStringLiteral("AutoDub"), QStringLiteral("0"), 5, ini));
     // A format number outside the list is ignored like one that is not set.
-    const int16_t index = RoundToInt16OrZero(fileType);
-    if (fileType != NotSet && index >= 0 && index < int(App().FileTypeNames.size()))
-        App().DestFileTypeIndex = index;
+    App().DestFileTypeIndex =
+        FormatNumberFromSetting(fileType, App().DestFileTypeIndex, int(App().FileTypeNames.size()));
     if (!destFile.isEmpty()) {
         SetDirectoryLabel(destFile);
         App().DestDirectory = DirectoryWithSeparator(dirbox_->text());

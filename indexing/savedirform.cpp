@@ -122,8 +122,8 @@ void Savedirform::Load() {
         formatlist_->addItem(name);
     const double type = Profile::ReadNumber(Section, QStringLiteral("FileType"),
                                             QStringLiteral("99"), 5, App().IniFile);
-    if (type != 99 && type >= 0 && type < formatlist_->count())
-        App().DestFileTypeIndex = int16_t(type);
+    App().DestFileTypeIndex =
+        FormatNumberFromSetting(type, App().DestFileTypeIndex, formatlist_->count());
     formatlist_->setCurrentIndex(App().DestFileTypeIndex);
     directorybox_->setText(DirectoryWithSeparator(EntryDirectoryLabel() + QLatin1Char('/')));
 

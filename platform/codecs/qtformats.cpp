@@ -172,6 +172,9 @@ ImagePage ReadQt(const QString& path, const QString& format) {
     } else if (img.format() == QImage::Format_Grayscale8) {
         out.bitsPerPixel = 8;
         out.colorCount = 256;
+    } else if (img.format() == QImage::Format_Grayscale16) {
+        out.bitsPerPixel = 16;
+        out.colorCount = 65536;
     } else {
         if (img.format() != QImage::Format_RGB32 && img.format() != QImage::Format_ARGB32)
             img = img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32

@@ -156,6 +156,29 @@ private slots:
             QVERIFY(QFile::exists(scans[i - 1]));
         }
     }
+
+    // With Auto-Dub each scan is filed under its own name; with Auto-Del the scans
+    // folder empties as the batch goes.
+    void batchWithAutoDubAndAutoDel() {
+        const QStringList scans = Batch(3);
+        fx->Panel()->Autodub()->click();
+        fx->Panel()->Autodelete()->click();
+        dialogs.calls.clear();
+        QCOMPARE(fx->Panel()->Filenamebox()->text(), QStringLiteral("IMG1"));
+        for (int i = 1; i <= 3; ++i) {
+            QCOMPARE(Shown(), scans[i - 1]);
+            form->Entry(2)->setText(QString::number(i));
+            App().Run("UpdateCommitNext");
+            if (i < 3)
+                QCOMPARE(fx->Panel()->Filenamebox()->text(), QStringLiteral("IMG%1").arg(i + 1));
+        }
+        QCOMPARE(Texts(), QStringList{"End of File."});
+        QVERIFY(QDir(fx->scans).isEmpty());
+        for (int i = 1; i <= 3; ++i)
+            QCOMPARE(
+                fx->Scalar(QStringLiteral("SELECT Imagefile FROM Docs WHERE Pages = %1").arg(i)),
+                Doc(QStringLiteral("IMG%1.tif").arg(i)));
+    }
 };
 
 FILOMAT_TEST(TestFilingChains)

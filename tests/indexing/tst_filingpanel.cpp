@@ -1,8 +1,8 @@
 // The filing panel's set-up from the settings file, its check boxes and name commands,
 // and the document directory window.
 #include "filing_fixture.h"
-#include "platform/filelists.h"
 #include "indexing/savedirform.h"
+#include "platform/filelists.h"
 #include "platform/profile.h"
 #include "tests/testmain.h"
 
@@ -274,15 +274,15 @@ private slots:
 
     void directoryWindowCloseStoresNothing() {
         fx->OpenEntry();
-        fx->Choose(fx->docs + '/', 0);
+        fx->Choose(fx->docs + '/', 3); // chosen earlier in this run; no FileType stored
         Savedirform* w = Savedirform::ShowWindow();
-        QCOMPARE(w->Formatlist()->currentIndex(), 0);
+        QCOMPARE(w->Formatlist()->currentIndex(), 3);
         w->Dir1()->SetPath(fx->scans);
         w->Formatlist()->setCurrentIndex(1);
         w->Closebutton()->click();
         QCOMPARE(Stored("DestFile"), QStringLiteral("none"));
         QCOMPARE(Stored("FileType"), QStringLiteral("none"));
-        QCOMPARE(App().DestFileType, QStringLiteral("tif"));
+        QCOMPARE(App().DestFileType, QStringLiteral("dcx"));
         // Browsing took effect at once; the label keeps the old directory.
         QCOMPARE(App().DestDirectory, fx->scans + '/');
         QCOMPARE(fx->Panel()->Dirbox()->text(), fx->docs);

@@ -98,6 +98,21 @@ private slots:
         QVERIFY(IsCopyFormat("COPY") && !IsCopyFormat("Copy"));
     }
 
+    void formatNumberFromSetting_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("number");
+        QTest::newRow("not set") << 99.0 << 3;
+        QTest::newRow("COPY") << 13.0 << 13;
+        QTest::newRow("rounded") << 13.5 << 14;
+        QTest::newRow("past the list") << 15.0 << 3;
+        QTest::newRow("negative") << -1.0 << 3;
+    }
+    void formatNumberFromSetting() {
+        QFETCH(double, value);
+        QFETCH(int, number);
+        QCOMPARE(int(FormatNumberFromSetting(value, 3, 15)), number);
+    }
+
     void dubFileName_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("name");

@@ -39,6 +39,14 @@ inline ImagePage Page(const QString& depth, int w = 203, int h = 77) {
                 p.image.scanLine(y)[x] = uchar((x * 5 + y * 2) & 255);
         p.bitsPerPixel = 8;
         p.colorCount = 256;
+    } else if (depth == QLatin1String("grey16")) {
+        p.image = QImage(w, h, QImage::Format_Grayscale16);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                reinterpret_cast<quint16*>(p.image.scanLine(y))[x] =
+                    quint16((x * 997 + y * 31) & 0xFFFF);
+        p.bitsPerPixel = 16;
+        p.colorCount = 65536;
     } else {
         p.image = QImage(w, h, QImage::Format_RGB32);
         for (int y = 0; y < h; ++y)

@@ -55,6 +55,15 @@ QByteArray RawStrip(const QString& path, int page) {
     return out;
 }
 
+QList<quint16> Levels16(const QImage& image) {
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale16);
+    QList<quint16> levels;
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x)
+            levels.append(reinterpret_cast<const quint16*>(grey.constScanLine(y))[x]);
+    return levels;
+}
+
 } // namespace
 
 class TestCodecWrite : public QObject {
@@ -80,11 +89,11 @@ private slots:
             bool dpi;
             QStringList depths;
         } formats[] = {
-            {"tif", true, {"mono", "indexed4", "indexed8", "grey8", "rgb"}},
+            {"tif", true, {"mono", "indexed4", "indexed8", "grey8", "grey16", "rgb"}},
             {"dcx", true, {"mono", "indexed4", "indexed8", "grey8", "rgb"}},
             {"pcx", true, {"mono", "indexed4", "indexed8", "grey8", "rgb"}},
             {"bmp", true, {"mono", "indexed8", "grey8", "rgb"}},
-            {"png", true, {"mono", "indexed8", "grey8", "rgb"}},
+            {"png", true, {"mono", "indexed8", "grey8", "grey16", "rgb"}},
             {"tga", false, {"mono", "indexed8", "grey8", "rgb"}},
             {"img", true, {"mono", "indexed4", "indexed8", "grey8"}},
             {"gif", false, {"mono", "indexed4", "indexed8"}},
@@ -123,6 +132,8 @@ private slots:
             QVERIFY2(diff <= tolerance, qPrintable(QString::number(diff)));
         }
         if (keepsOneBit) QCOMPARE(back.image.depth(), 1);
+        if (depth == QLatin1String("grey16")) // every 16-bit level kept, not just the high byte
+            QCOMPARE(Levels16(back.image), Levels16(page.image));
         if (keepsDpi && ext == QLatin1String("img")) {
             QVERIFY(qAbs(back.dpiX - 300) <= 3 &&
                     qAbs(back.dpiY - 200) <= 2); // stored in whole microns
