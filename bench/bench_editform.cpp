@@ -13,13 +13,12 @@
 #include "platform/dao.h"
 #include "platform/imageman.h"
 #include "shell/appstate.h"
+#include "shell/mdiform1.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QMainWindow>
-#include <QMdiArea>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -148,11 +147,7 @@ int main(int argc, char** argv) {
                    {"Notes", "MEMO"}});
     Fill(path, records, imageA, imageB);
 
-    QMainWindow main;
-    auto* area = new QMdiArea;
-    main.setCentralWidget(area);
-    main.resize(1200, 900);
-    App().MainWindow = &main;
+    MDIForm1 main;
     App().DatabaseName = path;
     App().TableName = QStringLiteral("Docs");
     App().IniFile = dir.filePath(QStringLiteral("filomat.ini"));

@@ -3,6 +3,7 @@
 #include "imaging/frmimage.h"
 #include "indexing/editform.h"
 #include "shell/appstate.h"
+#include "shell/mdiform1.h"
 
 #include <QLineEdit>
 #include <QMainWindow>
@@ -31,6 +32,7 @@ void SetCurrentImageCaption(const QString& caption) {
 }
 
 QWidget* ChildWindowArea() {
+    if (QMdiArea* area = MainMdiArea()) return area;
     auto* main = qobject_cast<QMainWindow*>(App().MainWindow);
     return main ? qobject_cast<QMdiArea*>(main->centralWidget()) : nullptr;
 }

@@ -1,14 +1,14 @@
 #pragma once
-// A temporary archive, a main window with its MDI area and a clean application state
+// A temporary archive, the main window and a clean application state
 // for the tests of the entry window.
 #include "indexing/editform.h"
 #include "platform/dao.h"
 #include "platform/dialogs.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
+#include "shell/mdiform1.h"
 
 #include <QApplication>
-#include <QMainWindow>
 #include <QMdiArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,7 +29,7 @@ inline FieldList TextFields(int n, int imagefileAt,
 struct EditformFixture {
     QTemporaryDir dir;
     QString path;
-    std::unique_ptr<QMainWindow> main;
+    std::unique_ptr<MDIForm1> main;
     QMdiArea* area = nullptr;
 
     EditformFixture() {
@@ -39,11 +39,8 @@ struct EditformFixture {
         Twips::SetDpiForTests(96);
         path = dir.filePath(QStringLiteral("archive.mdb"));
         App().IniFile = dir.filePath(QStringLiteral("filomat.ini"));
-        main = std::make_unique<QMainWindow>();
-        area = new QMdiArea;
-        main->setCentralWidget(area);
-        main->resize(1200, 900);
-        App().MainWindow = main.get();
+        main = std::make_unique<MDIForm1>();
+        area = main->MdiArea();
         main->show();
         QApplication::setActiveWindow(main.get());
         (void)QTest::qWaitForWindowActive(main.get());
@@ -51,7 +48,7 @@ struct EditformFixture {
     ~EditformFixture() {
         if (Editform* f = Editform::Instance()) App().Unload(QStringLiteral("Editform"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        App().MainWindow = nullptr;
+        main.reset();
         Twips::SetDpiForTests(0);
     }
 
