@@ -4,6 +4,7 @@
 #include "shell/startup.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <memory>
 
 int main(int argc, char** argv) {
@@ -11,6 +12,10 @@ int main(int argc, char** argv) {
     SetDefaultDialogTitle(QStringLiteral("Quarvia Filomat 5.0"));
     WireSubsystems();
     std::unique_ptr<MDIForm1> mainWindow(RunStartup(QCoreApplication::applicationFilePath()));
+    // Without a window manager a maximise request is not honoured, so the frame is also
+    // given the screen's available area (the entry window stands at the screen's right edge).
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        mainWindow->setGeometry(screen->availableGeometry());
     mainWindow->showMaximized();
     return app.exec();
 }
