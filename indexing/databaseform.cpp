@@ -204,7 +204,14 @@ void Databaseform::BuildControls() {
 
 bool Databaseform::event(QEvent* e) {
     const bool handled = QMainWindow::event(e);
-    if (e->type() == QEvent::WindowActivate) Activate();
+    // Coming back from a message box (ours or another's) is not a new activation: the
+    // box of a failed activation would otherwise bring itself back for ever.
+    if (e->type() == QEvent::WindowDeactivate)
+        overModal_ = QApplication::activeModalWidget() != nullptr;
+    if (e->type() == QEvent::WindowActivate) {
+        if (!overModal_) Activate();
+        overModal_ = false;
+    }
     return handled;
 }
 

@@ -54,4 +54,5 @@ private:
     QPushButton* okButton_ = nullptr;
     QLabel* commentbox_ = nullptr;
     QLabel* thelabel_[4] = {};
+    bool overModal_ = false; // deactivated by a modal box
 };

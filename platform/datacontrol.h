@@ -1,7 +1,12 @@
 #pragma once
 // The record binder: binds entry boxes (QLineEdit) to the fields of a table or a
-// select statement, by field name. Rows are tracked by rowid; moving off a changed
-// row saves it; every Update and Delete is one transaction.
+// select statement, by field name. Rows are tracked by rowid and presented in rowid
+// order; rows written through the binder since the last Refresh stay in its set even
+// when they no longer match the source. Moving off a changed row (a box whose text
+// differs from what the binder put there) saves it; a box that does not convert stops
+// the move with error 13 and everything stays as typed. A new row nobody typed into is
+// dropped on the move. Every Update and Delete is one transaction. A select source must
+// read one table ("SELECT ... FROM [Table] WHERE ...").
 #include "dao.h"
 
 #include <QLineEdit>
@@ -18,7 +23,7 @@ public:
     void Edit();   // start changing the current row
     void Update(); // writes the bound boxes; throws 3020 when neither AddNew nor Edit is pending,
                    // 13 on a type mismatch
-    void Delete(); // deletes the current row
+    void Delete(); // deletes the current row (3021 and nothing deleted while AddNew is pending)
     void MoveFirst();
     void MoveLast();
     void MoveNext(); // saves a changed row first

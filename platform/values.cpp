@@ -257,7 +257,16 @@ QVariant FromText(const QString& text, int typeCode, int size) {
         return QVariant(int(RoundedInteger(text, std::numeric_limits<int32_t>::min(),
                                            std::numeric_limits<int32_t>::max())));
     case FieldType::Currency: {
-        auto n = ParseNumber(text);
+        // A currency sign (the locale's, or '$') may stand before or after the amount.
+        QString amount = text.trimmed();
+        for (const QString& sign : {QLocale().currencySymbol(), QStringLiteral("$")})
+            if (!sign.isEmpty() && (amount.startsWith(sign) || amount.endsWith(sign))) {
+                amount = (amount.startsWith(sign) ? amount.mid(sign.size())
+                                                  : amount.chopped(sign.size()))
+                             .trimmed();
+                break;
+            }
+        auto n = ParseNumber(amount);
         if (!n) TypeMismatch();
         if (std::fabs(*n) > 922337203685477.0) Overflow();
         return QVariant(RoundHalfEven(*n * 10000.0) / 10000.0);

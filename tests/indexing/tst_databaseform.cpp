@@ -8,6 +8,8 @@
 #include "tests/testmain.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -229,6 +231,27 @@ private slots:
         QVERIFY(dialogs.messages()[0].text.contains("Path not found"));
         QCOMPARE(form->Dirlist()->Path(), a->dir);
         QCOMPARE(Items(form->Tablelist()), QStringList({"Letters"}));
+    }
+
+    // Coming back from a modal box is not an activation, so the message of a failed
+    // activation does not bring itself back when it closes; a real activation still runs.
+    void returnFromAModalBoxIsNoActivation() {
+        App().DatabaseName = a->dir + "/gone/ONE.MDB";
+        auto send = [&](QEvent::Type t) {
+            QEvent e(t);
+            QCoreApplication::sendEvent(form, &e);
+        };
+        QDialog box;
+        box.setWindowModality(Qt::ApplicationModal);
+        box.show();
+        QVERIFY(QApplication::activeModalWidget());
+        send(QEvent::WindowDeactivate);
+        box.close();
+        send(QEvent::WindowActivate);
+        QCOMPARE(dialogs.messages().size(), 0);
+        send(QEvent::WindowDeactivate);
+        send(QEvent::WindowActivate);
+        QCOMPARE(dialogs.messages().size(), 1);
     }
 
     void okStoresBothKeysAndUnloadsTheEntryAndQueryWindows_data() {

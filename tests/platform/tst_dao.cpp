@@ -94,6 +94,10 @@ private slots:
         QTest::newRow("long letters") << "12abc" << int(FieldType::Long) << QVariant() << 13;
         QTest::newRow("currency four decimals")
             << "12.34565" << int(FieldType::Currency) << QVariant(12.3456) << 0;
+        QTest::newRow("currency sign")
+            << " $12.50" << int(FieldType::Currency) << QVariant(12.5) << 0;
+        QTest::newRow("currency word")
+            << "12 dollars" << int(FieldType::Currency) << QVariant() << 13;
         QTest::newRow("double") << "-1.5e3" << int(FieldType::Double) << QVariant(-1500.0) << 0;
         QTest::newRow("double word") << "many" << int(FieldType::Double) << QVariant() << 13;
         QTest::newRow("yes/no true") << "True" << int(FieldType::YesNo) << QVariant(true) << 0;
