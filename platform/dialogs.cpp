@@ -34,6 +34,12 @@ MsgResult firstButton(MsgButtons b) {
     }
     return MsgResult::OK;
 }
+
+// What a scripted box answers when the test queued nothing: the first button, except that
+// an unanswered Retry/Cancel question cancels, so that a retry loop cannot run forever.
+MsgResult unansweredResult(MsgButtons b) {
+    return b == MsgButtons::RetryCancel ? MsgResult::Cancel : firstButton(b);
+}
 } // namespace
 
 DialogService& Dialogs() { return g_service ? *g_service : g_qt; }
@@ -107,7 +113,7 @@ MsgResult ScriptedDialogs::MsgBox(const QString& text, MsgButtons buttons, MsgIc
         QVariant a = answers.dequeue();
         if (a.typeId() == QMetaType::Int) return MsgResult(a.toInt());
     }
-    return firstButton(buttons);
+    return unansweredResult(buttons);
 }
 
 QString ScriptedDialogs::InputBox(const QString& prompt, const QString& title,

@@ -60,8 +60,9 @@ public:
     };
     QList<Call> calls;
     // Answers, taken in order: a MsgResult for a message box, a QString for an input box
-    // (a null QVariant cancels an input box). An empty queue answers OK / Yes / Retry
-    // by the first button, and "" (cancelled) for an input box.
+    // (a null QVariant cancels an input box). An empty queue answers a message box with
+    // its first button (OK, Yes, Abort) except that Retry/Cancel answers Cancel, so that an
+    // unanswered retry loop ends; an input box is answered "" (cancelled).
     QQueue<QVariant> answers;
     // Called after each message box is recorded, before it returns (tests may act there).
     std::function<void(const Call&)> onCall;

@@ -112,6 +112,8 @@ private slots:
         const QString wanted = f->Path("scan.tif");
         ScriptedDialogs dialogs;
         ScriptedDialogs::Scope scope(dialogs);
+        dialogs.answer(MsgResult::Retry);
+        dialogs.answer(MsgResult::Retry);
         dialogs.onCall = [&](const ScriptedDialogs::Call& c) {
             if (c.kind == "MsgBox" && dialogs.messages().size() == 2) QFile::copy(source, wanted);
         };
