@@ -20,11 +20,11 @@ int Usage() {
 
 void Create(const QStringList& args) {
     FieldList fields;
-    for (const QString& spec : args.mid(2)) {
-        const int colon = int(spec.indexOf(QLatin1Char(':')));
-        if (colon <= 0 || colon + 1 >= spec.size())
-            throw Error(5, QStringLiteral("Field '%1' is not written NAME:TYPE.").arg(spec));
-        fields.append({spec.left(colon), spec.mid(colon + 1)});
+    for (const QString& fieldText : args.mid(2)) {
+        const int colon = int(fieldText.indexOf(QLatin1Char(':')));
+        if (colon <= 0 || colon + 1 >= fieldText.size())
+            throw Error(5, QStringLiteral("Field '%1' is not written NAME:TYPE.").arg(fieldText));
+        fields.append({fieldText.left(colon), fieldText.mid(colon + 1)});
     }
     CreateArchive(args[0], args[1], fields);
 }
