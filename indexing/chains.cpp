@@ -41,16 +41,21 @@ bool CommitFirst() {
     System::DoEvents();
     return true;
 }
-} // namespace
-
-void UpdateNext() {
-    App().RecordCommandFailed = 0;
+// The tail the two "next" chains share: save the record, open the next scan of the
+// listing and bring the entry window back for it, each step only while nothing failed.
+void ConfirmAndOpenNext() {
     Confirm();
     System::DoEvents();
     if (Failed()) return;
     OpenNextFile();
     System::DoEvents();
     if (!Failed()) BringEntryWindowToFront();
+}
+} // namespace
+
+void UpdateNext() {
+    App().RecordCommandFailed = 0;
+    ConfirmAndOpenNext();
 }
 
 void UpdateCommit() {
@@ -61,13 +66,7 @@ void UpdateCommit() {
 
 void UpdateCommitNext() {
     IgnoreErrors([] {
-        if (!CommitFirst() || Failed()) return;
-        Confirm();
-        System::DoEvents();
-        if (Failed()) return;
-        OpenNextFile();
-        System::DoEvents();
-        if (!Failed()) BringEntryWindowToFront();
+        if (CommitFirst() && !Failed()) ConfirmAndOpenNext();
     });
 }
 
