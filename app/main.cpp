@@ -1,4 +1,5 @@
 #include "app/wiring.h"
+#include "platform/classicfont.h"
 #include "platform/dialogs.h"
 #include "shell/mdiform1.h"
 #include "shell/startup.h"
@@ -9,6 +10,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    ApplyClassicFont();
     SetDefaultDialogTitle(QStringLiteral("Quarvia Filomat 5.0"));
     WireSubsystems();
     std::unique_ptr<MDIForm1> mainWindow(RunStartup(QCoreApplication::applicationFilePath()));
