@@ -47,6 +47,10 @@ QStringList CutCaptions(QWidget* window) {
     for (QWidget* w : window->findChildren<QWidget*>()) {
         const QString text = Plain(Caption(w));
         if (text.isEmpty() || !w->isVisibleTo(window)) continue;
+        // Paths shown are data, cut where they are longer than their box.
+        if (w->objectName() == QLatin1String("Dirbox") ||
+            w->objectName() == QLatin1String("Directorybox"))
+            continue;
         if (w->fontMetrics().horizontalAdvance(text) > CaptionRoom(w))
             cut << w->objectName() + QStringLiteral(": ") + text;
     }
