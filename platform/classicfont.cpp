@@ -14,8 +14,8 @@ const QString ClassicFamily = QStringLiteral("MS Sans Serif");
 constexpr double ClassicPointSize = 8.25;
 
 // The application's style with the classic controls' proportions: list boxes show
-// their icons at the small-icon size (folder lists keep one text line per entry), and
-// titled frames are drawn as classic frames.
+// their icons at the small-icon size (folder lists keep one text line per entry),
+// titled frames are drawn as classic frames and dialog buttons carry no icons.
 class ClassicStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
@@ -29,6 +29,13 @@ public:
         }
     }
     using QProxyStyle::polish;
+
+    // Message and input boxes show plain captions on their buttons, as classic ones did.
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
 
     // A titled frame runs its border through the middle of its title, which stands a
     // little in from the left edge; the frame's own controls then have the room above
