@@ -2,9 +2,9 @@
 // The program's windows are laid out in twips for "MS Sans Serif" 8.25 pt, a narrow
 // font that is rarely installed here. ApplyClassicFont makes that font name resolve to
 // an installed sans-serif of close metrics (Arial-like families first), gives the
-// application that font at 8.25 pt, and uses a style whose buttons and check boxes leave
-// their captions as much room as the classic controls did. Call it once, after the
-// QApplication exists and before windows are made.
+// application that font at 8.25 pt, and wraps the application's style so that list
+// boxes, titled frames and dialog buttons keep the classic proportions. Call it once,
+// after the QApplication exists and before windows are made.
 #include <QString>
 #include <QStringList>
 
