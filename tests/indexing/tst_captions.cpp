@@ -8,6 +8,7 @@
 
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
 
 namespace {
 QString Plain(QString text) {
@@ -109,6 +110,19 @@ private slots:
         if (autoDel) fx->Panel()->Autodelete()->click();
         const QStringList cut = CutCaptions(fx->Panel());
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+    }
+
+    void filingFrameRoomHoldsItsControls() {
+        fx->OpenEntry();
+        FilingFrame* panel = fx->Panel();
+        QStyleOptionGroupBox opt;
+        opt.initFrom(panel);
+        opt.text = panel->title();
+        opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QRect room = panel->style()->subControlRect(QStyle::CC_GroupBox, &opt,
+                                                          QStyle::SC_GroupBoxContents, panel);
+        for (QWidget* w : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            QVERIFY2(room.top() <= w->y(), qPrintable(w->objectName()));
     }
 
     void directoryWindowCaptionsFit() {
