@@ -24,6 +24,15 @@ struct Hourglass {
     }
     ~Hourglass() { Stop(); }
 };
+
+// Labels stand right-aligned against their boxes; a field name wider than its label
+// shows its beginning instead of its end, and whole as the label's tooltip.
+void FitFieldName(QLabel* label) {
+    const bool fits =
+        label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width();
+    label->setAlignment((fits ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    label->setToolTip(fits ? QString() : label->text());
+}
 } // namespace
 
 void Editform::RefuseNoDatabase() {
@@ -66,6 +75,7 @@ bool Editform::RunLoadSequence() {
     for (int i = 0; i < layout_.fieldCount; ++i) {
         const FieldInfo& field = app.EditTableDef->Field(i);
         labels_[i]->setText(field.Name);
+        FitFieldName(labels_[i]);
         binder_.Bind(entries_[i], field.Name);
         entries_[i]->setMaxLength(layout_.maxLengths[i] > 0 ? layout_.maxLengths[i] : 32767);
     }

@@ -11,18 +11,25 @@
 #include "shell/appstate.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
 const QString FormName = QStringLiteral("Savedirform");
 const QString Section = QStringLiteral("EditSetup");
-constexpr double WindowWidth = 2715, WindowHeight = 4695;
+// The window's width, and the height of its client area below the menu bar: the OK and
+// Close buttons stand at 4230 to 4545 twips, so the whole window is higher than this by
+// this platform's title bar, menu bar and frame.
+constexpr double WindowWidth = 2715, ClientHeight = 4695;
 
 QString EntryDirectoryLabel() {
     FilingFrame* panel = EntryFilingPanel();
@@ -69,6 +76,7 @@ Savedirform::Savedirform(QWidget* parent) : QWidget(parent) {
     setPalette(grey);
 
     auto* menuBar = new QMenuBar(this);
+    menuBar_ = menuBar;
     QMenu* help = menuBar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
     QAction* online = help->addAction(QStringLiteral("Online &Help"));
@@ -139,9 +147,29 @@ void Savedirform::Load() {
         });
         frame = sub;
     }
-    frame->setFixedSize(Twips::Size(WindowWidth, WindowHeight));
+    int decoration = menuBar_->sizeHint().height();
+    if (frame != this) {
+        decoration +=
+            frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame) +
+            frame->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, frame);
+    }
+    frame->setFixedSize(Twips::ToPixels(WindowWidth), Twips::ToPixels(ClientHeight) + decoration);
+    StartLists();
     const QRect e = entry ? entry->geometry() : QRect();
     if (entry) frame->move(e.left() - frame->width() - Twips::ToPixels(15), e.top());
+}
+
+void Savedirform::StartLists() {
+    // The lists open on the document directory (else the working directory) without
+    // choosing it: nothing changes until the user browses.
+    QString start = EntryDirectoryLabel();
+    if (start.isEmpty() || !QFileInfo(start).isDir()) start = QDir::currentPath();
+    const QSignalBlocker quietDrive(drive1_);
+    const QSignalBlocker quietDir(dir1_);
+    IgnoreErrors([&] {
+        drive1_->SetDrive(start);
+        dir1_->SetPath(start);
+    });
 }
 
 bool Savedirform::event(QEvent* e) {

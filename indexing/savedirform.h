@@ -7,6 +7,7 @@
 
 class QComboBox;
 class QLabel;
+class QMenuBar;
 class QPushButton;
 class DirListBox;
 class DriveListBox;
@@ -40,6 +41,7 @@ protected:
 private:
     explicit Savedirform(QWidget* parent = nullptr);
     void Load();
+    void StartLists();
     QWidget* Frame() const; // the sub-window in the main frame, or this window
 
     QComboBox* formatlist_ = nullptr;
@@ -48,4 +50,5 @@ private:
     QLabel* directorybox_ = nullptr;
     QPushButton* okbutton_ = nullptr;
     QPushButton* closebutton_ = nullptr;
+    QMenuBar* menuBar_ = nullptr;
 };

@@ -33,6 +33,10 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     browser_ = new QTextBrowser(this);
     browser_->setObjectName(QStringLiteral("Browser"));
     browser_->setOpenExternalLinks(true);
+    // The guide is read at length: a reading size rather than the small window font.
+    QFont reading = browser_->font();
+    reading.setPointSizeF(qMax(reading.pointSizeF(), 10.0));
+    browser_->setFont(reading);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(browser_);

@@ -16,6 +16,9 @@
 #include <QVBoxLayout>
 
 namespace {
+// The status line's drive label (twips).
+constexpr double DiskdriveboxLeft = 7980, DiskdriveboxWidth = 255;
+
 const char* const NoDatabaseMessage =
     "No default database has been selected.  Please select a databse from the File menu or "
     "create a new database.  Please review the online help or the tutorial.";
@@ -124,7 +127,7 @@ void MDIForm1::buildStatusLine() {
         l->setGeometry(Twips::Rect(left, 0, width, 270));
         return l;
     };
-    diskdrivebox_ = label("Diskdrivebox", 7980, 255);
+    diskdrivebox_ = label("Diskdrivebox", DiskdriveboxLeft, DiskdriveboxWidth);
     diskdrivealert_ = label("Diskdrivealert", 8280, 2535);
 }
 
@@ -140,6 +143,12 @@ QTimer* MDIForm1::Timer1() const {
 
 void MDIForm1::ShowDriveSubstitution(const QString& drive) {
     diskdrivebox_->setText(drive);
+    // The box was made for a drive letter; a longer mount point widens it to the left,
+    // its right edge staying before the notice.
+    QRect box = Twips::Rect(DiskdriveboxLeft, 0, DiskdriveboxWidth, 270);
+    const int needed = diskdrivebox_->fontMetrics().horizontalAdvance(drive) + 2;
+    if (needed > box.width()) box.setLeft(qMax(0, box.right() + 1 - needed));
+    diskdrivebox_->setGeometry(box);
     diskdrivealert_->setText(drive.isEmpty() ? QString() : QLatin1String(DriveSubstitutionNotice));
 }
 

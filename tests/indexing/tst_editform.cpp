@@ -109,6 +109,18 @@ private slots:
         QCOMPARE(form->ImagefileBox(), form->Entry(0));
     }
 
+    void longFieldNameShowsItsBeginning() {
+        const QString name = QStringLiteral("CorrespondentReferenceNumberOfTheLetter");
+        Editform* form =
+            Open(QStringLiteral("Docs"), {{"Imagefile", "TEXT(255)"}, {name, "TEXT(10)"}});
+        QVERIFY(form);
+        QCOMPARE(form->Thelabel(1)->text(), name);
+        QCOMPARE(form->Thelabel(1)->toolTip(), name);
+        QVERIFY(form->Thelabel(1)->alignment() & Qt::AlignLeft);
+        QCOMPARE(form->Thelabel(0)->toolTip(), QString());
+        QVERIFY(form->Thelabel(0)->alignment() & Qt::AlignRight);
+    }
+
     void lowerCaseImagefileAccepted() {
         Editform* form =
             Open(QStringLiteral("Docs"), TextFields(3, 1, QStringLiteral("imagefile")));

@@ -210,7 +210,13 @@ private slots:
         form->move(700, 10);
         Savedirform* w = Savedirform::ShowWindow();
         QWidget* frame = w->parentWidget();
-        QCOMPARE(frame->size(), Twips::Size(2715, 4695));
+        QCOMPARE(frame->width(), Twips::ToPixels(2715));
+        QVERIFY(frame->height() >= Twips::ToPixels(4695));
+        // The buttons at the foot of the window are inside it, below the menu bar.
+        for (QPushButton* button : {w->OKbutton(), w->Closebutton()}) {
+            const QRect inFrame(button->mapTo(frame, QPoint(0, 0)), button->size());
+            QVERIFY(frame->rect().contains(inFrame));
+        }
         QCOMPARE(frame->pos(), QPoint(700 - frame->width() - 1, 10));
         QCOMPARE(w->Formatlist()->count(), 15);
         QCOMPARE(w->Formatlist()->itemText(13), QStringLiteral("COPY"));

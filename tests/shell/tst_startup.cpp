@@ -163,8 +163,15 @@ private slots:
         auto form = StartIn(folder);
         QCOMPARE(form->Diskdrivebox()->text(), QString("E:"));
         QCOMPARE(form->Diskdrivealert()->text(), QString("Disk Drive Substitution in effect"));
+        QCOMPARE(form->Diskdrivebox()->geometry(), Twips::Rect(7980, 0, 255, 270));
+        // A mount point longer than a drive letter shows whole, ending before the notice.
+        form->ShowDriveSubstitution("/media/archive");
+        QLabel* box = form->Diskdrivebox();
+        QVERIFY(box->width() >= box->fontMetrics().horizontalAdvance(box->text()));
+        QVERIFY(box->geometry().right() < form->Diskdrivealert()->x());
         form->ShowDriveSubstitution(QString());
         QCOMPARE(form->Diskdrivealert()->text(), QString());
+        QCOMPARE(form->Diskdrivebox()->geometry(), Twips::Rect(7980, 0, 255, 270));
         QFile::remove(folder.ini());
         auto plain = StartIn(folder);
         QCOMPARE(plain->Diskdrivebox()->text(), QString());
