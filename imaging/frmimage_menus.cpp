@@ -18,16 +18,15 @@
 #include <QMenuBar>
 
 namespace {
-// The query windows' stepping commands, in a fresh window first when so set.
-void StepQueryImage(const char* command, const char* otherName) {
-    if (App().NewFrameMethod == 1) NewImageWindow();
-    if (!App().Run(QString::fromLatin1(command))) App().Run(QString::fromLatin1(otherName));
+// A command of another window (nothing happens while none has defined it).
+void Show(const char* command) {
+    App().Run(QString::fromLatin1(command));
 }
 
-// A window of a later part of the program, under either of its command names.
-void Show(const char* command, const char* otherName = nullptr) {
-    if (!App().Run(QString::fromLatin1(command)) && otherName)
-        App().Run(QString::fromLatin1(otherName));
+// The query windows' stepping commands, in a fresh window first when so set.
+void StepQueryImage(const char* command) {
+    if (App().NewFrameMethod == 1) NewImageWindow();
+    Show(command);
 }
 
 QMenu* AddMenu(QWidget* parent, QMenuBar* bar, const QString& name, const QString& title) {
@@ -70,16 +69,16 @@ void frmImage::BuildMenus() {
     AddEntry(file, "mnuPriorFile", "Open - Prior Image File", K(Qt::Key_F4),
              [](frmImage*) { OpenPriorSerialFile(); });
     AddEntry(file, "mnuNextQuery", "Open - Next Image (Query) ", K(Qt::SHIFT | Qt::Key_F5),
-             [](frmImage*) { StepQueryImage("QueryNextImage", "OpenNextQueryImage"); });
+             [](frmImage*) { StepQueryImage("OpenNextQueryImage"); });
     AddEntry(file, "mnuPriorQuery", "Open - Prior Image (Query)", K(Qt::SHIFT | Qt::Key_F4),
-             [](frmImage*) { StepQueryImage("QueryPriorImage", "OpenPriorQueryImage"); });
+             [](frmImage*) { StepQueryImage("OpenPriorQueryImage"); });
     file->addSeparator();
     AddEntry(file, "mnuClose", "&Close Image", K(Qt::Key_Delete),
              [](frmImage* w) { CloseImage(w); });
     AddEntry(file, "mnuSaveAs", "&Save Image As", K(Qt::CTRL | Qt::Key_S),
              [](frmImage*) { Show("ShowSaveAs"); });
     AddEntry(file, "mnuPrint", "&Print Image", K(Qt::CTRL | Qt::Key_P),
-             [](frmImage*) { Show("ShowPrintform", "ShowfrmPrint"); });
+             [](frmImage*) { Show("ShowfrmPrint"); });
     AddEntry(file, "mnuRenumber", "Renumber/Delete Pages", K(),
              [](frmImage*) { Show("ShowPageArrangement"); });
     AddEntry(file, "mnuDiskDrive", "&Disk Drive Substitution", K(),
