@@ -59,19 +59,12 @@ void SelectFileInBrowser(const QString& path) {
     if (!s.isEmpty()) {
         const int k = s.lastIndexOf(QLatin1Char('/'));
         dir = k == 0 ? QStringLiteral("/") : s.left(k);
-        name = s.mid(k + 1).toUpper();
+        name = s.mid(k + 1);
     }
-    d->SetFolder(dir);
+    d->SetFolder(dir); // reads the folder again only when it changed
     FileListBox* files = d->File1();
-    if (files->FileName().toUpper() == name) return;
-    d->RefreshListing();
-    for (int i = 0; i < files->ListCount(); ++i) {
-        if (files->List(i).toUpper() == name) {
-            files->SetListIndex(i);
-            return;
-        }
-    }
-    files->SetListIndex(-1);
+    if (files->FileName().compare(name, Qt::CaseInsensitive) == 0) return;
+    files->SetListIndex(files->IndexOf(name));
 }
 
 void OpenNextFile() {
