@@ -8,6 +8,7 @@
 #include "platform/system.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
+#include "shell/mdiform1.h"
 
 #include <QCloseEvent>
 #include <QListWidget>
@@ -118,7 +119,7 @@ void frmImage::ResetContents() {
 }
 
 void frmImage::Open() {
-    QMdiArea* area = ImagingMdiArea();
+    QMdiArea* area = MainMdiArea();
     if (open_) {
         if (area && mdiArea() == area)
             area->setActiveSubWindow(this);

@@ -11,8 +11,6 @@
 #include "shell/mdiform1.h"
 #include "shell/picturebutton.h"
 
-#include <QMdiArea>
-
 namespace {
 // Both tables start with one free slot, slot 1; element 0 is unused.
 void EnsureTables() {
@@ -27,10 +25,6 @@ frmImage* Current() {
     return App().CurrentImage;
 }
 } // namespace
-
-QMdiArea* ImagingMdiArea() {
-    return MainMdiArea();
-}
 
 QWidget* ToolbarButton(int index) {
     MDIForm1* main = MainForm();

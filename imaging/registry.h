@@ -7,11 +7,8 @@
 
 class frmImage;
 class ImageMan;
-class QMdiArea;
 class QWidget;
 
-// The main window's multiple-document area (nullptr before start-up).
-QMdiArea* ImagingMdiArea();
 // Toolbar button i of the main window, nullptr when there is none.
 QWidget* ToolbarButton(int index);
 void SetToolbarButtonVisible(int index, bool visible);

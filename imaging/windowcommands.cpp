@@ -8,6 +8,7 @@
 #include "platform/system.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
+#include "shell/mdiform1.h"
 
 #include <QMdiArea>
 
@@ -65,16 +66,16 @@ void MagnifierDroppedOnItself(frmImage* window, double x, double y) {
 }
 
 void CascadeWindows() {
-    if (QMdiArea* area = ImagingMdiArea()) area->cascadeSubWindows();
+    if (QMdiArea* area = MainMdiArea()) area->cascadeSubWindows();
 }
 
 void TileWindows() {
-    if (QMdiArea* area = ImagingMdiArea()) area->tileSubWindows();
+    if (QMdiArea* area = MainMdiArea()) area->tileSubWindows();
 }
 
 // Lines the minimised child windows up along the bottom of the main window's area.
 void ArrangeIcons() {
-    QMdiArea* area = ImagingMdiArea();
+    QMdiArea* area = MainMdiArea();
     if (!area) return;
     int x = 0;
     const int bottom = area->viewport()->height();
