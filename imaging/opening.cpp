@@ -113,13 +113,20 @@ void ShowRecordImage(const QString& path) {
     FinishStoredImage(w, p);
 }
 
-Openfile* OpenDialog() {
-    auto* d = qobject_cast<Openfile*>(App().Form(QStringLiteral("Openfile")));
+namespace {
+// The one dialog of its kind registered under name in AppState::Forms, made on first use.
+template <class Dialog> Dialog* SharedDialog(const QString& name) {
+    auto* d = qobject_cast<Dialog*>(App().Form(name));
     if (!d) {
-        d = new Openfile(App().MainWindow);
-        App().Forms.insert(QStringLiteral("Openfile"), d);
+        d = new Dialog(App().MainWindow);
+        App().Forms.insert(name, d);
     }
     return d;
+}
+} // namespace
+
+Openfile* OpenDialog() {
+    return SharedDialog<Openfile>(QStringLiteral("Openfile"));
 }
 
 void ShowOpenDialog() {
@@ -137,11 +144,7 @@ void NewImageWindowAndOpen() {
 }
 
 diskform* ShowDiskform() {
-    auto* d = qobject_cast<diskform*>(App().Form(QStringLiteral("diskform")));
-    if (!d) {
-        d = new diskform(App().MainWindow);
-        App().Forms.insert(QStringLiteral("diskform"), d);
-    }
+    diskform* d = SharedDialog<diskform>(QStringLiteral("diskform"));
     d->show();
     d->raise();
     return d;
