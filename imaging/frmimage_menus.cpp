@@ -29,7 +29,9 @@ void StepQueryImage(const char* command) {
     Show(command);
 }
 
-QMenu* AddMenu(QWidget* parent, QMenuBar* bar, const QString& name, const QString& title) {
+// A menu whose entry in the bar or in its parent menu has the menu's name too.
+template <class Bar>
+QMenu* AddMenu(QWidget* parent, Bar* bar, const QString& name, const QString& title) {
     auto* m = new QMenu(title, parent);
     m->setObjectName(name);
     m->menuAction()->setObjectName(name);
@@ -86,10 +88,7 @@ void frmImage::BuildMenus() {
     file->addSeparator();
     AddEntry(file, "mnuDatabase", "D&atabase Selection", K(Qt::Key_F9),
              [](frmImage*) { Show("ShowDatabaseform"); });
-    auto* query = new QMenu(QStringLiteral("&Query"), this);
-    query->setObjectName(QStringLiteral("mnuQuery"));
-    query->menuAction()->setObjectName(QStringLiteral("mnuQuery"));
-    file->addMenu(query);
+    QMenu* query = AddMenu(parent, file, QStringLiteral("mnuQuery"), QStringLiteral("&Query"));
     AddEntry(query, "mnuQueryDefault", "&Query (Default)", K(Qt::Key_F8),
              [](frmImage*) { Show("ShowLitesearch"); });
     AddEntry(query, "mnuQueryLite", "Query (&Lite)", K(),
@@ -127,10 +126,7 @@ void frmImage::BuildMenus() {
     })->setCheckable(true);
     AddEntry(view, "mnuAutoZoom", "A&utoZoom", K(Qt::Key_F6), [](frmImage* w) { AutoZoom(w); });
     AddEntry(view, "mnuInvert", "&Invert", K(), [](frmImage* w) { InvertImage(w); });
-    auto* rotate = new QMenu(QStringLiteral("&Rotate"), this);
-    rotate->setObjectName(QStringLiteral("mnuRotate"));
-    rotate->menuAction()->setObjectName(QStringLiteral("mnuRotate"));
-    view->addMenu(rotate);
+    QMenu* rotate = AddMenu(parent, view, QStringLiteral("mnuRotate"), QStringLiteral("&Rotate"));
     AddEntry(rotate, "mnuRotate90", "&90 Degrees", K(), [](frmImage* w) { RotateImage(w, 90); });
     AddEntry(rotate, "mnuRotate180", "&180 Degrees", K(Qt::CTRL | Qt::Key_R),
              [](frmImage* w) { RotateImage(w, 180); });
