@@ -43,17 +43,14 @@ void ToolbarZoomIn() {
         ImageMan* im = w->ImageMan1();
         if (w->ImageMan2()->isVisible()) {
             App().MouseMode.clear();
-            im->SetSelectionEnabled(false);
-            im->SetPointerShape(0);
+            EndMouseMode(im);
             w->ImageMan2()->hide();
         } else if (im->PointerShape() == 2) {
             App().MouseMode.clear();
-            im->SetSelectionEnabled(false);
-            im->SetPointerShape(0);
+            EndMouseMode(im);
         } else if (im->ImageKind() != 1) {
             App().MouseMode = QStringLiteral("zoom");
-            im->SetSelectionEnabled(true);
-            im->SetPointerShape(2);
+            StartMouseMode(im);
         }
     });
 }

@@ -57,12 +57,17 @@ void UncheckSizing(frmImage* w) {
     w->MenuEntry(QStringLiteral("mnuCustomize"))->setChecked(false);
     w->MenuEntry(QStringLiteral("mnuFit"))->setChecked(false);
 }
-
-void EndMouseMode(ImageMan* im) {
-    im->SetSelectionEnabled(false);
-    im->SetPointerShape(0);
-}
 } // namespace
+
+void StartMouseMode(ImageMan* image) {
+    image->SetSelectionEnabled(true);
+    image->SetPointerShape(2);
+}
+
+void EndMouseMode(ImageMan* image) {
+    image->SetSelectionEnabled(false);
+    image->SetPointerShape(0);
+}
 
 QString CaptionWithPageStatus(const QString& caption, const QString& pageStatus) {
     static const QRegularExpression status(QStringLiteral(" Page \\d+ of \\d+$"));
@@ -167,8 +172,7 @@ void ZoomSwitch(frmImage* window) {
             check->setChecked(false);
         } else {
             App().MouseMode = QStringLiteral("zoom");
-            im->SetSelectionEnabled(true);
-            im->SetPointerShape(2);
+            StartMouseMode(im);
             check->setChecked(true);
         }
     });

@@ -5,6 +5,7 @@
 // used); nullptr means the current image window.
 #include <QString>
 
+class ImageMan;
 class frmImage;
 
 // The caption of an image window after a page change: the text before the page
@@ -42,6 +43,11 @@ void RectangleSelected(frmImage* window, double left, double top, double right, 
 // keyCode: 33 Page Up, 34 Page Down, 37-40 arrows (Qt key codes are taken too).
 void OnImageKeyDown(frmImage* window, int keyCode, int shift);
 void OnMagnifierMouseDown(frmImage* window, int shift);
+
+// The main component's rectangle selection for a mouse mode (cross-hair pointer), and
+// its end (selection off, normal pointer); App().MouseMode is the caller's.
+void StartMouseMode(ImageMan* image);
+void EndMouseMode(ImageMan* image);
 
 // A zoom of the main component (toolbar and double-click): Zoom rounded, times factor.
 void ZoomImageBy(frmImage* window, double factor);

@@ -2,6 +2,7 @@
 
 #include "frmimage.h"
 #include "imaging/registry.h"
+#include "imaging/viewing.h"
 #include "platform/error.h"
 #include "platform/imageman.h"
 #include "platform/numbers.h"
@@ -16,9 +17,7 @@ namespace {
 void ArmSelection(const QString& mode) {
     IgnoreErrors([&] {
         App().MouseMode = mode;
-        ImageMan* im = CurrentImageMan();
-        im->SetSelectionEnabled(true);
-        im->SetPointerShape(2);
+        StartMouseMode(CurrentImageMan());
     });
 }
 
