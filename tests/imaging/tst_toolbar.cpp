@@ -165,6 +165,35 @@ private slots:
         QCOMPARE(a->shortcut(), keys);
     }
 
+    // The menus reach the other windows under the names the main toolbar uses.
+    void menusRunTheToolbarsCommands_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("newFrameMethod");
+        QTest::addColumn<int>("windows");
+        QTest::newRow("print") << "mnuPrint"
+                               << "ShowfrmPrint" << 1 << 1;
+        QTest::newRow("next query") << "mnuNextQuery"
+                                    << "OpenNextQueryImage" << 0 << 1;
+        QTest::newRow("prior query") << "mnuPriorQuery"
+                                     << "OpenPriorQueryImage" << 0 << 1;
+        QTest::newRow("in a new window") << "mnuNextQuery"
+                                         << "OpenNextQueryImage" << 1 << 2;
+    }
+    void menusRunTheToolbarsCommands() {
+        QFETCH(QString, entry);
+        QFETCH(QString, command);
+        QFETCH(int, newFrameMethod);
+        QFETCH(int, windows);
+        QStringList ran;
+        App().Commands[command] = [&] { ran << command; };
+        App().NewFrameMethod = int16_t(newFrameMethod);
+        NewImageWindow();
+        App().CurrentImage->MenuEntry(entry)->trigger();
+        QCOMPARE(ran, QStringList{command});
+        QCOMPARE(OpenImageWindows().size(), windows);
+    }
+
     void windowMenuArrangesTheChildWindows() {
         NewImageWindow();
         NewImageWindow();
