@@ -26,13 +26,9 @@ frmImage* Current() {
 }
 } // namespace
 
-QWidget* ToolbarButton(int index) {
-    MDIForm1* main = MainForm();
-    return main ? main->Thebutton(index) : nullptr;
-}
-
 void SetToolbarButtonVisible(int index, bool visible) {
-    if (QWidget* b = ToolbarButton(index)) b->setVisible(visible);
+    MDIForm1* main = MainForm();
+    if (QWidget* b = main ? main->Thebutton(index) : nullptr) b->setVisible(visible);
 }
 
 int16_t AllocateImageSlot() {

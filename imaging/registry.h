@@ -9,8 +9,7 @@ class frmImage;
 class ImageMan;
 class QWidget;
 
-// Toolbar button i of the main window, nullptr when there is none.
-QWidget* ToolbarButton(int index);
+// Shows or hides toolbar button i of the main window (when there is one).
 void SetToolbarButtonVisible(int index, bool visible);
 
 // The lowest free slot (marked in use), or a new slot at the end of both tables.
