@@ -48,7 +48,6 @@ void ImageManPrivate::Clear() {
     page = 0;
     current = ImagePage();
     modified = false;
-    displaySource = QImage();
     aspect = 1000;
     ResetSourceRect();
     PixelsChanged();
@@ -100,6 +99,7 @@ void ImageManPrivate::SetPixels(QImage image, bool recount) {
 
 void ImageManPrivate::PixelsChanged() {
     ++generation;
+    displaySource = QImage(); // the copy of the former pixels; made again on the next paint
     InvalidateTiles();
     Layout();
     q->update();

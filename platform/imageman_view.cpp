@@ -117,7 +117,9 @@ QImage ImageManPrivate::MakeTile(const QRect& area, QImage reuse) const {
     const int y0 = std::max(0, int(std::floor(area.top() / sy)) - 2) / ky * ky;
     const int x1 = std::min(w, (int(std::ceil((area.right() + 1) / sx)) + 2 + kx - 1) / kx * kx);
     const int y1 = std::min(h, (int(std::ceil((area.bottom() + 1) / sy)) + 2 + ky - 1) / ky * ky);
-    QImage tile(area.size(), QImage::Format_RGB32);
+    QImage tile = reuse.size() == area.size() && reuse.format() == QImage::Format_RGB32
+                      ? std::move(reuse)
+                      : QImage(area.size(), QImage::Format_RGB32);
     tile.fill(Qt::white);
     if (x1 <= x0 || y1 <= y0) return tile;
     QImage crop = src.copy(x0, y0, x1 - x0, y1 - y0);

@@ -167,10 +167,18 @@ void AverageInto(QImage& out, const QImage& mono, double sx, double sy, const QR
         return reinterpret_cast<const uint8_t*>(acc.data());
     };
 
+    const Pixel* lastOut = nullptr; // the previous row, copied when enlarging repeats it
     for (int r = rows.first; r < rows.last; ++r) {
         const int y0 = rows.begin[r], y1 = rows.end[r];
         const int n = y1 - y0;
         auto* dst = reinterpret_cast<Pixel*>(out.scanLine(r));
+        if (lastOut && y0 == rows.begin[r - 1] && y1 == rows.end[r - 1]) {
+            std::memcpy(dst + cols.first, lastOut + cols.first,
+                        size_t(cols.last - cols.first) * sizeof(Pixel));
+            lastOut = dst;
+            continue;
+        }
+        lastOut = dst;
         if (n <= 255) {
             AverageRow(accumulate(y0, y1), begin.data(), end.data(), cols.first, cols.last, n,
                        greys, dst);

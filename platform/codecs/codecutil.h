@@ -35,6 +35,8 @@ class ByteView {
 public:
     ByteView(const QByteArray& data, const QString& name)
         : p_(reinterpret_cast<const uint8_t*>(data.constData())), n_(data.size()), name_(name) {}
+    ByteView(const uint8_t* data, qint64 size, const QString& name)
+        : p_(data), n_(size), name_(name) {}
     qint64 size() const { return n_; }
     const uint8_t* data() const { return p_; }
     const QString& name() const { return name_; }
@@ -54,6 +56,11 @@ public:
     uint16_t be16(qint64 at) const {
         need(at, 2);
         return uint16_t(p_[at] << 8 | p_[at + 1]);
+    }
+    uint32_t be32(qint64 at) const {
+        need(at, 4);
+        return uint32_t(p_[at]) << 24 | uint32_t(p_[at + 1]) << 16 | uint32_t(p_[at + 2]) << 8 |
+               uint32_t(p_[at + 3]);
     }
     void need(qint64 at, qint64 count) const {
         if (at < 0 || count < 0 || at > n_ || count > n_ - at)

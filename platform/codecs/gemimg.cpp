@@ -20,8 +20,8 @@ const QList<QRgb>& VdiPalette() {
 
 bool LooksLikeGem(const QByteArray& head) {
     if (head.size() < 16) return false;
-    const auto* p = reinterpret_cast<const uchar*>(head.constData());
-    auto word = [&](int i) { return p[2 * i] << 8 | p[2 * i + 1]; };
+    const ByteView v(head, QString());
+    auto word = [&](int i) { return int(v.be16(2 * i)); };
     const int version = word(0), headerWords = word(1), planes = word(2), pattern = word(3);
     return version >= 1 && version <= 3 && headerWords >= 8 && headerWords <= 2048 && planes >= 1 &&
            planes <= 8 && pattern >= 1 && pattern <= 8 && word(6) > 0 && word(7) > 0;

@@ -31,12 +31,9 @@ double RoundDpi(double dpi) {
 bool ExifResolution(const uchar* t, qsizetype n, double& x, double& y) {
     if (n < 8 || (t[0] != 'I' && t[0] != 'M') || t[0] != t[1]) return false;
     const bool big = t[0] == 'M';
-    auto u16 = [&](qsizetype at) {
-        return big ? quint32(t[at] << 8 | t[at + 1]) : quint32(t[at] | t[at + 1] << 8);
-    };
-    auto u32 = [&](qsizetype at) {
-        return big ? (u16(at) << 16 | u16(at + 2)) : (u16(at) | u16(at + 2) << 16);
-    };
+    const ByteView v(t, n, QString());
+    auto u16 = [&](qsizetype at) -> quint32 { return big ? v.be16(at) : v.le16(at); };
+    auto u32 = [&](qsizetype at) -> quint32 { return big ? v.be32(at) : v.le32(at); };
     const qsizetype ifd = u32(4);
     if (ifd < 8 || ifd + 2 > n) return false;
     const int count = int(u16(ifd));
@@ -60,20 +57,19 @@ bool ExifResolution(const uchar* t, qsizetype n, double& x, double& y) {
 
 // Resolution info (resource 0x03ED) among Photoshop's image resources.
 bool PhotoshopResolution(const uchar* t, qsizetype n, double& x, double& y) {
-    auto be16 = [&](qsizetype at) { return quint32(t[at] << 8 | t[at + 1]); };
-    auto be32 = [&](qsizetype at) { return be16(at) << 16 | be16(at + 2); };
+    const ByteView v(t, n, QString());
     for (qsizetype at = 0; at + 12 <= n && memcmp(t + at, "8BIM", 4) == 0;) {
-        const quint32 id = be16(at + 4);
+        const quint32 id = v.be16(at + 4);
         qsizetype name = 1 + t[at + 6];
         name += name & 1;
         const qsizetype data = at + 6 + name + 4;
         if (data > n) return false;
-        const qsizetype size = be32(data - 4);
+        const qsizetype size = v.be32(data - 4);
         if (id == 0x03ED && size >= 16 && data + 16 <= n) {
-            const double fx = be16(data + 4) == 2 ? 2.54 : 1.0,
-                         fy = be16(data + 12) == 2 ? 2.54 : 1.0;
-            x = RoundDpi(be32(data) / 65536.0 * fx);
-            y = RoundDpi(be32(data + 8) / 65536.0 * fy);
+            const double fx = v.be16(data + 4) == 2 ? 2.54 : 1.0,
+                         fy = v.be16(data + 12) == 2 ? 2.54 : 1.0;
+            x = RoundDpi(v.be32(data) / 65536.0 * fx);
+            y = RoundDpi(v.be32(data + 8) / 65536.0 * fy);
             return x > 0 && y > 0;
         }
         at = data + size + (size & 1);
@@ -87,26 +83,22 @@ void FileResolution(const QByteArray& head, const QString& format, double& x, do
     x = y = 0;
     const auto* p = reinterpret_cast<const uchar*>(head.constData());
     const qsizetype n = head.size();
-    auto le32 = [&](qsizetype at) {
-        return quint32(p[at] | p[at + 1] << 8 | p[at + 2] << 16 | quint32(p[at + 3]) << 24);
-    };
-    auto be16 = [&](qsizetype at) { return quint32(p[at] << 8 | p[at + 1]); };
-    auto be32 = [&](qsizetype at) { return be16(at) << 16 | be16(at + 2); };
-    if (format == QLatin1String("BMP") && n >= 46 && le32(14) >= 40) {
-        x = RoundDpi(qint32(le32(38)) * 0.0254);
-        y = RoundDpi(qint32(le32(42)) * 0.0254);
+    const ByteView v(head, QString());
+    if (format == QLatin1String("BMP") && n >= 46 && v.le32(14) >= 40) {
+        x = RoundDpi(qint32(v.le32(38)) * 0.0254);
+        y = RoundDpi(qint32(v.le32(42)) * 0.0254);
     } else if (format == QLatin1String("JPEG")) {
         // JFIF density first, then EXIF, then Photoshop's resolution resource.
         double ex = 0, ey = 0, px = 0, py = 0;
         for (qsizetype at = 2; at + 4 <= n && p[at] == 0xFF;) {
             const uchar marker = p[at + 1];
-            const qsizetype len = be16(at + 2), end = std::min(n, at + 2 + len);
+            const qsizetype len = v.be16(at + 2), end = std::min(n, at + 2 + len);
             const QByteArray tag = head.mid(at + 4, 14);
             if (marker == 0xE0 && at + 16 <= n && tag.startsWith(QByteArray("JFIF\0", 5))) {
                 const int unit = p[at + 11];
                 const double f = unit == 1 ? 1.0 : unit == 2 ? 2.54 : 0.0;
-                x = RoundDpi(be16(at + 12) * f);
-                y = RoundDpi(be16(at + 14) * f);
+                x = RoundDpi(v.be16(at + 12) * f);
+                y = RoundDpi(v.be16(at + 14) * f);
                 if (x > 0 && y > 0) return;
             } else if (marker == 0xE1 && tag.startsWith(QByteArray("Exif\0\0", 6)) && !(ex > 0)) {
                 ExifResolution(p + at + 10, end - (at + 10), ex, ey);
@@ -120,12 +112,12 @@ void FileResolution(const QByteArray& head, const QString& format, double& x, do
         y = ex > 0 ? ey : py;
     } else if (format == QLatin1String("PNG")) {
         for (qsizetype at = 8; at + 12 <= n;) {
-            const qsizetype len = be32(at);
+            const qsizetype len = v.be32(at);
             const QByteArray type = head.mid(at + 4, 4);
             if (type == "pHYs" && len == 9 && at + 17 <= n) {
                 if (p[at + 16] == 1) {
-                    x = RoundDpi(be32(at + 8) * 0.0254);
-                    y = RoundDpi(be32(at + 12) * 0.0254);
+                    x = RoundDpi(v.be32(at + 8) * 0.0254);
+                    y = RoundDpi(v.be32(at + 12) * 0.0254);
                 }
                 return;
             }

@@ -11,9 +11,10 @@ namespace TgaCodec {
 bool LooksLikeTga(const QByteArray& head, const QByteArray& tail, qint64 fileSize) {
     if (tail.size() == 26 && tail.mid(8) == QByteArray("TRUEVISION-XFILE.\0", 18)) return true;
     if (head.size() < 18 || fileSize < 18) return false;
-    const auto* p = reinterpret_cast<const uchar*>(head.constData());
-    const int cmapType = p[1], type = p[2], cmapBits = p[7], depth = p[16], desc = p[17];
-    const int w = p[12] | p[13] << 8, h = p[14] | p[15] << 8;
+    const ByteView v(head, QString());
+    const int cmapType = v.u8(1), type = v.u8(2), cmapBits = v.u8(7), depth = v.u8(16),
+              desc = v.u8(17);
+    const int w = v.le16(12), h = v.le16(14);
     if (cmapType > 1 || w == 0 || h == 0 || (desc & 0xC0)) return false;
     const int base = type & ~8;
     if (type != base && type != base + 8) return false;
