@@ -8,6 +8,8 @@
 #include "platform/system.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
+#include "shell/helpcommands.h"
+#include "shell/mdiform1.h"
 
 #include <QApplication>
 #include <QDir>
@@ -101,20 +103,11 @@ void Databaseform::BuildMenus() {
     add(file, "mnuImaging", QStringLiteral("&Imaging"), QKeySequence(Qt::Key_F12),
         [this] { ImagingMenu(); });
     file->addSeparator();
-    add(file, "exitmenu", QStringLiteral("E&xit"), {}, [] {
-        if (!App().Run(QStringLiteral("Exit"))) QCoreApplication::exit(0);
-    });
+    add(file, "exitmenu", QStringLiteral("E&xit"), {}, EndProgram);
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("helpmenu"));
-    add(help, "helpsubmenu1", QStringLiteral("Online &Help"), {}, [] {
-        if (!App().Run(QStringLiteral("ShowHelp"))) Dialogs().SendKey(Qt::Key_F1);
-    });
-    add(help, "mnuTechInfo", QStringLiteral("&TechInfo"), {}, [] {
-        if (!App().Run(QStringLiteral("ShowTechInfo")))
-            Dialogs().MsgBox(QStringLiteral("Application: ") + App().AppTitle + QLatin1Char(' ') +
-                                 App().AppDate,
-                             MsgButtons::OK, MsgIcon::Information, QStringLiteral("TechInfo"));
-    });
+    add(help, "helpsubmenu1", QStringLiteral("Online &Help"), {}, ShowOnlineHelp);
+    add(help, "mnuTechInfo", QStringLiteral("&TechInfo"), {}, ShowTechInfo);
     add(help, "mnuSupport", QStringLiteral("Technical &Support"), {},
         [] { App().Run(QStringLiteral("ShowSupport")); });
 }
