@@ -225,13 +225,7 @@ void Databaseform::Activate() {
     if (a.DatabaseName.isEmpty()) return;
     OrShowError([&] {
         const QString name = a.DatabaseName;
-        // The last separator, found by testing ever longer endings for a first '/'.
-        int cut = -1;
-        for (int len = 1; len <= name.size(); ++len)
-            if (name.right(len).at(0) == QLatin1Char('/')) {
-                cut = int(name.size()) - len;
-                break;
-            }
+        const int cut = int(name.lastIndexOf(QLatin1Char('/')));
         a.DatabaseDirectory = name.left(qMax(cut, 0)) + QLatin1Char('/');
         const QString filePart = name.mid(cut + 1);
         const QString before = dirlist_->Path();
