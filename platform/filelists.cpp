@@ -28,25 +28,43 @@ QStringList Entries(const QString& dir, QDir::Filters filters) {
     SortNoCase(names);
     return names;
 }
+
+// A pattern's globs, compiled once for matching many names.
+class Globs {
+public:
+    explicit Globs(const QString& pattern) {
+        const QStringList globs = pattern.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        all_ = globs.isEmpty();
+        for (const QString& g : globs) {
+            const QString glob = g.trimmed();
+            if (glob == QLatin1String("*.*") || glob == QLatin1String("*")) all_ = true;
+            if (all_) return;
+            res_.append(QRegularExpression(QRegularExpression::wildcardToRegularExpression(glob),
+                                           QRegularExpression::CaseInsensitiveOption));
+        }
+    }
+    bool Matches(const QString& name) const {
+        if (all_) return true;
+        for (const QRegularExpression& re : res_)
+            if (re.match(name).hasMatch()) return true;
+        return false;
+    }
+
+private:
+    bool all_ = false;
+    QList<QRegularExpression> res_;
+};
 } // namespace
 
 bool MatchesPattern(const QString& name, const QString& pattern) {
-    const QStringList globs = pattern.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    if (globs.isEmpty()) return true;
-    for (const QString& g : globs) {
-        const QString glob = g.trimmed();
-        if (glob == QLatin1String("*.*") || glob == QLatin1String("*")) return true;
-        const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(glob),
-                                    QRegularExpression::CaseInsensitiveOption);
-        if (re.match(name).hasMatch()) return true;
-    }
-    return false;
+    return Globs(pattern).Matches(name);
 }
 
 QStringList ListFiles(const QString& dir, const QString& pattern) {
     QStringList names = Entries(dir, QDir::Files);
+    const Globs globs(pattern);
     names.erase(std::remove_if(names.begin(), names.end(),
-                               [&](const QString& n) { return !MatchesPattern(n, pattern); }),
+                               [&](const QString& n) { return !globs.Matches(n); }),
                 names.end());
     return names;
 }
