@@ -132,9 +132,9 @@ void DriveListBox::Refresh() {
     const QString keep = currentText();
     quiet_ = true;
     clear();
-    addItems(FileLists::Drives());
-    const int i = findText(
-        keep.isEmpty() ? FileLists::DriveOf(QDir::currentPath(), FileLists::Drives()) : keep);
+    const QStringList drives = FileLists::Drives();
+    addItems(drives);
+    const int i = findText(keep.isEmpty() ? FileLists::DriveOf(QDir::currentPath(), drives) : keep);
     setCurrentIndex(i >= 0 ? i : 0);
     quiet_ = false;
 }
