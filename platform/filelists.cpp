@@ -227,9 +227,7 @@ void FileListBox::SetPath(const QString& path) {
     const QString p = FileLists::CleanPath(path);
     const QStringList names = FileLists::ListFiles(p, pattern_);
     path_ = p;
-    clear();
-    addItems(names);
-    setCurrentRow(-1);
+    Fill(names);
     emit PathChange();
 }
 
@@ -240,7 +238,10 @@ void FileListBox::SetPattern(const QString& pattern) {
 }
 
 void FileListBox::Refresh() {
-    const QStringList names = FileLists::ListFiles(path_, pattern_);
+    Fill(FileLists::ListFiles(path_, pattern_));
+}
+
+void FileListBox::Fill(const QStringList& names) {
     clear();
     addItems(names);
     setCurrentRow(-1);
