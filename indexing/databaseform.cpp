@@ -8,6 +8,8 @@
 #include "platform/system.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
+#include "shell/helpcommands.h"
+#include "shell/mdiform1.h"
 
 #include <QApplication>
 #include <QDir>
@@ -101,20 +103,11 @@ void Databaseform::BuildMenus() {
     add(file, "mnuImaging", QStringLiteral("&Imaging"), QKeySequence(Qt::Key_F12),
         [this] { ImagingMenu(); });
     file->addSeparator();
-    add(file, "exitmenu", QStringLiteral("E&xit"), {}, [] {
-        if (!App().Run(QStringLiteral("Exit"))) QCoreApplication::exit(0);
-    });
+    add(file, "exitmenu", QStringLiteral("E&xit"), {}, EndProgram);
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("helpmenu"));
-    add(help, "helpsubmenu1", QStringLiteral("Online &Help"), {}, [] {
-        if (!App().Run(QStringLiteral("ShowHelp"))) Dialogs().SendKey(Qt::Key_F1);
-    });
-    add(help, "mnuTechInfo", QStringLiteral("&TechInfo"), {}, [] {
-        if (!App().Run(QStringLiteral("ShowTechInfo")))
-            Dialogs().MsgBox(QStringLiteral("Application: ") + App().AppTitle + QLatin1Char(' ') +
-                                 App().AppDate,
-                             MsgButtons::OK, MsgIcon::Information, QStringLiteral("TechInfo"));
-    });
+    add(help, "helpsubmenu1", QStringLiteral("Online &Help"), {}, ShowOnlineHelp);
+    add(help, "mnuTechInfo", QStringLiteral("&TechInfo"), {}, ShowTechInfo);
     add(help, "mnuSupport", QStringLiteral("Technical &Support"), {},
         [] { App().Run(QStringLiteral("ShowSupport")); });
 }
@@ -232,13 +225,7 @@ void Databaseform::Activate() {
     if (a.DatabaseName.isEmpty()) return;
     OrShowError([&] {
         const QString name = a.DatabaseName;
-        // The last separator, found by testing ever longer endings for a first '/'.
-        int cut = -1;
-        for (int len = 1; len <= name.size(); ++len)
-            if (name.right(len).at(0) == QLatin1Char('/')) {
-                cut = int(name.size()) - len;
-                break;
-            }
+        const int cut = int(name.lastIndexOf(QLatin1Char('/')));
         a.DatabaseDirectory = name.left(qMax(cut, 0)) + QLatin1Char('/');
         const QString filePart = name.mid(cut + 1);
         const QString before = dirlist_->Path();

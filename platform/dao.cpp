@@ -27,6 +27,12 @@ const FieldInfo& FieldAt(const QVector<FieldInfo>& fields, int ordinal) {
     return fields[ordinal];
 }
 
+// A field of the given name and declared type, with the type's code and size.
+FieldInfo MakeField(QString name, QString declared) {
+    const auto m = FieldTypes::FromDeclared(declared);
+    return FieldInfo{std::move(name), m.code, m.size, std::move(declared)};
+}
+
 [[noreturn]] void NoCurrentRecord() {
     throw Error(ErrorNumber::NoCurrentRecord, QStringLiteral("No current record."));
 }
@@ -153,14 +159,9 @@ public:
         sqlite3_stmt* s = stmt_.get();
         const int n = sqlite3_column_count(s);
         for (int i = 0; i < n; ++i) {
-            FieldInfo f;
-            f.Name = QString::fromUtf8(sqlite3_column_name(s, i));
             const char* decl = sqlite3_column_decltype(s, i);
-            f.DeclaredType = decl ? QString::fromUtf8(decl) : QString();
-            const auto m = FieldTypes::FromDeclared(f.DeclaredType);
-            f.Type = m.code;
-            f.Size = m.size;
-            fields_.append(f);
+            fields_.append(MakeField(QString::fromUtf8(sqlite3_column_name(s, i)),
+                                     decl ? QString::fromUtf8(decl) : QString()));
         }
         onRow_ = stmt_.Step();
         empty_ = !onRow_;
@@ -281,13 +282,7 @@ public:
         info.BindAll({real});
         QVector<FieldInfo> fields;
         while (info.Step()) {
-            FieldInfo f;
-            f.Name = info.Text(0);
-            f.DeclaredType = info.Text(1);
-            const auto m = FieldTypes::FromDeclared(f.DeclaredType);
-            f.Type = m.code;
-            f.Size = m.size;
-            fields.append(f);
+            fields.append(MakeField(info.Text(0), info.Text(1)));
         }
         return std::make_shared<TableDef>(real, fields);
     }

@@ -136,15 +136,16 @@ struct Datacontrol::Impl {
         }
     }
 
-    void Resolve(Binding& b) const {
-        b.ordinal = -1;
-        if (!def) return;
+    // The ordinal of a field of the source's table, by name without regard to case; -1
+    // when there is none (or no table yet).
+    int OrdinalOf(const QString& field) const {
+        if (!def) return -1;
         for (int i = 0; i < def->FieldCount(); ++i)
-            if (def->Field(i).Name.compare(b.field, Qt::CaseInsensitive) == 0) {
-                b.ordinal = i;
-                return;
-            }
+            if (def->Field(i).Name.compare(field, Qt::CaseInsensitive) == 0) return i;
+        return -1;
     }
+
+    void Resolve(Binding& b) const { b.ordinal = OrdinalOf(b.field); }
 
     bool Dirty() const {
         for (const Binding& b : bindings)
@@ -473,11 +474,11 @@ QVariant BinderRecordset::Value(const QString& field) const {
     auto& d = *owner_->d;
     d.Require();
     if (!d.def) NoCurrentRecord();
-    for (int i = 0; i < d.def->FieldCount(); ++i) {
-        if (d.def->Field(i).Name.compare(field, Qt::CaseInsensitive) != 0) continue;
-        if (d.mode == Adding) return QVariant();
-        if (!d.OnRow()) NoCurrentRecord();
-        return d.row[i];
-    }
-    throw Error(ErrorNumber::ItemNotFound, QStringLiteral("Item not found in this collection."));
+    const int i = d.OrdinalOf(field);
+    if (i < 0)
+        throw Error(ErrorNumber::ItemNotFound,
+                    QStringLiteral("Item not found in this collection."));
+    if (d.mode == Adding) return QVariant();
+    if (!d.OnRow()) NoCurrentRecord();
+    return d.row[i];
 }

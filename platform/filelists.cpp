@@ -28,25 +28,43 @@ QStringList Entries(const QString& dir, QDir::Filters filters) {
     SortNoCase(names);
     return names;
 }
+
+// A pattern's globs, compiled once for matching many names.
+class Globs {
+public:
+    explicit Globs(const QString& pattern) {
+        const QStringList globs = pattern.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        all_ = globs.isEmpty();
+        for (const QString& g : globs) {
+            const QString glob = g.trimmed();
+            if (glob == QLatin1String("*.*") || glob == QLatin1String("*")) all_ = true;
+            if (all_) return;
+            res_.append(QRegularExpression(QRegularExpression::wildcardToRegularExpression(glob),
+                                           QRegularExpression::CaseInsensitiveOption));
+        }
+    }
+    bool Matches(const QString& name) const {
+        if (all_) return true;
+        for (const QRegularExpression& re : res_)
+            if (re.match(name).hasMatch()) return true;
+        return false;
+    }
+
+private:
+    bool all_ = false;
+    QList<QRegularExpression> res_;
+};
 } // namespace
 
 bool MatchesPattern(const QString& name, const QString& pattern) {
-    const QStringList globs = pattern.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    if (globs.isEmpty()) return true;
-    for (const QString& g : globs) {
-        const QString glob = g.trimmed();
-        if (glob == QLatin1String("*.*") || glob == QLatin1String("*")) return true;
-        const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(glob),
-                                    QRegularExpression::CaseInsensitiveOption);
-        if (re.match(name).hasMatch()) return true;
-    }
-    return false;
+    return Globs(pattern).Matches(name);
 }
 
 QStringList ListFiles(const QString& dir, const QString& pattern) {
     QStringList names = Entries(dir, QDir::Files);
+    const Globs globs(pattern);
     names.erase(std::remove_if(names.begin(), names.end(),
-                               [&](const QString& n) { return !MatchesPattern(n, pattern); }),
+                               [&](const QString& n) { return !globs.Matches(n); }),
                 names.end());
     return names;
 }
@@ -114,9 +132,9 @@ void DriveListBox::Refresh() {
     const QString keep = currentText();
     quiet_ = true;
     clear();
-    addItems(FileLists::Drives());
-    const int i = findText(
-        keep.isEmpty() ? FileLists::DriveOf(QDir::currentPath(), FileLists::Drives()) : keep);
+    const QStringList drives = FileLists::Drives();
+    addItems(drives);
+    const int i = findText(keep.isEmpty() ? FileLists::DriveOf(QDir::currentPath(), drives) : keep);
     setCurrentIndex(i >= 0 ? i : 0);
     quiet_ = false;
 }
@@ -209,9 +227,7 @@ void FileListBox::SetPath(const QString& path) {
     const QString p = FileLists::CleanPath(path);
     const QStringList names = FileLists::ListFiles(p, pattern_);
     path_ = p;
-    clear();
-    addItems(names);
-    setCurrentRow(-1);
+    Fill(names);
     emit PathChange();
 }
 
@@ -222,7 +238,10 @@ void FileListBox::SetPattern(const QString& pattern) {
 }
 
 void FileListBox::Refresh() {
-    const QStringList names = FileLists::ListFiles(path_, pattern_);
+    Fill(FileLists::ListFiles(path_, pattern_));
+}
+
+void FileListBox::Fill(const QStringList& names) {
     clear();
     addItems(names);
     setCurrentRow(-1);

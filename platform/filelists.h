@@ -99,6 +99,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void Fill(const QStringList& names); // shows the names, none selected
     QString path_;
     QString pattern_ = QStringLiteral("*.*");
 };

@@ -61,10 +61,9 @@ std::optional<QDateTime> ParseDateLiteral(const QString& literal, bool* hasTime)
     QTime time(0, 0);
     if (hasTime) *hasTime = false;
     if (m.capturedLength(7) > 0) {
-        bool withTime = false;
-        auto full = Values::ParseDate(QStringLiteral("2000-01-01 ") + m.captured(7), &withTime);
-        if (!full || !withTime) return std::nullopt;
-        time = full->time();
+        const auto parsed = Values::ParseTime(m.captured(7));
+        if (!parsed) return std::nullopt;
+        time = *parsed;
         if (hasTime) *hasTime = true;
     }
     return Values::Naive(date, time);

@@ -23,22 +23,6 @@ namespace {
 const QString kIsoDate = QStringLiteral("yyyy-MM-dd");
 const QString kIsoDateTime = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-std::optional<QTime> ParseTime(const QString& text) {
-    static const QRegularExpression re(
-        QStringLiteral(R"(^(\d{1,2}):(\d{2})(?::(\d{2}))?\s*([AaPp][Mm])?$)"));
-    auto m = re.match(text.trimmed());
-    if (!m.hasMatch()) return std::nullopt;
-    int h = m.captured(1).toInt(), mi = m.captured(2).toInt(), s = m.captured(3).toInt();
-    QString ampm = m.captured(4).toUpper();
-    if (!ampm.isEmpty()) {
-        if (h < 1 || h > 12) return std::nullopt;
-        h = (h % 12) + (ampm == QLatin1String("PM") ? 12 : 0);
-    }
-    QTime t(h, mi, s);
-    if (!t.isValid()) return std::nullopt;
-    return t;
-}
-
 std::optional<QDate> MakeDate(int y, int m, int d, int yearDigits) {
     if (yearDigits <= 2) y = ExpandTwoDigitYear(y);
     QDate date(y, m, d);
@@ -191,6 +175,22 @@ QDateTime Naive(const QDate& date, const QTime& time) {
 
 int ExpandTwoDigitYear(int year) {
     return year < 30 ? 2000 + year : 1900 + year;
+}
+
+std::optional<QTime> ParseTime(const QString& text) {
+    static const QRegularExpression re(
+        QStringLiteral(R"(^(\d{1,2}):(\d{2})(?::(\d{2}))?\s*([AaPp][Mm])?$)"));
+    auto m = re.match(text.trimmed());
+    if (!m.hasMatch()) return std::nullopt;
+    int h = m.captured(1).toInt(), mi = m.captured(2).toInt(), s = m.captured(3).toInt();
+    QString ampm = m.captured(4).toUpper();
+    if (!ampm.isEmpty()) {
+        if (h < 1 || h > 12) return std::nullopt;
+        h = (h % 12) + (ampm == QLatin1String("PM") ? 12 : 0);
+    }
+    QTime t(h, mi, s);
+    if (!t.isValid()) return std::nullopt;
+    return t;
 }
 
 std::optional<double> ParseNumber(const QString& text) {

@@ -18,6 +18,8 @@ std::optional<double> ParseNumber(const QString& text);
 // or '.'). Two-digit years 00-29 are 20xx, 30-99 are 19xx. *hasTime tells whether a time
 // was given.
 std::optional<QDateTime> ParseDate(const QString& text, bool* hasTime = nullptr);
+// A time of day: "H:MM", "H:MM:SS", either with AM or PM (hours 1-12), blanks around allowed.
+std::optional<QTime> ParseTime(const QString& text);
 // Dates and times carry no zone: they are held as UTC so that no local-time rule shifts them.
 QDateTime Naive(const QDate& date, const QTime& time);
 // Maps a two-digit year (0-99) to its century.
