@@ -311,7 +311,7 @@ QString ToText(const QVariant& value, int typeCode) {
         return DateTimeText(value.toDateTime());
     case QMetaType::Int:
     case QMetaType::LongLong:
-        return QLocale().toString(value.toLongLong());
+        return IntegerText(value.toLongLong());
     case QMetaType::Double:
         return NumberText(value.toDouble(), typeCode == FieldType::Single ? 7 : 0);
     default:

@@ -146,6 +146,9 @@ private slots:
         QCOMPARE(Values::FromText("1.5", FieldType::Double), QVariant(1.5));
         QCOMPARE(Values::FromText("05.03.24", FieldType::DateTime), QVariant(QDate(2024, 3, 5)));
         QCOMPARE(Values::ToText(QVariant(2.25), FieldType::Double), QString("2,25"));
+        // Whole numbers show without group separators, typed as integers or as doubles.
+        QCOMPARE(Values::ToText(QVariant(qlonglong(1234567)), FieldType::Long), QString("1234567"));
+        QCOMPARE(Values::ToText(QVariant(1234567.0), FieldType::Double), QString("1234567"));
     }
 
     void toText() {
