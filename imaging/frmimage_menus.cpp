@@ -11,8 +11,8 @@
 #include "platform/error.h"
 #include "platform/imageman.h"
 #include "shell/appstate.h"
+#include "shell/mdiform1.h"
 
-#include <QCoreApplication>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -98,9 +98,7 @@ void frmImage::BuildMenus() {
     AddEntry(file, "mnuEditform", "Data &Edit and Indexing ", K(Qt::Key_F11),
              [](frmImage*) { Show("ShowEditform"); });
     file->addSeparator();
-    AddEntry(file, "mnuExit", "E&xit", K(), [](frmImage*) {
-        if (!App().Run(QStringLiteral("Exit"))) QCoreApplication::exit(0);
-    });
+    AddEntry(file, "mnuExit", "E&xit", K(), [](frmImage*) { EndProgram(); });
 
     QMenu* edit = AddMenu(parent, menuBar_, QStringLiteral("mnuEdit"), QStringLiteral("&Edit"));
     connect(edit, &QMenu::aboutToShow, this, &frmImage::EditMenuOpening);
