@@ -4,13 +4,13 @@
 //  2. step to page 40 of a 50-page G4 TIFF (and DCX) vs page 1;
 //  3. append a page to a 50-page G4 TIFF through SaveToFile vs libtiff's bare append.
 // Usage: bench_imageman [append] [G4 TIFF file]   (default: the fixtures' tiff/G4.TIF)
+#include "bench/benchutil.h"
 #include "platform/error.h"
 #include "platform/imagecodec.h"
 #include "platform/imageman.h"
 #include "platform/scaletogrey.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -23,19 +23,9 @@
 
 namespace {
 
-// Median time in milliseconds of `runs` runs of `step` (after one warm-up run).
-double Median(int runs, const std::function<void()>& step) {
-    step();
-    std::vector<double> t;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        step();
-        t.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
+using bench::Middle;
+using bench::TimeMs;
+using bench::WarmMedianMs;
 
 std::vector<uint8_t> BareDecode(const QString& path, uint32_t* width = nullptr,
                                 uint32_t* height = nullptr) {
@@ -84,17 +74,10 @@ std::pair<double, double> Paired(int runs, const std::function<void()>& a,
     b();
     std::vector<double> ta, tb;
     for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        a();
-        ta.push_back(timer.nsecsElapsed() / 1e6);
-        timer.restart();
-        b();
-        tb.push_back(timer.nsecsElapsed() / 1e6);
+        ta.push_back(TimeMs(a));
+        tb.push_back(TimeMs(b));
     }
-    std::sort(ta.begin(), ta.end());
-    std::sort(tb.begin(), tb.end());
-    return {ta[ta.size() / 2], tb[tb.size() / 2]};
+    return {Middle(ta), Middle(tb)};
 }
 
 void Row(const char* what, double ours, double base, double target) {
@@ -120,7 +103,8 @@ void OpenAndPaint(const QString& g4) {
         [&] { BareDecode(g4); });
     const auto [codec, bare2] = Paired(
         60, [&] { Codecs::Open(g4)->ReadPage(0); }, [&] { BareDecode(g4); });
-    const double repaint = Median(30, [&] { view.render(&canvas, QPoint(), QRegion(), pageOnly); });
+    const double repaint =
+        WarmMedianMs(30, [&] { view.render(&canvas, QPoint(), QRegion(), pageOnly); });
     // The same work on one thread: decode, then scale the visible part in one piece.
     const QRect visible(0, 0, std::min(1200, int(view.ImageWidth() * 0.48)), 900);
     const auto [oneThread, bare4] = Paired(
@@ -204,17 +188,10 @@ void Append(const QString& g4, const QTemporaryDir& dir) {
     view.SetSaveSettingB(2);
     // Median of ten appends, each to a fresh copy of the 50-page file.
     auto appendTime = [&](const QString& copy, const std::function<void()>& append) {
-        std::vector<double> t;
-        for (int i = 0; i < 10; ++i) {
+        return bench::MedianMs(10, append, [&] {
             QFile::remove(copy);
             QFile::copy(fifty, copy);
-            QElapsedTimer timer;
-            timer.start();
-            append();
-            t.push_back(timer.nsecsElapsed() / 1e6);
-        }
-        std::sort(t.begin(), t.end());
-        return t[5];
+        });
     };
     const double bareAppend = appendTime(theirs, [&] { BareAppend(theirs, bits, w, h); });
     Row("append an unchanged G4 page to a 50-page TIFF",

@@ -3,34 +3,22 @@
 //  - appending a page to a 50-page G4 TIFF against libtiff's bare append, and the
 //    peak memory while appending.
 // Usage: bench_codecs [A4 G4 TIFF to use as the page]
+#include "bench/benchutil.h"
 #include "platform/error.h"
 #include "platform/imagecodec.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <tiffio.h>
 #include <vector>
 
 namespace {
 
-double MedianMs(int rounds, const std::function<void()>& step) {
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer t;
-        t.start();
-        step();
-        times.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using bench::MedianMs;
 
 long StatusKb(const char* key) {
     QFile f(QStringLiteral("/proc/self/status"));
