@@ -5,6 +5,7 @@
 #include "platform/twips.h"
 #include "shell/picturebutton.h"
 
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -105,6 +106,11 @@ PictureButton* Imagetoolbar::Thebutton(int index) const {
 
 QString Imagetoolbar::HoverText(int index) {
     return index >= 0 && index < ButtonCount ? QLatin1String(hoverTexts[index]) : QString();
+}
+
+QIcon Imagetoolbar::ProgramIcon() {
+    initResources();
+    return QIcon(QStringLiteral(":/toolbar/button03.png"));
 }
 
 void Imagetoolbar::LayOutButtons() {
