@@ -7,6 +7,7 @@
 // --g4-scans G4 TIFF files (filing copies the compressed page as it is).
 // Usage: bench_filing [--g4-scans] [G4 TIFF page]   (default: the fixtures' tiff/G4.TIF)
 #include "app/wiring.h"
+#include "bench/baretiff.h"
 #include "bench/benchutil.h"
 #include "imaging/browsing.h"
 #include "imaging/frmimage.h"
@@ -40,6 +41,7 @@ namespace {
 constexpr int Records = 100000;
 constexpr int Cycles = 15;
 
+using bench::BareG4Write;
 using bench::Middle;
 using bench::TimeMs;
 
@@ -55,24 +57,6 @@ std::vector<uint8_t> DecodeBits(const QString& path, uint32_t* w, uint32_t* h) {
         TIFFReadScanline(tif, bits.data() + size_t(y) * line, y, 0);
     TIFFClose(tif);
     return bits;
-}
-
-void BareG4Write(const QString& path, const std::vector<uint8_t>& bits, uint32_t w, uint32_t h) {
-    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, h);
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.0f);
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    const tmsize_t line = TIFFScanlineSize(tif);
-    for (uint32_t y = 0; y < h; ++y)
-        TIFFWriteScanline(tif, const_cast<uint8_t*>(bits.data()) + size_t(y) * line, y, 0);
-    TIFFClose(tif);
 }
 
 uint16_t Compression(const QString& path) {
@@ -167,7 +151,7 @@ int main(int argc, char** argv) {
         scanPaths << QDir(scans).filePath(
             QStringLiteral("SCAN%1.%2").arg(i, 4, 10, QChar('0')).arg(g4Scans ? "TIF" : "BMP"));
         if (g4Scans)
-            BareG4Write(scanPaths.last(), bits, w, h);
+            BareG4Write(scanPaths.last(), "w", bits.data(), w, h);
         else
             Codecs::WritePage(scanPaths.last(), scan, false);
     }
@@ -181,7 +165,7 @@ int main(int argc, char** argv) {
     std::vector<double> enc, dec;
     for (int i = 0; i < Cycles; ++i) {
         const QString out = dir.filePath(QStringLiteral("bare%1.tif").arg(i));
-        enc.push_back(TimeMs([&] { BareG4Write(out, bits, w, h); }));
+        enc.push_back(TimeMs([&] { BareG4Write(out, "w", bits.data(), w, h); }));
         dec.push_back(TimeMs([&] {
             if (g4Scans) {
                 uint32_t sw = 0, sh = 0;

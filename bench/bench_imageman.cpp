@@ -4,6 +4,7 @@
 //  2. step to page 40 of a 50-page G4 TIFF (and DCX) vs page 1;
 //  3. append a page to a 50-page G4 TIFF through SaveToFile vs libtiff's bare append.
 // Usage: bench_imageman [append] [G4 TIFF file]   (default: the fixtures' tiff/G4.TIF)
+#include "bench/baretiff.h"
 #include "bench/benchutil.h"
 #include "platform/error.h"
 #include "platform/imagecodec.h"
@@ -40,24 +41,6 @@ std::vector<uint8_t> BareDecode(const QString& path, uint32_t* width = nullptr,
     if (height) TIFFGetField(tif, TIFFTAG_IMAGELENGTH, height);
     TIFFClose(tif);
     return buf;
-}
-
-void BareAppend(const QString& path, const std::vector<uint8_t>& bits, uint32_t w, uint32_t h) {
-    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "a");
-    if (!tif) return;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, h);
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.0f);
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFWriteEncodedStrip(tif, 0, const_cast<uint8_t*>(bits.data()), tmsize_t((w + 7) / 8) * h);
-    TIFFWriteDirectory(tif);
-    TIFFClose(tif);
 }
 
 double PeakMegabytes() {
@@ -193,7 +176,8 @@ void Append(const QString& g4, const QTemporaryDir& dir) {
             QFile::copy(fifty, copy);
         });
     };
-    const double bareAppend = appendTime(theirs, [&] { BareAppend(theirs, bits, w, h); });
+    const double bareAppend =
+        appendTime(theirs, [&] { bench::BareG4Write(theirs, "a", bits.data(), w, h); });
     Row("append an unchanged G4 page to a 50-page TIFF",
         appendTime(ours, [&] { view.SaveToFile(ours); }), bareAppend, 2.0);
     view.Invert(); // a changed page is encoded anew
