@@ -1,5 +1,6 @@
 #include "imagetoolbar.h"
 
+#include "platform/classicfont.h"
 #include "platform/error.h"
 #include "platform/system.h"
 #include "platform/twips.h"
@@ -51,9 +52,7 @@ Imagetoolbar::Imagetoolbar(QWidget* parent) : QWidget(parent) {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(192, 192, 192));
     setPalette(pal);
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(8.25);
+    QFont f = ClassicFont();
     f.setBold(true);
     setFont(f);
     setMouseTracking(true);
