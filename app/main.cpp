@@ -1,6 +1,7 @@
 #include "app/wiring.h"
 #include "platform/classicfont.h"
 #include "platform/dialogs.h"
+#include "shell/imagetoolbar.h"
 #include "shell/mdiform1.h"
 #include "shell/startup.h"
 
@@ -14,9 +15,7 @@ int main(int argc, char** argv) {
     ApplyClassicFont();
     SetDefaultDialogTitle(QStringLiteral("Quarvia Filomat 5.0"));
     WireSubsystems();
-    // The toolbar's imaging picture stands for the program in every title bar.
-    Q_INIT_RESOURCE(icons);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/toolbar/button03.png")));
+    QApplication::setWindowIcon(Imagetoolbar::ProgramIcon());
     std::unique_ptr<MDIForm1> mainWindow(RunStartup(QCoreApplication::applicationFilePath()));
     // Without a window manager a maximise request is not honoured, so the frame is also
     // given the screen's available area (the entry window stands at the screen's right edge).

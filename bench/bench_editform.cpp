@@ -7,6 +7,7 @@
 // Each figure is followed by the part of it spent in the engine and the record binder.
 //  3. a Confirm (save plus new record), against the 20 ms the clerk may wait.
 // Usage: bench_editform [records]   (default 100000)
+#include "bench/benchutil.h"
 #include "imaging/frmimage.h"
 #include "imaging/registry.h"
 #include "indexing/editform.h"
@@ -16,13 +17,11 @@
 #include "shell/mdiform1.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <sqlite3.h>
 #include <vector>
 
@@ -30,23 +29,7 @@ void RegisterIndexingCommands();
 
 namespace {
 
-// Median time in milliseconds of `runs` runs of `step` (after one warm-up run); `before`
-// runs untimed ahead of each step.
-double Median(int runs, const std::function<void()>& step,
-              const std::function<void()>& before = {}) {
-    if (before) before();
-    step();
-    std::vector<double> t;
-    for (int i = 0; i < runs; ++i) {
-        if (before) before();
-        QElapsedTimer timer;
-        timer.start();
-        step();
-        t.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
+using bench::WarmMedianMs;
 
 void Check(int rc, sqlite3* db) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
@@ -156,16 +139,16 @@ int main(int argc, char** argv) {
     std::printf("Entry window on %d records\n", records);
 
     // 1. Loading.
-    const double load = Median(
+    const double load = WarmMedianMs(
         20, [] { Editform::Load(); },
         [] {
             App().Unload(QStringLiteral("Editform"));
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         });
-    const double bareLoad = Median(20, [&] { BareLoad(path); });
+    const double bareLoad = WarmMedianMs(20, [&] { BareLoad(path); });
     Report("load window", load, bareLoad);
     // Of which the database work: open, table definition, binder on the table, new record.
-    const double loadData = Median(20, [&] {
+    const double loadData = WarmMedianMs(20, [&] {
         auto db = DefaultWorkspace()->OpenDatabase(path);
         auto def = db->TableDefByName(QStringLiteral("Docs"));
         Datacontrol binder;
@@ -193,17 +176,17 @@ int main(int argc, char** argv) {
         window->ImageMan1()->SetFileName(image);
         App().CurrentImageFile = image;
     };
-    const double lookup = Median(
+    const double lookup = WarmMedianMs(
         50, [&] { form->Activate(); }, nextImage);
     auto engine = DefaultWorkspace()->OpenDatabase(path);
     int rows = 0;
-    const double bareLookup = Median(
+    const double bareLookup = WarmMedianMs(
         50, [&] { rows += BareLookup(engine->Handle(), toA ? imageA : imageB); },
         [&] { toA = !toA; });
     Report("activation lookup", lookup, bareLookup);
     // Of which the binder's own part: the new source run and the move to its last row.
     Datacontrol& binder = form->Binder();
-    const double refresh = Median(
+    const double refresh = WarmMedianMs(
         50,
         [&] {
             binder.SetRecordSource(QStringLiteral("SELECT * FROM [Docs] WHERE [Imagefile] = ?"),
@@ -217,7 +200,7 @@ int main(int argc, char** argv) {
 
     // 3. Confirm: save plus new record.
     int n = 0;
-    const double confirm = Median(
+    const double confirm = WarmMedianMs(
         50, [&] { form->Confirm(); },
         [&] {
             for (int i = 0; i < 3; ++i)

@@ -7,6 +7,8 @@
 // --g4-scans G4 TIFF files (filing copies the compressed page as it is).
 // Usage: bench_filing [--g4-scans] [G4 TIFF page]   (default: the fixtures' tiff/G4.TIF)
 #include "app/wiring.h"
+#include "bench/baretiff.h"
+#include "bench/benchutil.h"
 #include "imaging/browsing.h"
 #include "imaging/frmimage.h"
 #include "imaging/opening.h"
@@ -23,7 +25,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QLineEdit>
@@ -31,9 +32,7 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <sqlite3.h>
 #include <tiffio.h>
 #include <vector>
@@ -42,17 +41,9 @@ namespace {
 constexpr int Records = 100000;
 constexpr int Cycles = 15;
 
-double Median(std::vector<double> t) {
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
-
-double Time(const std::function<void()>& step) {
-    QElapsedTimer timer;
-    timer.start();
-    step();
-    return timer.nsecsElapsed() / 1e6;
-}
+using bench::BareG4Write;
+using bench::Middle;
+using bench::TimeMs;
 
 // The page's packed 1-bit rows (min-is-white) as libtiff decodes them.
 std::vector<uint8_t> DecodeBits(const QString& path, uint32_t* w, uint32_t* h) {
@@ -66,24 +57,6 @@ std::vector<uint8_t> DecodeBits(const QString& path, uint32_t* w, uint32_t* h) {
         TIFFReadScanline(tif, bits.data() + size_t(y) * line, y, 0);
     TIFFClose(tif);
     return bits;
-}
-
-void BareG4Write(const QString& path, const std::vector<uint8_t>& bits, uint32_t w, uint32_t h) {
-    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, h);
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.0f);
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    const tmsize_t line = TIFFScanlineSize(tif);
-    for (uint32_t y = 0; y < h; ++y)
-        TIFFWriteScanline(tif, const_cast<uint8_t*>(bits.data()) + size_t(y) * line, y, 0);
-    TIFFClose(tif);
 }
 
 uint16_t Compression(const QString& path) {
@@ -138,7 +111,7 @@ double BareInsert(const QString& archive, int n) {
     std::vector<double> t;
     for (int i = 0; i < n; ++i) {
         const QByteArray path = QStringLiteral("/bare/B%1.tif").arg(i).toUtf8();
-        t.push_back(Time([&] {
+        t.push_back(TimeMs([&] {
             sqlite3_bind_text(st, 1, path.constData(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(st, 2, "bare", -1, SQLITE_STATIC);
             sqlite3_bind_int(st, 3, 1);
@@ -148,7 +121,7 @@ double BareInsert(const QString& archive, int n) {
     }
     sqlite3_finalize(st);
     Exec(db, "DELETE FROM Docs WHERE Title = 'bare'");
-    return Median(t);
+    return Middle(t);
 }
 } // namespace
 
@@ -178,7 +151,7 @@ int main(int argc, char** argv) {
         scanPaths << QDir(scans).filePath(
             QStringLiteral("SCAN%1.%2").arg(i, 4, 10, QChar('0')).arg(g4Scans ? "TIF" : "BMP"));
         if (g4Scans)
-            BareG4Write(scanPaths.last(), bits, w, h);
+            BareG4Write(scanPaths.last(), "w", bits.data(), w, h);
         else
             Codecs::WritePage(scanPaths.last(), scan, false);
     }
@@ -192,8 +165,8 @@ int main(int argc, char** argv) {
     std::vector<double> enc, dec;
     for (int i = 0; i < Cycles; ++i) {
         const QString out = dir.filePath(QStringLiteral("bare%1.tif").arg(i));
-        enc.push_back(Time([&] { BareG4Write(out, bits, w, h); }));
-        dec.push_back(Time([&] {
+        enc.push_back(TimeMs([&] { BareG4Write(out, "w", bits.data(), w, h); }));
+        dec.push_back(TimeMs([&] {
             if (g4Scans) {
                 uint32_t sw = 0, sh = 0;
                 if (DecodeBits(scanPaths[i], &sw, &sh).empty()) std::exit(2);
@@ -202,7 +175,7 @@ int main(int argc, char** argv) {
             }
         }));
     }
-    const double bareEncode = Median(enc), bareDecode = Median(dec);
+    const double bareEncode = Middle(enc), bareDecode = Middle(dec);
     const double bareInsert = BareInsert(archive, Cycles);
 
     // The program: main window, image window on the first scan, entry window on the archive.
@@ -242,7 +215,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < Cycles; ++i) {
         form->Entry(1)->setText(QStringLiteral("scan %1").arg(i));
         form->Entry(2)->setText("1");
-        cycle.push_back(Time([&] {
+        cycle.push_back(TimeMs([&] {
             UpdateCommitNext();
             QApplication::processEvents(); // the repaint of the new page
         }));
@@ -258,23 +231,23 @@ int main(int argc, char** argv) {
     std::vector<double> tEvents, tSave, tCommit, tConfirm, tNext, tShow, tPaint;
     for (int i = 0; i < 5 && a.RecordCommandFailed == 0; ++i) {
         form->Entry(1)->setText(QStringLiteral("step %1").arg(i));
-        tCommit.push_back(Time([&] { form->Filing()->CommitNew(); }));
-        tEvents.push_back(Time([&] { System::DoEvents(); }));
-        tSave.push_back(Time([&] {
+        tCommit.push_back(TimeMs([&] { form->Filing()->CommitNew(); }));
+        tEvents.push_back(TimeMs([&] { System::DoEvents(); }));
+        tSave.push_back(TimeMs([&] {
             ImageMan* im = a.CurrentImage->ImageMan1();
             im->SetAppendPage(1);
             im->SaveToFile(dir.filePath(QStringLiteral("direct%1.tif").arg(i)));
         }));
-        tConfirm.push_back(Time([&] { form->Confirm(); }));
-        tEvents.push_back(Time([&] { System::DoEvents(); }));
-        tNext.push_back(Time([&] { OpenNextFile(); }));
-        tEvents.push_back(Time([&] { System::DoEvents(); }));
-        tShow.push_back(Time([&] { Editform::ShowForm(); }));
-        tPaint.push_back(Time([&] { QApplication::processEvents(); }));
+        tConfirm.push_back(TimeMs([&] { form->Confirm(); }));
+        tEvents.push_back(TimeMs([&] { System::DoEvents(); }));
+        tNext.push_back(TimeMs([&] { OpenNextFile(); }));
+        tEvents.push_back(TimeMs([&] { System::DoEvents(); }));
+        tShow.push_back(TimeMs([&] { Editform::ShowForm(); }));
+        tPaint.push_back(TimeMs([&] { QApplication::processEvents(); }));
         form->Filing()->Nextnumberbox()->click();
     }
     const QString filed = QDir(docs).filePath("ABC00001.tif");
-    const double whole = Median(cycle), parts = bareEncode + bareInsert + bareDecode;
+    const double whole = Middle(cycle), parts = bareEncode + bareInsert + bareDecode;
     std::printf("page %ux%u from %s scans, archive %d records, %d cycles (medians)\n", w, h,
                 g4Scans ? "G4 TIFF" : "bilevel BMP", Records, Cycles);
     std::printf("  bare G4 encode+write   %8.2f ms\n", bareEncode);
@@ -287,8 +260,8 @@ int main(int argc, char** argv) {
         std::printf("  steps: commit %.2f, confirm %.2f, next file %.2f, entry window %.2f, "
                     "repaint %.2f ms; the component's own save %.2f ms\n"
                     "  pending events between steps:",
-                    Median(tCommit), Median(tConfirm), Median(tNext), Median(tShow), Median(tPaint),
-                    Median(tSave));
+                    Middle(tCommit), Middle(tConfirm), Middle(tNext), Middle(tShow), Middle(tPaint),
+                    Middle(tSave));
     for (double t : tEvents)
         std::printf(" %.2f", t);
     std::printf(" ms\n");

@@ -4,13 +4,14 @@
 //  2. step to page 40 of a 50-page G4 TIFF (and DCX) vs page 1;
 //  3. append a page to a 50-page G4 TIFF through SaveToFile vs libtiff's bare append.
 // Usage: bench_imageman [append] [G4 TIFF file]   (default: the fixtures' tiff/G4.TIF)
+#include "bench/baretiff.h"
+#include "bench/benchutil.h"
 #include "platform/error.h"
 #include "platform/imagecodec.h"
 #include "platform/imageman.h"
 #include "platform/scaletogrey.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -23,19 +24,9 @@
 
 namespace {
 
-// Median time in milliseconds of `runs` runs of `step` (after one warm-up run).
-double Median(int runs, const std::function<void()>& step) {
-    step();
-    std::vector<double> t;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        step();
-        t.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
-}
+using bench::Middle;
+using bench::TimeMs;
+using bench::WarmMedianMs;
 
 std::vector<uint8_t> BareDecode(const QString& path, uint32_t* width = nullptr,
                                 uint32_t* height = nullptr) {
@@ -52,24 +43,6 @@ std::vector<uint8_t> BareDecode(const QString& path, uint32_t* width = nullptr,
     return buf;
 }
 
-void BareAppend(const QString& path, const std::vector<uint8_t>& bits, uint32_t w, uint32_t h) {
-    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "a");
-    if (!tif) return;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, h);
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.0f);
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFWriteEncodedStrip(tif, 0, const_cast<uint8_t*>(bits.data()), tmsize_t((w + 7) / 8) * h);
-    TIFFWriteDirectory(tif);
-    TIFFClose(tif);
-}
-
 double PeakMegabytes() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -84,17 +57,10 @@ std::pair<double, double> Paired(int runs, const std::function<void()>& a,
     b();
     std::vector<double> ta, tb;
     for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        a();
-        ta.push_back(timer.nsecsElapsed() / 1e6);
-        timer.restart();
-        b();
-        tb.push_back(timer.nsecsElapsed() / 1e6);
+        ta.push_back(TimeMs(a));
+        tb.push_back(TimeMs(b));
     }
-    std::sort(ta.begin(), ta.end());
-    std::sort(tb.begin(), tb.end());
-    return {ta[ta.size() / 2], tb[tb.size() / 2]};
+    return {Middle(ta), Middle(tb)};
 }
 
 void Row(const char* what, double ours, double base, double target) {
@@ -120,7 +86,8 @@ void OpenAndPaint(const QString& g4) {
         [&] { BareDecode(g4); });
     const auto [codec, bare2] = Paired(
         60, [&] { Codecs::Open(g4)->ReadPage(0); }, [&] { BareDecode(g4); });
-    const double repaint = Median(30, [&] { view.render(&canvas, QPoint(), QRegion(), pageOnly); });
+    const double repaint =
+        WarmMedianMs(30, [&] { view.render(&canvas, QPoint(), QRegion(), pageOnly); });
     // The same work on one thread: decode, then scale the visible part in one piece.
     const QRect visible(0, 0, std::min(1200, int(view.ImageWidth() * 0.48)), 900);
     const auto [oneThread, bare4] = Paired(
@@ -204,19 +171,13 @@ void Append(const QString& g4, const QTemporaryDir& dir) {
     view.SetSaveSettingB(2);
     // Median of ten appends, each to a fresh copy of the 50-page file.
     auto appendTime = [&](const QString& copy, const std::function<void()>& append) {
-        std::vector<double> t;
-        for (int i = 0; i < 10; ++i) {
+        return bench::MedianMs(10, append, [&] {
             QFile::remove(copy);
             QFile::copy(fifty, copy);
-            QElapsedTimer timer;
-            timer.start();
-            append();
-            t.push_back(timer.nsecsElapsed() / 1e6);
-        }
-        std::sort(t.begin(), t.end());
-        return t[5];
+        });
     };
-    const double bareAppend = appendTime(theirs, [&] { BareAppend(theirs, bits, w, h); });
+    const double bareAppend =
+        appendTime(theirs, [&] { bench::BareG4Write(theirs, "a", bits.data(), w, h); });
     Row("append an unchanged G4 page to a 50-page TIFF",
         appendTime(ours, [&] { view.SaveToFile(ours); }), bareAppend, 2.0);
     view.Invert(); // a changed page is encoded anew

@@ -2,4 +2,4 @@
 add_executable(bench_codecs ${CMAKE_CURRENT_LIST_DIR}/codecs/bench_codecs.cpp)
 target_link_libraries(bench_codecs PRIVATE filomat_platform)
 target_compile_definitions(bench_codecs PRIVATE
-  FILOMAT_BENCH_PAGE="${PROJECT_SOURCE_DIR}/../shared/testdata/tiff/G4.TIF")
+  FILOMAT_BENCH_PAGE="${FILOMAT_TESTDATA}/tiff/G4.TIF")

@@ -4,6 +4,7 @@
 // unless QT_QPA_PLATFORM says otherwise.
 #include "shell/startup.h"
 #include "app/wiring.h"
+#include "bench/benchutil.h"
 #include "shell/appstate.h"
 #include "shell/loadsettings.h"
 #include "shell/mdiform1.h"
@@ -14,7 +15,6 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -52,10 +52,7 @@ double firstFrame(const std::function<QWidget*()>& create) {
     return ms;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::Middle;
 
 void report(const char* what, double measured, const char* baseline, double base) {
     std::printf("%-34s %9.3f ms   %-30s %9.3f ms   ratio %.2f\n", what, measured, baseline, base,
@@ -103,7 +100,7 @@ int main(int argc, char** argv) {
         }));
         startup.push_back(firstFrame([&] { return RunStartup(exe); }));
     }
-    report("start-up to first frame", median(startup), "bare main window", median(bare));
+    report("start-up to first frame", Middle(startup), "bare main window", Middle(bare));
 
     constexpr int reads = 2000;
     std::vector<double> load, plain;
@@ -122,6 +119,6 @@ int main(int argc, char** argv) {
         load.push_back(t.nsecsElapsed() / 1e6 / reads);
         if (bytes == 0) return 1;
     }
-    report("LoadSettings, 200 keys", median(load), "reading the file once", median(plain));
+    report("LoadSettings, 200 keys", Middle(load), "reading the file once", Middle(plain));
     return 0;
 }

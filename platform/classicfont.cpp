@@ -119,9 +119,13 @@ QString ClassicFontFamily() {
 void ApplyClassicFont() {
     const QString family = ClassicFontFamily();
     if (!family.isEmpty()) QFont::insertSubstitution(ClassicFamily, family);
+    QApplication::setFont(ClassicFont(ClassicPointSize));
+    QApplication::setStyle(new ClassicStyle(QApplication::style()->name()));
+}
+
+QFont ClassicFont(double points) {
     QFont font(ClassicFamily);
     font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(ClassicPointSize);
-    QApplication::setFont(font);
-    QApplication::setStyle(new ClassicStyle(QApplication::style()->name()));
+    font.setPointSizeF(points);
+    return font;
 }

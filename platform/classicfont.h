@@ -5,6 +5,7 @@
 // application that font at 8.25 pt, and wraps the application's style so that list
 // boxes, titled frames and dialog buttons keep the classic proportions. Call it once,
 // after the QApplication exists and before windows are made.
+#include <QFont>
 #include <QString>
 #include <QStringList>
 
@@ -13,3 +14,6 @@ QStringList ClassicFontFamilies();
 // The first of ClassicFontFamilies() that is installed ("" when none is).
 QString ClassicFontFamily();
 void ApplyClassicFont();
+// "MS Sans Serif" (a sans-serif where it is not installed) at `points`, for the windows
+// that name their font; 8.25 pt is the application's own size.
+QFont ClassicFont(double points = 8.25);

@@ -1,10 +1,12 @@
 #include "imagetoolbar.h"
 
+#include "platform/classicfont.h"
 #include "platform/error.h"
 #include "platform/system.h"
 #include "platform/twips.h"
 #include "shell/picturebutton.h"
 
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -50,14 +52,19 @@ Imagetoolbar::Imagetoolbar(QWidget* parent) : QWidget(parent) {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(192, 192, 192));
     setPalette(pal);
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(8.25);
+    QFont f = ClassicFont();
     f.setBold(true);
     setFont(f);
     setMouseTracking(true);
 
     // Design layout: the row, and below it the released and the pressed pictures, hidden.
+    // The row shows the released pictures, so each picture is loaded once for both.
+    std::array<QPixmap, 2 * ButtonCount> pictures;
+    for (int i = 0; i < ButtonCount; ++i) {
+        const QString name = QStringLiteral(":/toolbar/button%1").arg(i, 2, 10, QLatin1Char('0'));
+        pictures[i] = QPixmap(name + QStringLiteral(".png"));
+        pictures[ButtonCount + i] = QPixmap(name + QStringLiteral("down.png"));
+    }
     for (int row = 0; row < 3; ++row) {
         for (int i = 0; i < ButtonCount; ++i) {
             const int index = i + row * ReleasedOffset;
@@ -65,10 +72,7 @@ Imagetoolbar::Imagetoolbar(QWidget* parent) : QWidget(parent) {
             b->setGeometry(Twips::Rect(ButtonLeft + i * ButtonWidth,
                                        ButtonTop + row * (ButtonHeight + 60), ButtonWidth,
                                        ButtonHeight));
-            const QString name = QStringLiteral(":/toolbar/button%1%2.png")
-                                     .arg(i, 2, 10, QLatin1Char('0'))
-                                     .arg(row == 2 ? QStringLiteral("down") : QString());
-            b->SetPicture(QPixmap(name));
+            b->SetPicture(pictures[(row == 2 ? ButtonCount : 0) + i]);
             b->setVisible(row == 0 && visibleAtStart(i));
             buttons_[index] = b;
             if (row != 0) continue;
@@ -101,6 +105,11 @@ PictureButton* Imagetoolbar::Thebutton(int index) const {
 
 QString Imagetoolbar::HoverText(int index) {
     return index >= 0 && index < ButtonCount ? QLatin1String(hoverTexts[index]) : QString();
+}
+
+QIcon Imagetoolbar::ProgramIcon() {
+    initResources();
+    return QIcon(QStringLiteral(":/toolbar/button03.png"));
 }
 
 void Imagetoolbar::LayOutButtons() {

@@ -6,6 +6,7 @@
 #include <array>
 
 class PictureButton;
+class QIcon;
 class QLabel;
 class QTimer;
 
@@ -24,6 +25,8 @@ public:
     QTimer* Timer1() const { return timer1_; }
     // The hover text of a button of the row, "" for other indices.
     static QString HoverText(int index);
+    // The imaging button's picture, which stands for the program in every title bar.
+    static QIcon ProgramIcon();
 
     // Places the row from button 0 on (a gap before button 10), makes the toolbar one row
     // high and puts helpbox after the last button.

@@ -1,5 +1,6 @@
 #include "mdiform1.h"
 
+#include "platform/classicfont.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/twips.h"
@@ -115,10 +116,7 @@ void MDIForm1::buildStatusLine() {
     pal.setColor(QPalette::WindowText, QColor(128, 0, 0));
     picture1_->setPalette(pal);
     picture1_->setFixedHeight(Twips::ToPixels(270));
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(8.25);
-    picture1_->setFont(f);
+    picture1_->setFont(ClassicFont());
 
     auto label = [this](const char* name, double left, double width) {
         auto* l = new QLabel(picture1_);

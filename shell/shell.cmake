@@ -10,10 +10,6 @@ target_sources(filomat_shell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/support.h ${CMAKE_CURRENT_LIST_DIR}/support.cpp
   ${CMAKE_CURRENT_LIST_DIR}/icons/icons.qrc
 )
-# The engine's default workspace is taken at start-up once the engine is part of the build.
-if(EXISTS ${PROJECT_SOURCE_DIR}/platform/database.cmake)
-  target_compile_definitions(filomat_shell PRIVATE FILOMAT_HAS_ENGINE)
-endif()
 
 # Draws the toolbar pictures in shell/icons (run by hand after changing a picture:
 # build/bin/filomat_drawicons shell/icons).

@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "platform/dao.h"
 #include "platform/error.h"
 #include "platform/numbers.h"
 #include "platform/profile.h"
@@ -11,10 +12,6 @@
 #include "shell/mdiform1.h"
 
 #include <QFileInfo>
-
-#ifdef FILOMAT_HAS_ENGINE
-#include "platform/dao.h"
-#endif
 
 namespace {
 const char* const fileTypeNames[15] = {"tif",   "bmp",   "pcx",   "dcx",   "jpg",
@@ -73,10 +70,8 @@ MDIForm1* RunStartup(const QString& executablePath) {
     auto* form = new MDIForm1();
     if (!a.DriveSubstitution.isEmpty()) form->ShowDriveSubstitution(a.DriveSubstitution);
 
-        // From here on a failing step is passed over and the next one runs.
-#ifdef FILOMAT_HAS_ENGINE
+    // From here on a failing step is passed over and the next one runs.
     IgnoreErrors([&] { a.DefaultWorkspace = DefaultWorkspace(); });
-#endif
     IgnoreErrors([&] {
         a.Magnification = RoundToInt16OrZero(a.MagnificationSetting);
         if (a.Magnification == 0) a.Magnification = 48;

@@ -1,5 +1,6 @@
 #include "support.h"
 
+#include "platform/classicfont.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
 
@@ -25,9 +26,7 @@ Support::Support(QWidget* parent) : QWidget(parent, Qt::Window | Qt::MSWindowsFi
 
     label1_ = new QLabel(this);
     label1_->setObjectName(QStringLiteral("Label1"));
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSize(12);
+    QFont f = ClassicFont(12);
     f.setBold(true);
     label1_->setFont(f);
     label1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -3,34 +3,23 @@
 //  - appending a page to a 50-page G4 TIFF against libtiff's bare append, and the
 //    peak memory while appending.
 // Usage: bench_codecs [A4 G4 TIFF to use as the page]
+#include "bench/baretiff.h"
+#include "bench/benchutil.h"
 #include "platform/error.h"
 #include "platform/imagecodec.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <tiffio.h>
 #include <vector>
 
 namespace {
 
-double MedianMs(int rounds, const std::function<void()>& step) {
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer t;
-        t.start();
-        step();
-        times.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using bench::MedianMs;
 
 long StatusKb(const char* key) {
     QFile f(QStringLiteral("/proc/self/status"));
@@ -48,25 +37,11 @@ void ResetPeak() {
 
 // libtiff's bare append of one bilevel page: the baseline.
 void BareAppend(const QString& path, const QImage& mono, double dpi) {
-    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "a");
-    if (!tif) return;
     const int w = mono.width(), h = mono.height(), row = (w + 7) / 8;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(w));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(h));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(h));
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(dpi));
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(dpi));
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     std::vector<uint8_t> strip(size_t(row) * h);
     for (int y = 0; y < h; ++y)
         memcpy(strip.data() + size_t(y) * row, mono.constScanLine(y), size_t(row));
-    TIFFWriteEncodedStrip(tif, 0, strip.data(), tmsize_t(strip.size()));
-    TIFFWriteDirectory(tif);
-    TIFFClose(tif);
+    bench::BareG4Write(path, "a", strip.data(), uint32_t(w), uint32_t(h), float(dpi));
 }
 
 // libtiff's bare decode of the first page's strips: the decoding baseline.
