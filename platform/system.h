@@ -7,4 +7,6 @@ void DoEvents();
 void SetHourglass(bool busy);
 // The display's colour depth in bits per pixel.
 int DisplayColorBits();
+// The system's measurement setting: 1 inches, 2 metric (from the locale).
+int MeasurementSystem();
 } // namespace System
