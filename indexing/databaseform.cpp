@@ -1,5 +1,6 @@
 #include "databaseform.h"
 
+#include "platform/classicfont.h"
 #include "platform/dao.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
@@ -43,12 +44,6 @@ QString WithSeparator(const QString& path) {
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
 
-QFont SansSerif(double points) {
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(points);
-    return f;
-}
 } // namespace
 
 Databaseform::Databaseform(QWidget* parent) : QMainWindow(parent) {
@@ -140,7 +135,7 @@ void Databaseform::BuildControls() {
         label->setObjectName(QStringLiteral("Thelabel_%1").arg(l.index));
         label->setProperty("Index", l.index);
         label->setFrameShape(QFrame::Box);
-        label->setFont(SansSerif(12));
+        label->setFont(ClassicFont(12));
         white(label);
         label->setGeometry(Twips::Rect(l.left, 240, 1920, 300));
         label->setMouseTracking(true);
@@ -159,7 +154,7 @@ void Databaseform::BuildControls() {
 
     commentbox_ = new QLabel(client);
     commentbox_->setObjectName(QStringLiteral("Commentbox"));
-    commentbox_->setFont(SansSerif(9.75));
+    commentbox_->setFont(ClassicFont(9.75));
     commentbox_->setWordWrap(true);
     commentbox_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     commentbox_->setAttribute(Qt::WA_TranslucentBackground);
