@@ -1,6 +1,5 @@
 #pragma once
-// What the entry window needs of the main frame, the image windows and the filing
-// panel's helpers, gathered in one place.
+// What the entry window needs of the main frame and the image windows.
 #include <QString>
 
 class QMdiArea;
@@ -9,5 +8,4 @@ namespace EditformLinks {
 QMdiArea* MainArea();           // the main window's MDI area, nullptr when there is none
 QString CurrentImageFileName(); // FileName of the current image window's component, "" when none
 QString CurrentImageTag();      // Tag of the current image window's component, "" when none
-void ShowRecordImage(const QString& path);
 } // namespace EditformLinks
