@@ -1,5 +1,6 @@
 #include "savedirform.h"
 
+#include "indexing/editform_links.h"
 #include "indexing/filing.h"
 #include "indexing/filingcontext.h"
 #include "indexing/filingframe.h"
@@ -137,7 +138,7 @@ void Savedirform::Load() {
 
     QWidget* frame = this;
     QWidget* entry = EntryWindow();
-    if (auto* area = qobject_cast<QMdiArea*>(ChildWindowArea())) {
+    if (QMdiArea* area = EditformLinks::MainArea()) {
         QMdiSubWindow* sub =
             area->addSubWindow(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                          Qt::WindowCloseButtonHint);
