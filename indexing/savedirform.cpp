@@ -4,6 +4,7 @@
 #include "indexing/filing.h"
 #include "indexing/filingcontext.h"
 #include "indexing/filingframe.h"
+#include "indexing/filingplace.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/filelists.h"
@@ -39,13 +40,6 @@ QString EntryDirectoryLabel() {
 
 QString WithSeparator(const QString& path) {
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
-}
-
-template <typename W>
-W* Place(W* w, const char* name, double left, double top, double width, double height) {
-    w->setObjectName(QString::fromLatin1(name));
-    w->setGeometry(Twips::Rect(left, top, width, height));
-    return w;
 }
 } // namespace
 
