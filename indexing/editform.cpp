@@ -65,10 +65,12 @@ Editform* Editform::ShowForm() {
     Editform* form = Load();
     if (!form) return nullptr;
     if (QMdiArea* area = form->mdiArea()) {
+        // Becoming the active child window runs Activate; a window already active runs it here.
+        const bool wasActive = area->activeSubWindow() == form;
         form->show();
         if (area->activeSubWindow() != form)
             area->setActiveSubWindow(form);
-        else
+        else if (wasActive)
             form->Activate();
     } else {
         form->show();

@@ -1,7 +1,6 @@
 #include "editform_links.h"
 
 #include "imaging/frmimage.h"
-#include "imaging/opening.h"
 #include "platform/imageman.h"
 #include "shell/appstate.h"
 #include "shell/mdiform1.h"
@@ -25,10 +24,6 @@ QString CurrentImageFileName() {
 QString CurrentImageTag() {
     frmImage* w = App().CurrentImage;
     return w && w->ImageMan1() ? w->ImageMan1()->Tag() : QString();
-}
-
-void ShowRecordImage(const QString& path) {
-    ::ShowRecordImage(path);
 }
 
 } // namespace EditformLinks

@@ -1,13 +1,14 @@
 #pragma once
-// What the entry window needs of the main frame, the image windows and the filing
-// panel's helpers, gathered in one place.
+// What the entry window and the document directory window need of the main frame and
+// the image windows.
 #include <QString>
 
 class QMdiArea;
 
 namespace EditformLinks {
-QMdiArea* MainArea();           // the main window's MDI area, nullptr when there is none
+// The main window's MDI area (also a plain main window's central one), nullptr when there
+// is none: then windows stand alone.
+QMdiArea* MainArea();
 QString CurrentImageFileName(); // FileName of the current image window's component, "" when none
 QString CurrentImageTag();      // Tag of the current image window's component, "" when none
-void ShowRecordImage(const QString& path);
 } // namespace EditformLinks

@@ -101,11 +101,6 @@ bool Editform::RunLoadSequence() {
 
     SetWindowSize(layout_.windowWidth(), layout_.windowHeight);
     move(Twips::ToPixels(Twips::ScreenWidth() - 60) - this->width(), Twips::ToPixels(15));
-    QLabel* dirbox = filing_->Dirbox();
-    dirbox->setAutoFillBackground(true);
-    QPalette pal = dirbox->palette();
-    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
-    dirbox->setPalette(pal);
     hourglass.Stop();
     IgnoreErrors([&] { filing_->SetupFromSettings(); });
     return true;

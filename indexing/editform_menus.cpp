@@ -1,6 +1,6 @@
 // The menu bar of the entry window.
 #include "editform.h"
-#include "editform_links.h"
+#include "imaging/opening.h"
 #include "platform/dialogs.h"
 #include "shell/appstate.h"
 
@@ -138,5 +138,5 @@ void Editform::FillWindowsMenu(QMenu* menu) {
 }
 
 void Editform::ShowImage() {
-    if (QLineEdit* box = ImagefileBox()) EditformLinks::ShowRecordImage(box->text());
+    if (QLineEdit* box = ImagefileBox()) ShowRecordImage(box->text());
 }

@@ -3,11 +3,8 @@
 #include "imaging/frmimage.h"
 #include "indexing/editform.h"
 #include "shell/appstate.h"
-#include "shell/mdiform1.h"
 
 #include <QLineEdit>
-#include <QMainWindow>
-#include <QMdiArea>
 
 QLineEdit* RecordImagefileBox() {
     Editform* entry = Editform::Instance();
@@ -29,10 +26,4 @@ ImageMan* CurrentImageComponent() {
 
 void SetCurrentImageCaption(const QString& caption) {
     if (App().CurrentImage) App().CurrentImage->SetCaption(caption);
-}
-
-QWidget* ChildWindowArea() {
-    if (QMdiArea* area = MainMdiArea()) return area;
-    auto* main = qobject_cast<QMainWindow*>(App().MainWindow);
-    return main ? qobject_cast<QMdiArea*>(main->centralWidget()) : nullptr;
 }

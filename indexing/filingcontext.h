@@ -18,5 +18,3 @@ FilingFrame* EntryFilingPanel();
 ImageMan* CurrentImageComponent();
 // Sets the current image window's caption.
 void SetCurrentImageCaption(const QString& caption);
-// The main window's area for child windows, or nullptr (then windows stand alone).
-QWidget* ChildWindowArea();

@@ -3,6 +3,7 @@
 #include "indexing/filing.h"
 #include "indexing/filingcommit.h"
 #include "indexing/filingcontext.h"
+#include "indexing/filingplace.h"
 #include "indexing/numbering.h"
 #include "platform/dialogs.h"
 #include "platform/imageman.h"
@@ -38,13 +39,6 @@ void SetTextColour(QWidget* w, const QColor& c) {
     p.setColor(QPalette::ButtonText, c);
     p.setColor(QPalette::Text, c);
     w->setPalette(p);
-}
-
-template <typename W>
-W* Place(W* w, const char* name, double left, double top, double width, double height) {
-    w->setObjectName(QString::fromLatin1(name));
-    w->setGeometry(Twips::Rect(left, top, width, height));
-    return w;
 }
 } // namespace
 

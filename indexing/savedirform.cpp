@@ -1,8 +1,10 @@
 #include "savedirform.h"
 
+#include "indexing/editform_links.h"
 #include "indexing/filing.h"
 #include "indexing/filingcontext.h"
 #include "indexing/filingframe.h"
+#include "indexing/filingplace.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/filelists.h"
@@ -38,13 +40,6 @@ QString EntryDirectoryLabel() {
 
 QString WithSeparator(const QString& path) {
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
-}
-
-template <typename W>
-W* Place(W* w, const char* name, double left, double top, double width, double height) {
-    w->setObjectName(QString::fromLatin1(name));
-    w->setGeometry(Twips::Rect(left, top, width, height));
-    return w;
 }
 } // namespace
 
@@ -137,7 +132,7 @@ void Savedirform::Load() {
 
     QWidget* frame = this;
     QWidget* entry = EntryWindow();
-    if (auto* area = qobject_cast<QMdiArea*>(ChildWindowArea())) {
+    if (QMdiArea* area = EditformLinks::MainArea()) {
         QMdiSubWindow* sub =
             area->addSubWindow(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                          Qt::WindowCloseButtonHint);

@@ -69,3 +69,21 @@ struct EditformFixture {
         return Scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
     }
 };
+
+// A fresh fixture and scripted dialogs for each test function of a test class that derives
+// from this: Start() in its init(), Stop() in its cleanup().
+template <class Fixture> struct ScriptedFixture {
+    std::unique_ptr<Fixture> fx;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<ScriptedDialogs::Scope> scope;
+
+    void Start() {
+        fx = std::make_unique<Fixture>();
+        dialogs = ScriptedDialogs();
+        scope = std::make_unique<ScriptedDialogs::Scope>(dialogs);
+    }
+    void Stop() {
+        scope.reset();
+        fx.reset();
+    }
+};

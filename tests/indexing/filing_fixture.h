@@ -17,7 +17,6 @@
 #include <QSize>
 #include <tiffio.h>
 
-void RegisterIndexingCommands();
 void RegisterImagingCommands();
 
 struct FilingFixture : EditformFixture {
@@ -31,14 +30,12 @@ struct FilingFixture : EditformFixture {
         App().DestFileType = QStringLiteral("TIF");
         App().ZoomFactor = 1;
         App().Magnification = 48;
-        App().IniFile = dir.filePath(QStringLiteral("filomat.ini"));
         App().AppPath = dir.path() + QLatin1Char('/');
         scans = dir.filePath(QStringLiteral("scans"));
         docs = dir.filePath(QStringLiteral("docs"));
         QDir().mkpath(scans);
         QDir().mkpath(docs);
         RegisterImagingCommands();
-        RegisterIndexingCommands();
     }
     ~FilingFixture() {
         App().Unload(QStringLiteral("Savedirform"));

@@ -59,11 +59,8 @@ QStringList CutCaptions(QWidget* window) {
 }
 } // namespace
 
-class TestCaptions : public QObject {
+class TestCaptions : public QObject, ScriptedFixture<FilingFixture> {
     Q_OBJECT
-    std::unique_ptr<FilingFixture> fx;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<ScriptedDialogs::Scope> scope;
     QFont savedFont;
     QString savedStyle;
 
@@ -84,14 +81,8 @@ private slots:
         QApplication::setFont(savedFont);
         QFont::removeSubstitutions(QStringLiteral("MS Sans Serif"));
     }
-    void init() {
-        fx = std::make_unique<FilingFixture>();
-        scope = std::make_unique<ScriptedDialogs::Scope>(dialogs);
-    }
-    void cleanup() {
-        scope.reset();
-        fx.reset();
-    }
+    void init() { Start(); }
+    void cleanup() { Stop(); }
 
     void filingPanelCaptionsFit_data() {
         QTest::addColumn<int>("format");

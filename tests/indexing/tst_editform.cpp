@@ -26,11 +26,8 @@ void Hover(QWidget* w) {
 }
 } // namespace
 
-class TestEditform : public QObject {
+class TestEditform : public QObject, ScriptedFixture<EditformFixture> {
     Q_OBJECT
-    std::unique_ptr<EditformFixture> fx;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<ScriptedDialogs::Scope> scope;
     int databaseformShown = 0;
 
     Editform* Open(const QString& table, const FieldList& fields) {
@@ -41,16 +38,11 @@ class TestEditform : public QObject {
 
 private slots:
     void init() {
-        fx = std::make_unique<EditformFixture>();
-        dialogs = ScriptedDialogs();
-        scope = std::make_unique<ScriptedDialogs::Scope>(dialogs);
+        Start();
         databaseformShown = 0;
         App().Commands[QStringLiteral("ShowDatabaseform")] = [this] { ++databaseformShown; };
     }
-    void cleanup() {
-        scope.reset();
-        fx.reset();
-    }
+    void cleanup() { Stop(); }
 
     void windowHeightAndScrollBar_data() {
         QTest::addColumn<int>("fields");

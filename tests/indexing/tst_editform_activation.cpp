@@ -11,11 +11,8 @@
 #include <QFile>
 #include <QLineEdit>
 
-class TestEditformActivation : public QObject {
+class TestEditformActivation : public QObject, ScriptedFixture<EditformFixture> {
     Q_OBJECT
-    std::unique_ptr<EditformFixture> fx;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<ScriptedDialogs::Scope> scope;
     QString imageA, imageB, imageC;
 
     // The image on screen, then the entry window brought forward as F11 does.
@@ -28,9 +25,7 @@ class TestEditformActivation : public QObject {
 
 private slots:
     void init() {
-        fx = std::make_unique<EditformFixture>();
-        dialogs = ScriptedDialogs();
-        scope = std::make_unique<ScriptedDialogs::Scope>(dialogs);
+        Start();
         imageA = TestMain::TestData(QStringLiteral("tiff/group4_6x4.tif"));
         imageB = TestMain::TestData(QStringLiteral("tiff/group3_1d.tif"));
         imageC = TestMain::TestData(QStringLiteral("tiff/group3_2d.tif"));
@@ -41,10 +36,7 @@ private slots:
             fx->Exec(QStringLiteral("INSERT INTO Docs (Imagefile, Title) VALUES (?, ?)"),
                      {r[0], r[1]});
     }
-    void cleanup() {
-        scope.reset();
-        fx.reset();
-    }
+    void cleanup() { Stop(); }
 
     void looksUpTheRowsOfTheShownImage() {
         Editform* form = ShowWith(imageA);

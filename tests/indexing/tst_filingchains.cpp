@@ -6,11 +6,8 @@
 
 #include <QMdiArea>
 
-class TestFilingChains : public QObject {
+class TestFilingChains : public QObject, ScriptedFixture<FilingFixture> {
     Q_OBJECT
-    std::unique_ptr<FilingFixture> fx;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<ScriptedDialogs::Scope> scope;
     Editform* form = nullptr;
 
     QStringList Texts() const {
@@ -40,15 +37,10 @@ class TestFilingChains : public QObject {
 
 private slots:
     void init() {
-        fx = std::make_unique<FilingFixture>();
-        dialogs = ScriptedDialogs();
-        scope = std::make_unique<ScriptedDialogs::Scope>(dialogs);
+        Start();
         QVERIFY(fx->OpenEntry());
     }
-    void cleanup() {
-        scope.reset();
-        fx.reset();
-    }
+    void cleanup() { Stop(); }
 
     void updateNextStopsOnABadNumber() {
         const QStringList scans = Batch(2);

@@ -3,11 +3,8 @@
 #include "filing_fixture.h"
 #include "tests/testmain.h"
 
-class TestFilingCommit : public QObject {
+class TestFilingCommit : public QObject, ScriptedFixture<FilingFixture> {
     Q_OBJECT
-    std::unique_ptr<FilingFixture> fx;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<ScriptedDialogs::Scope> scope;
     Editform* form = nullptr;
     FilingFrame* panel = nullptr;
 
@@ -25,17 +22,12 @@ class TestFilingCommit : public QObject {
 
 private slots:
     void init() {
-        fx = std::make_unique<FilingFixture>();
-        dialogs = ScriptedDialogs();
-        scope = std::make_unique<ScriptedDialogs::Scope>(dialogs);
+        Start();
         form = fx->OpenEntry();
         QVERIFY(form);
         panel = fx->Panel();
     }
-    void cleanup() {
-        scope.reset();
-        fx.reset();
-    }
+    void cleanup() { Stop(); }
 
     void commitNewFilesTheImage() {
         fx->Show(fx->Scan("IMG1.TIF", QSize(40, 30)));

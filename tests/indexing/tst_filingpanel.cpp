@@ -8,11 +8,8 @@
 
 #include <QComboBox>
 
-class TestFilingPanel : public QObject {
+class TestFilingPanel : public QObject, ScriptedFixture<FilingFixture> {
     Q_OBJECT
-    std::unique_ptr<FilingFixture> fx;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<ScriptedDialogs::Scope> scope;
 
     void Setting(const QString& key, const QString& value) {
         QVERIFY(Profile::Write("EditSetup", key, value, App().IniFile));
@@ -27,15 +24,8 @@ class TestFilingPanel : public QObject {
     }
 
 private slots:
-    void init() {
-        fx = std::make_unique<FilingFixture>();
-        dialogs = ScriptedDialogs();
-        scope = std::make_unique<ScriptedDialogs::Scope>(dialogs);
-    }
-    void cleanup() {
-        scope.reset();
-        fx.reset();
-    }
+    void init() { Start(); }
+    void cleanup() { Stop(); }
 
     void setupFromSettings_data() {
         QTest::addColumn<QString>("destFile");

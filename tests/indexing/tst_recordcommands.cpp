@@ -4,11 +4,8 @@
 
 #include <QLineEdit>
 
-class TestRecordCommands : public QObject {
+class TestRecordCommands : public QObject, ScriptedFixture<EditformFixture> {
     Q_OBJECT
-    std::unique_ptr<EditformFixture> fx;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<ScriptedDialogs::Scope> scope;
     Editform* form = nullptr;
 
     // Docs(Imagefile, Title, Pages) with the given titles, one row each.
@@ -26,15 +23,10 @@ class TestRecordCommands : public QObject {
 
 private slots:
     void init() {
-        fx = std::make_unique<EditformFixture>();
-        dialogs = ScriptedDialogs();
-        scope = std::make_unique<ScriptedDialogs::Scope>(dialogs);
+        Start();
         form = nullptr;
     }
-    void cleanup() {
-        scope.reset();
-        fx.reset();
-    }
+    void cleanup() { Stop(); }
 
     void browsingStopsAtBothEnds() {
         OpenDocs({"one", "two", "three"});
