@@ -6,6 +6,7 @@
 #include "platform/system.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
+#include "shell/mdiform1.h"
 #include "shell/picturebutton.h"
 
 #include <QCloseEvent>
@@ -119,7 +120,7 @@ Editform::Editform(QWidget* parent) : QMdiSubWindow(parent), binder_(this) {
                 if (!(before & Qt::WindowActive) && (now & Qt::WindowActive) && !closing_)
                     Activate();
             });
-    if (QMdiArea* area = EditformLinks::MainArea()) area->addSubWindow(this);
+    if (QMdiArea* area = MainMdiArea()) area->addSubWindow(this);
 }
 
 void Editform::BuildControls() {

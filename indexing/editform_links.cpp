@@ -3,18 +3,8 @@
 #include "imaging/frmimage.h"
 #include "platform/imageman.h"
 #include "shell/appstate.h"
-#include "shell/mdiform1.h"
-
-#include <QMainWindow>
-#include <QMdiArea>
 
 namespace EditformLinks {
-
-QMdiArea* MainArea() {
-    if (QMdiArea* area = MainMdiArea()) return area;
-    auto* main = qobject_cast<QMainWindow*>(App().MainWindow);
-    return main ? qobject_cast<QMdiArea*>(main->centralWidget()) : nullptr;
-}
 
 QString CurrentImageFileName() {
     frmImage* w = App().CurrentImage;

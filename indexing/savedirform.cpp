@@ -1,6 +1,5 @@
 #include "savedirform.h"
 
-#include "indexing/editform_links.h"
 #include "indexing/filing.h"
 #include "indexing/filingcontext.h"
 #include "indexing/filingframe.h"
@@ -11,6 +10,7 @@
 #include "platform/profile.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
+#include "shell/mdiform1.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -132,7 +132,7 @@ void Savedirform::Load() {
 
     QWidget* frame = this;
     QWidget* entry = EntryWindow();
-    if (QMdiArea* area = EditformLinks::MainArea()) {
+    if (QMdiArea* area = MainMdiArea()) {
         QMdiSubWindow* sub =
             area->addSubWindow(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                          Qt::WindowCloseButtonHint);

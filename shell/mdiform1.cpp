@@ -169,8 +169,10 @@ MDIForm1* MainForm() {
 }
 
 QMdiArea* MainMdiArea() {
-    MDIForm1* f = MainForm();
-    return f ? f->MdiArea() : nullptr;
+    if (MDIForm1* f = MainForm()) return f->MdiArea();
+    // A plain main window whose central widget is the area (benchmarks build one).
+    auto* main = qobject_cast<QMainWindow*>(App().MainWindow);
+    return main ? qobject_cast<QMdiArea*>(main->centralWidget()) : nullptr;
 }
 
 QString ActiveChildTag() {
