@@ -3,8 +3,8 @@
 #include "imaging/opening.h"
 #include "platform/dialogs.h"
 #include "shell/appstate.h"
+#include "shell/mdiform1.h"
 
-#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
@@ -92,9 +92,7 @@ QMenu* Editform::BuildFileMenu() {
     AddEntry(this, m, {"mnuImaging", "&Imaging", QKeySequence(Qt::Key_F12)},
              [this] { ShowImage(); });
     m->addSeparator();
-    AddEntry(this, m, {"mnuExit", "E&xit", {}}, [] {
-        if (!App().Run(QStringLiteral("Exit"))) QCoreApplication::exit(0);
-    });
+    AddEntry(this, m, {"mnuExit", "E&xit", {}}, [] { EndProgram(); });
     return m;
 }
 
