@@ -2,6 +2,7 @@
 
 #include "platform/dao.h"
 #include "platform/error.h"
+#include "platform/imagecodec.h"
 #include "platform/profile.h"
 
 #include <QDate>
@@ -12,7 +13,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRandomGenerator>
-#include <tiffio.h>
 
 namespace Demo {
 namespace {
@@ -177,41 +177,24 @@ QImage LetterPage(const QString& sender, const QString& date, int page, int page
 }
 
 void WriteBilevelTiff(const QString& path, const QList<QImage>& pages, int dpi) {
+    // All pages go to a file beside the target, which replaces it only when complete.
     const QString tmp = path + QStringLiteral(".part");
-    TIFF* tif = TIFFOpen(QFile::encodeName(tmp).constData(), "w");
-    if (!tif)
-        throw Error(ErrorNumber::PermissionDenied, QStringLiteral("Cannot write '%1'.").arg(path));
-    bool ok = true;
-    for (int n = 0; n < pages.size() && ok; ++n) {
-        const QImage grey = pages[n].convertToFormat(QImage::Format_Grayscale8);
-        const int w = grey.width(), h = grey.height();
-        TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(w));
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(h));
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-        TIFFSetField(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
-        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(h));
-        TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(dpi));
-        TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(dpi));
-        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-        TIFFSetField(tif, TIFFTAG_PAGENUMBER, uint16_t(n), uint16_t(pages.size()));
-        QByteArray row((w + 7) / 8, '\0');
-        for (int yy = 0; yy < h && ok; ++yy) {
-            const uchar* src = grey.constScanLine(yy);
-            row.fill('\0');
-            for (int x = 0; x < w; ++x)
-                if (src[x] < 128) row[x >> 3] = char(uchar(row[x >> 3]) | (0x80 >> (x & 7)));
-            ok = TIFFWriteScanline(tif, row.data(), uint32_t(yy), 0) == 1;
+    QFile::remove(tmp);
+    try {
+        for (int n = 0; n < pages.size(); ++n) {
+            ImagePage page;
+            page.image = pages[n].convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+            page.dpiX = page.dpiY = dpi;
+            page.colorCount = 2;
+            page.bitsPerPixel = 1;
+            Codecs::WritePage(tmp, page, n > 0, QStringLiteral("tif"));
         }
-        ok = ok && TIFFWriteDirectory(tif) == 1;
+    } catch (const Error&) {
+        QFile::remove(tmp);
+        throw Error(ErrorNumber::PermissionDenied, QStringLiteral("Cannot write '%1'.").arg(path));
     }
-    TIFFClose(tif);
     QFile::remove(path);
-    if (!ok || !QFile::rename(tmp, path)) {
+    if (!QFile::rename(tmp, path)) {
         QFile::remove(tmp);
         throw Error(ErrorNumber::PermissionDenied, QStringLiteral("Cannot write '%1'.").arg(path));
     }
