@@ -1,7 +1,7 @@
 #include "registry.h"
 
 #include "frmimage.h"
-#include "indexing/numbering.h"
+#include "shell/numbering.h"
 #include "platform/error.h"
 #include "platform/imageman.h"
 #include "platform/numbers.h"
@@ -20,10 +20,6 @@ void EnsureTables() {
         a.ImageWindows.resize(a.ImageSlotFree.size());
 }
 
-frmImage* Current() {
-    if (!App().CurrentImage) throw Error(91, QStringLiteral("Object variable not set"));
-    return App().CurrentImage;
-}
 } // namespace
 
 void SetToolbarButtonVisible(int index, bool visible) {
@@ -75,9 +71,9 @@ void NewImageWindow() {
 void UpdatePageStatus() {
     AppState& a = App();
     a.PageStatusText.clear();
-    IgnoreErrors([] { App().CurrentImageFile = CurrentImageMan()->FileName(); });
-    IgnoreErrors([] {
-        ImageMan* im = CurrentImageMan();
+    ImageMan* im = CurrentImageComponent();
+    if (im) IgnoreErrors([im] { App().CurrentImageFile = im->FileName(); });
+    if (im) IgnoreErrors([im] {
         const int count = im->PageCount();
         const bool paged = count >= 2;
         for (int i = 10; i <= 13; ++i)
@@ -86,7 +82,7 @@ void UpdatePageStatus() {
             App().PageStatusText = QStringLiteral(" Page %1 of %2").arg(im->Page() + 1).arg(count);
     });
     a.ZoomFactor = 1;
-    IgnoreErrors([] { Current()->ImageMan1()->setFocus(); });
+    if (im) im->setFocus();
 }
 
 frmImage* DefaultImageWindow() {
@@ -145,8 +141,8 @@ QList<frmImage*> OpenImageWindows() {
     return list;
 }
 
-ImageMan* CurrentImageMan() {
-    return Current()->ImageMan1();
+ImageMan* CurrentImageComponent() {
+    return App().CurrentImage ? App().CurrentImage->ImageMan1() : nullptr;
 }
 
 void ApplyMagnification(ImageMan* image) {

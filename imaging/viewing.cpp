@@ -3,7 +3,7 @@
 #include "frmimage.h"
 #include "imaging/browsing.h"
 #include "imaging/registry.h"
-#include "indexing/numbering.h"
+#include "shell/numbering.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/imageman.h"

@@ -10,6 +10,7 @@
 #include "platform/profile.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
+#include "shell/forms.h"
 #include "shell/mdiform1.h"
 
 #include <QComboBox>
@@ -44,12 +45,9 @@ QString WithSeparator(const QString& path) {
 } // namespace
 
 Savedirform* Savedirform::ShowWindow() {
-    auto* form = qobject_cast<Savedirform*>(App().Form(FormName));
-    if (!form) {
-        form = new Savedirform();
-        App().Forms[FormName] = form;
-        form->Load();
-    }
+    bool made = false;
+    auto* form = LoadForm<Savedirform>(FormName, [] { return new Savedirform; }, &made);
+    if (made) form->Load();
     QWidget* frame = form->Frame();
     frame->show();
     frame->raise();

@@ -34,15 +34,28 @@ constexpr int ReadOnlyDatabase = 3027;
 } // namespace ErrorNumber
 
 // Runs one step of a handler that ignores errors and goes on with the next step.
-// Returns true when the step succeeded. Catches our Error and any std::exception.
+// Returns true when the step succeeded. Only our Error is ignored: anything else is a
+// fault of the program and goes on to the caller, up to RunHandler.
 inline bool IgnoreErrors(const std::function<void()>& step) {
     try {
         step();
         return true;
-    } catch (const std::exception&) {
+    } catch (const Error&) {
         return false;
     }
 }
+
+// The top-level handler of the program's own faults (an exception other than Error that
+// no handler caught). The default one logs the text; tests install one that fails.
+using UnexpectedErrorHandler = std::function<void(const QString& what)>;
+// Installs handler; an empty one puts back the default.
+void SetUnexpectedErrorHandler(UnexpectedErrorHandler handler);
+void ReportUnexpectedError(const QString& what);
+
+// Runs an event handler (a menu entry, a toolbar button) where no exception may escape
+// into the window system: an Error that its steps left over is logged and passed over,
+// anything else goes to the top-level handler.
+void RunHandler(const std::function<void()>& handler);
 
 // Runs a step and hands back the error it raised, if any (number 0 when none).
 inline Error CatchError(const std::function<void()>& step) {

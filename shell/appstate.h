@@ -92,14 +92,10 @@ struct AppState {
     QString HelpFile;                       // AppPath + base name + ".html"
     QWidget* MainWindow = nullptr;          // MDIForm1
 
-    // Windows reach each other by name through these two tables, which app/ wires
-    // at start: Forms holds each loaded window ("Editform", "Litesearch", "Databaseform",
-    // "Savedirform", "SetupForm", "Support", "Openfile", ...); Commands holds the
-    // operations one window asks of another ("ShowEditform", "ShowDatabaseform", ...).
+    // Each loaded window by name ("Editform", "Litesearch", "Databaseform", "Savedirform",
+    // "SetupForm", "Support", "Openfile", ...), kept through shell/forms.h. The operations
+    // one window asks of another go through the typed ports of shell/ports/.
     QMap<QString, QPointer<QWidget>> Forms;
-    QMap<QString, std::function<void()>> Commands;
-    // Runs a command; returns false (doing nothing) when no window has defined it yet.
-    bool Run(const QString& command) const;
     // The loaded window of that name, or nullptr.
     QWidget* Form(const QString& name) const;
     // Closes and deletes a loaded window ("unloads" it) so that it rebuilds when next shown.

@@ -1,4 +1,4 @@
-#include "indexing/numbering.h"
+#include "shell/numbering.h"
 #include "platform/dialogs.h"
 #include "tests/testmain.h"
 
