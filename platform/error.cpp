@@ -1,6 +1,7 @@
 #include "error.h"
 
 #include <QtGlobal>
+#include <utility>
 
 namespace {
 UnexpectedErrorHandler& handler() {
@@ -9,8 +10,8 @@ UnexpectedErrorHandler& handler() {
 }
 } // namespace
 
-void SetUnexpectedErrorHandler(UnexpectedErrorHandler h) {
-    handler() = std::move(h);
+UnexpectedErrorHandler SetUnexpectedErrorHandler(UnexpectedErrorHandler h) {
+    return std::exchange(handler(), std::move(h));
 }
 
 void ReportUnexpectedError(const QString& what) {

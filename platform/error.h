@@ -48,8 +48,8 @@ inline bool IgnoreErrors(const std::function<void()>& step) {
 // The top-level handler of the program's own faults (an exception other than Error that
 // no handler caught). The default one logs the text; tests install one that fails.
 using UnexpectedErrorHandler = std::function<void(const QString& what)>;
-// Installs handler; an empty one puts back the default.
-void SetUnexpectedErrorHandler(UnexpectedErrorHandler handler);
+// Installs handler (an empty one puts back the default) and returns the one before.
+UnexpectedErrorHandler SetUnexpectedErrorHandler(UnexpectedErrorHandler handler);
 void ReportUnexpectedError(const QString& what);
 
 // Runs an event handler (a menu entry, a toolbar button) where no exception may escape

@@ -2,6 +2,7 @@
 // An entry window on a temporary archive, an image window showing generated scans,
 // a settings file and a document directory, for the tests of filing.
 #include "editform_fixture.h"
+#include "shell/ports/indexingport.h"
 #include "imaging/frmimage.h"
 #include "imaging/opening.h"
 #include "indexing/filing.h"
@@ -16,8 +17,6 @@
 #include <QPushButton>
 #include <QSize>
 #include <tiffio.h>
-
-void RegisterImagingCommands();
 
 struct FilingFixture : EditformFixture {
     QString scans, docs;
@@ -35,7 +34,6 @@ struct FilingFixture : EditformFixture {
         docs = dir.filePath(QStringLiteral("docs"));
         QDir().mkpath(scans);
         QDir().mkpath(docs);
-        RegisterImagingCommands();
     }
     ~FilingFixture() {
         App().Unload(QStringLiteral("Savedirform"));
@@ -108,7 +106,7 @@ struct FilingFixture : EditformFixture {
     Editform* OpenEntry() {
         Create(QStringLiteral("Docs"),
                {{"Imagefile", "TEXT(255)"}, {"Title", "TEXT(50)"}, {"Pages", "LONG"}});
-        App().Run(QStringLiteral("ShowEditform"));
+        Indexing().ShowEditform();
         return Editform::Instance();
     }
     FilingFrame* Panel() const { return Editform::Instance()->Filing(); }

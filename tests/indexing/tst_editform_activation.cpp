@@ -1,6 +1,7 @@
 // The entry window looking up the records of the image on screen each time it is
 // activated, with real image windows on real images.
 #include "editform_fixture.h"
+#include "shell/ports/indexingport.h"
 #include "imaging/frmimage.h"
 #include "imaging/opening.h"
 #include "indexing/filingframe.h"
@@ -18,7 +19,7 @@ class TestEditformActivation : public QObject, ScriptedFixture<EditformFixture> 
     // The image on screen, then the entry window brought forward as F11 does.
     Editform* ShowWith(const QString& image) {
         ShowRecordImage(image);
-        App().Run(QStringLiteral("ShowEditform"));
+        Indexing().ShowEditform();
         return Editform::Instance();
     }
     static QString Title(Editform* f) { return f->Entry(1)->text(); }
@@ -103,7 +104,7 @@ private slots:
     void componentTagNamesTheFiledImage() {
         ShowRecordImage(imageC);
         App().CurrentImage->ImageMan1()->SetTag(QStringLiteral("/docs/ABC00001.tif"));
-        App().Run(QStringLiteral("ShowEditform"));
+        Indexing().ShowEditform();
         Editform* form = Editform::Instance();
         QVERIFY(form);
         QCOMPARE(form->ImagefileBox()->text(), QStringLiteral("/docs/ABC00001.tif"));
