@@ -28,8 +28,6 @@
 #include <sqlite3.h>
 #include <vector>
 
-
-
 namespace {
 
 using bench::WarmMedianMs;

@@ -4,13 +4,13 @@
 #include "imaging/openfile.h"
 #include "imaging/opening.h"
 #include "imaging/registry.h"
-#include "shell/numbering.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/filelists.h"
 #include "platform/imageman.h"
 #include "platform/system.h"
 #include "shell/appstate.h"
+#include "shell/numbering.h"
 
 #include <QFileInfo>
 #include <QLineEdit>

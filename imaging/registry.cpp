@@ -1,7 +1,6 @@
 #include "registry.h"
 
 #include "frmimage.h"
-#include "shell/numbering.h"
 #include "platform/error.h"
 #include "platform/imageman.h"
 #include "platform/numbers.h"
@@ -9,6 +8,7 @@
 #include "platform/twips.h"
 #include "shell/appstate.h"
 #include "shell/mdiform1.h"
+#include "shell/numbering.h"
 #include "shell/picturebutton.h"
 
 namespace {
@@ -73,14 +73,16 @@ void UpdatePageStatus() {
     a.PageStatusText.clear();
     ImageMan* im = CurrentImageComponent();
     if (im) IgnoreErrors([im] { App().CurrentImageFile = im->FileName(); });
-    if (im) IgnoreErrors([im] {
-        const int count = im->PageCount();
-        const bool paged = count >= 2;
-        for (int i = 10; i <= 13; ++i)
-            SetToolbarButtonVisible(i, paged);
-        if (paged)
-            App().PageStatusText = QStringLiteral(" Page %1 of %2").arg(im->Page() + 1).arg(count);
-    });
+    if (im)
+        IgnoreErrors([im] {
+            const int count = im->PageCount();
+            const bool paged = count >= 2;
+            for (int i = 10; i <= 13; ++i)
+                SetToolbarButtonVisible(i, paged);
+            if (paged)
+                App().PageStatusText =
+                    QStringLiteral(" Page %1 of %2").arg(im->Page() + 1).arg(count);
+        });
     a.ZoomFactor = 1;
     if (im) im->setFocus();
 }

@@ -4,11 +4,11 @@
 
 #include "indexing/filingcontext.h"
 #include "indexing/filingframe.h"
-#include "shell/numbering.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/system.h"
 #include "shell/appstate.h"
+#include "shell/numbering.h"
 #include "shell/ports/imagingport.h"
 
 #include <QLabel>

@@ -1,5 +1,6 @@
 #include "databaseform.h"
 
+#include "indexing/editform.h"
 #include "platform/classicfont.h"
 #include "platform/dao.h"
 #include "platform/dialogs.h"
@@ -9,7 +10,6 @@
 #include "platform/system.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
-#include "indexing/editform.h"
 #include "shell/forms.h"
 #include "shell/menuentry.h"
 #include "shell/ports/imagingport.h"
@@ -84,19 +84,21 @@ void Databaseform::BuildMenus() {
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("mnuFile"));
     AddMenuEntry(file, "mnuQuery2", QStringLiteral("&Query "), QKeySequence(Qt::Key_F8),
-        [] { Query().ShowLitesearch(); });
-    AddMenuEntry(file, "mnuDataEdit", QStringLiteral("Data &Edit and Indexing"), QKeySequence(Qt::Key_F11),
-        [] { Editform::ShowForm(); });
+                 [] { Query().ShowLitesearch(); });
+    AddMenuEntry(file, "mnuDataEdit", QStringLiteral("Data &Edit and Indexing"),
+                 QKeySequence(Qt::Key_F11), [] { Editform::ShowForm(); });
     AddMenuEntry(file, "mnuImaging", QStringLiteral("&Imaging"), QKeySequence(Qt::Key_F12),
-        [this] { ImagingMenu(); });
+                 [this] { ImagingMenu(); });
     file->addSeparator();
     AddMenuEntry(file, "exitmenu", QStringLiteral("E&xit"), {}, [] { ShellOps().EndProgram(); });
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("helpmenu"));
-    AddMenuEntry(help, "helpsubmenu1", QStringLiteral("Online &Help"), {}, [] { ShellOps().ShowHelp(); });
-    AddMenuEntry(help, "mnuTechInfo", QStringLiteral("&TechInfo"), {}, [] { ShellOps().ShowTechInfo(); });
+    AddMenuEntry(help, "helpsubmenu1", QStringLiteral("Online &Help"), {},
+                 [] { ShellOps().ShowHelp(); });
+    AddMenuEntry(help, "mnuTechInfo", QStringLiteral("&TechInfo"), {},
+                 [] { ShellOps().ShowTechInfo(); });
     AddMenuEntry(help, "mnuSupport", QStringLiteral("Technical &Support"), {},
-        [] { ShellOps().ShowSupport(); });
+                 [] { ShellOps().ShowSupport(); });
 }
 
 void Databaseform::BuildControls() {

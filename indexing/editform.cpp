@@ -6,9 +6,9 @@
 #include "platform/system.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
+#include "shell/forms.h"
 #include "shell/mdiform1.h"
 #include "shell/picturebutton.h"
-#include "shell/forms.h"
 #include "shell/ports/imagingport.h"
 
 #include <QCloseEvent>
@@ -52,7 +52,8 @@ Editform* Editform::Instance() {
 
 Editform* Editform::Load() {
     bool made = false;
-    auto* form = LoadForm<Editform>(QStringLiteral("Editform"), [] { return new Editform; }, &made);
+    auto* form = LoadForm<Editform>(
+        QStringLiteral("Editform"), [] { return new Editform; }, &made);
     if (!made) return form;
     if (!form->RunLoadSequence()) {
         if (App().Form(QStringLiteral("Editform")) == form)

@@ -2,8 +2,8 @@
 #include "editform.h"
 #include "filingframe.h"
 #include "platform/dialogs.h"
-#include "platform/twips.h"
 #include "platform/imageman.h"
+#include "platform/twips.h"
 #include "shell/appstate.h"
 #include "shell/ports/imagingport.h"
 

@@ -1,11 +1,11 @@
 // Building the entry window when it loads: the column generated from the table's fields.
 #include "editform.h"
 #include "filingframe.h"
+#include "indexing/databaseform.h"
 #include "platform/dialogs.h"
+#include "platform/imageman.h"
 #include "platform/system.h"
 #include "platform/twips.h"
-#include "indexing/databaseform.h"
-#include "platform/imageman.h"
 #include "shell/appstate.h"
 #include "shell/ports/imagingport.h"
 

@@ -53,7 +53,8 @@ void Editform::BuildMenus() {
     AddEntry(this, help, {"mnuOnlineHelp", "Online &Help", {}},
              [] { Dialogs().SendKey(Qt::Key_F1); });
     AddEntry(this, help, {"mnuTechInfo", "&TechInfo", {}}, [] { ShellOps().ShowTechInfo(); });
-    AddEntry(this, help, {"mnuSupport", "Technical &Support", {}}, [] { ShellOps().ShowSupport(); });
+    AddEntry(this, help, {"mnuSupport", "Technical &Support", {}},
+             [] { ShellOps().ShowSupport(); });
 }
 
 QMenu* Editform::BuildFileMenu() {
@@ -100,10 +101,14 @@ QMenu* Editform::BuildFileMenu() {
 QMenu* Editform::BuildEditMenu() {
     auto* m = new QMenu(QStringLiteral("&Edit"), menuBar_);
     m->setObjectName(QStringLiteral("mnuEdit"));
-    AddEntry(this, m, {"mnuUndo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z)}, Aid(&IndexingPort::Undo));
-    AddEntry(this, m, {"mnuCut", "Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X)}, Aid(&IndexingPort::Cut));
-    AddEntry(this, m, {"mnuCopy", "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C)}, Aid(&IndexingPort::Copy));
-    AddEntry(this, m, {"mnuPaste", "&Paste", QKeySequence(Qt::CTRL | Qt::Key_V)}, Aid(&IndexingPort::Paste));
+    AddEntry(this, m, {"mnuUndo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z)},
+             Aid(&IndexingPort::Undo));
+    AddEntry(this, m, {"mnuCut", "Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X)},
+             Aid(&IndexingPort::Cut));
+    AddEntry(this, m, {"mnuCopy", "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
+             Aid(&IndexingPort::Copy));
+    AddEntry(this, m, {"mnuPaste", "&Paste", QKeySequence(Qt::CTRL | Qt::Key_V)},
+             Aid(&IndexingPort::Paste));
     m->addSeparator();
     AddEntry(this, m, {"mnuClearScreen", "Clear &Screen", {}}, [this] { Clear(); });
     AddEntry(this, m, {"mnuClone", "C&lone Record", {}}, [this] { Clone(); });
@@ -111,9 +116,12 @@ QMenu* Editform::BuildEditMenu() {
     AddEntry(this, m, {"mnuHardReturn", "&Hard Return", {}}, Aid(&IndexingPort::HardReturn));
     AddEntry(this, m, {"mnuAscii", "&ASCII Characters", {}}, Aid(&IndexingPort::AsciiCharacters));
     m->addSeparator();
-    AddEntry(this, m, {"mnuAutoText", "AutoTe&xt", QKeySequence(Qt::Key_F2)}, Aid(&IndexingPort::AutoText));
-    AddEntry(this, m, {"mnuRepeat", "&Repeat ", QKeySequence(Qt::Key_F3)}, Aid(&IndexingPort::Repeat));
-    AddEntry(this, m, {"mnuCreateTemplate", "Create Template", {}}, Aid(&IndexingPort::CreateTemplate));
+    AddEntry(this, m, {"mnuAutoText", "AutoTe&xt", QKeySequence(Qt::Key_F2)},
+             Aid(&IndexingPort::AutoText));
+    AddEntry(this, m, {"mnuRepeat", "&Repeat ", QKeySequence(Qt::Key_F3)},
+             Aid(&IndexingPort::Repeat));
+    AddEntry(this, m, {"mnuCreateTemplate", "Create Template", {}},
+             Aid(&IndexingPort::CreateTemplate));
     AddEntry(this, m, {"mnuPostTemplate", "Post Template", QKeySequence(Qt::CTRL | Qt::Key_F3)},
              Aid(&IndexingPort::PostTemplate));
     m->addSeparator();

@@ -5,13 +5,13 @@
 #include "indexing/filingcontext.h"
 #include "indexing/filingplace.h"
 #include "indexing/savedirform.h"
-#include "shell/numbering.h"
 #include "platform/dialogs.h"
 #include "platform/imageman.h"
 #include "platform/numbers.h"
 #include "platform/profile.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
+#include "shell/numbering.h"
 #include "shell/ports/imagingport.h"
 
 #include <QCheckBox>

@@ -46,7 +46,8 @@ QString WithSeparator(const QString& path) {
 
 Savedirform* Savedirform::ShowWindow() {
     bool made = false;
-    auto* form = LoadForm<Savedirform>(FormName, [] { return new Savedirform; }, &made);
+    auto* form = LoadForm<Savedirform>(
+        FormName, [] { return new Savedirform; }, &made);
     if (made) form->Load();
     QWidget* frame = form->Frame();
     frame->show();

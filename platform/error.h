@@ -7,7 +7,8 @@
 
 class Error : public std::exception {
 public:
-    Error(int number, QString text) : number_(number), text_(std::move(text)), utf8_(text_.toUtf8()) {}
+    Error(int number, QString text)
+        : number_(number), text_(std::move(text)), utf8_(text_.toUtf8()) {}
     int number() const { return number_; }
     const QString& text() const { return text_; }
     const char* what() const noexcept override { return utf8_.constData(); }
@@ -20,15 +21,15 @@ private:
 
 // Well-known error numbers shared across the program.
 namespace ErrorNumber {
-constexpr int TypeMismatch = 13;       // "Type mismatch"
-constexpr int FileNotFound = 53;       // "File not found"
-constexpr int PermissionDenied = 70;   // "Permission denied"
-constexpr int PathNotFound = 76;       // "Path not found"
-constexpr int InvalidProperty = 380;   // "Invalid property value"
-constexpr int NoCurrentRecord = 3021;  // "No current record."
+constexpr int TypeMismatch = 13;      // "Type mismatch"
+constexpr int FileNotFound = 53;      // "File not found"
+constexpr int PermissionDenied = 70;  // "Permission denied"
+constexpr int PathNotFound = 76;      // "Path not found"
+constexpr int InvalidProperty = 380;  // "Invalid property value"
+constexpr int NoCurrentRecord = 3021; // "No current record."
 constexpr int UpdateWithoutEdit = 3020;
-constexpr int NotADatabase = 3343;     // unrecognised database format
-constexpr int ItemNotFound = 3265;     // "Item not found in this collection."
+constexpr int NotADatabase = 3343; // unrecognised database format
+constexpr int ItemNotFound = 3265; // "Item not found in this collection."
 constexpr int DatabaseLocked = 3045;
 constexpr int ReadOnlyDatabase = 3027;
 } // namespace ErrorNumber

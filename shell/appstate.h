@@ -24,24 +24,25 @@ class frmImage;
 struct AppState {
     float ZoomFactor = 0;
     std::array<QString, 15> FileTypeNames;
-    QVector<int16_t> ImageSlotFree;  // first index 1 (element 0 unused): -1 free, 0 in use
-    QVector<frmImage*> ImageWindows; // first index 1 (element 0 unused); objects outlive their windows
+    QVector<int16_t> ImageSlotFree; // first index 1 (element 0 unused): -1 free, 0 in use
+    QVector<frmImage*>
+        ImageWindows; // first index 1 (element 0 unused); objects outlive their windows
     frmImage* CurrentImage = nullptr;
     QString CurrentImageFile;
     int16_t ImagefileEntryIndex = 0;
     int16_t ImagefileColumn = 0;
     QString MouseMode; // "", "zoom", "copy", "blankout"
     QString PageStatusText;
-    int16_t StartupWidth = 0;  // twips; also set by the image window's Set Window Size
-    int16_t StartupHeight = 0; // twips
+    int16_t StartupWidth = 0;             // twips; also set by the image window's Set Window Size
+    int16_t StartupHeight = 0;            // twips
     std::array<float, 4> LastSelection{}; // left, top, right, bottom in image pixels
     int16_t DisplayColorBits = 0;
     int16_t NewFrameMethod = 0;
     std::shared_ptr<Workspace> DefaultWorkspace;
-    std::shared_ptr<Database> SelectionDatabase;  // the database selection window
-    std::shared_ptr<TableDef> SelectionTableDef;  // the database selection window
-    std::shared_ptr<TableDef> EditTableDef;       // the entry window
-    std::shared_ptr<TableDef> QueryTableDef;      // the Search Lite window
+    std::shared_ptr<Database> SelectionDatabase; // the database selection window
+    std::shared_ptr<TableDef> SelectionTableDef; // the database selection window
+    std::shared_ptr<TableDef> EditTableDef;      // the entry window
+    std::shared_ptr<TableDef> QueryTableDef;     // the Search Lite window
     int16_t EditFieldCount = 0;
     QString DatabaseDirectory; // ends in the separator
     QStringList CloneValues;

@@ -89,14 +89,18 @@ void MDIForm1::buildMenus() {
     QMenuBar* bar = menuBar();
     QList<QAction*>& keys = shortcutActions_;
     QMenu* file = addMenu(bar, "mnu", QStringLiteral("&File"));
-    addEntry(keys, file, "mnuDBSelection", QStringLiteral("&Database Selection"),
-             [] { Indexing().ShowDatabaseform(); }, QKeySequence(Qt::Key_F9));
-    addEntry(keys, file, "mnuEdit", QStringLiteral("Data &Edit and Indexing"),
-             [] { Indexing().ShowEditform(); }, QKeySequence(Qt::Key_F11));
-    addEntry(keys, file, "mnuQuery2", QStringLiteral("&Query "), [] { Query().ShowLitesearch(); },
-             QKeySequence(Qt::Key_F8));
-    addEntry(keys, file, "mnuImaging", QStringLiteral("&Imaging "), [] { Imaging().ShowImaging(); },
-             QKeySequence(Qt::Key_F12));
+    addEntry(
+        keys, file, "mnuDBSelection", QStringLiteral("&Database Selection"),
+        [] { Indexing().ShowDatabaseform(); }, QKeySequence(Qt::Key_F9));
+    addEntry(
+        keys, file, "mnuEdit", QStringLiteral("Data &Edit and Indexing"),
+        [] { Indexing().ShowEditform(); }, QKeySequence(Qt::Key_F11));
+    addEntry(
+        keys, file, "mnuQuery2", QStringLiteral("&Query "), [] { Query().ShowLitesearch(); },
+        QKeySequence(Qt::Key_F8));
+    addEntry(
+        keys, file, "mnuImaging", QStringLiteral("&Imaging "), [] { Imaging().ShowImaging(); },
+        QKeySequence(Qt::Key_F12));
     file->addSeparator();
     addEntry(keys, file, "mnuExit", QStringLiteral("E&xit"), [] { ShellOps().EndProgram(); });
 

@@ -7,8 +7,7 @@
 #include <QWidget>
 
 QAction* AddMenuEntry(QMenu* menu, const char* name, const QString& caption,
-                      const QKeySequence& shortcut, std::function<void()> run,
-                      QWidget* keyOwner) {
+                      const QKeySequence& shortcut, std::function<void()> run, QWidget* keyOwner) {
     QAction* a = menu->addAction(caption);
     a->setObjectName(QLatin1String(name));
     if (!shortcut.isEmpty()) {

@@ -41,8 +41,8 @@ const QStringList NotBuiltYet = {
     // the setup dialog
     "ShowSetupForm",
     // the entry aids of the entry window
-    "Search", "Undo", "Cut", "Copy", "Paste", "HardReturn", "AsciiCharacters", "AutoText",
-    "Repeat", "CreateTemplate", "PostTemplate"};
+    "Search", "Undo", "Cut", "Copy", "Paste", "HardReturn", "AsciiCharacters", "AutoText", "Repeat",
+    "CreateTemplate", "PostTemplate"};
 
 // Every entry (not separators, not submenus) of a menu bar, submenus included.
 void CollectEntries(const QList<QAction*>& actions, QStringList* names) {
@@ -117,7 +117,13 @@ class TestWiring : public QObject {
         return window->findChild<QMenuBar*>();
     }
 
-    // What reached a default that is not on the list of windows not built yet.
+    // Fails unless every operation that reached a default is on the list of windows not
+    // built yet.
+    void VerifyRealHandlers() {
+        const QStringList unexpected = UnexpectedDefaults();
+        QVERIFY2(unexpected.isEmpty(),
+                 qPrintable(QStringLiteral("reached a port's default: ") + unexpected.join(", ")));
+    }
     QStringList UnexpectedDefaults() {
         QStringList unexpected;
         for (const QString& op : PortDefaultsReached()) {
@@ -186,7 +192,7 @@ private slots:
         ClearPortDefaultsReached();
         a->setEnabled(true); // an entry disabled for the moment still has its handler
         a->trigger();
-        QCOMPARE(UnexpectedDefaults(), QStringList());
+        VerifyRealHandlers();
     }
 
     void toolbarButtons_data() {
@@ -218,7 +224,7 @@ private slots:
         QCOMPARE(ActiveChildTag(), active);
         ClearPortDefaultsReached();
         main->Toolbar()->Thebutton_Click(button);
-        QCOMPARE(UnexpectedDefaults(), QStringList());
+        VerifyRealHandlers();
     }
 
     // Button 3 with the entry window active shows the image of its record.

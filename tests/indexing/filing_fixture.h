@@ -2,12 +2,12 @@
 // An entry window on a temporary archive, an image window showing generated scans,
 // a settings file and a document directory, for the tests of filing.
 #include "editform_fixture.h"
-#include "shell/ports/indexingport.h"
 #include "imaging/frmimage.h"
 #include "imaging/opening.h"
 #include "indexing/filing.h"
 #include "indexing/filingframe.h"
 #include "platform/imageman.h"
+#include "shell/ports/indexingport.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,9 +1,9 @@
 // The entry window on real temporary archives: the generated column, the load refusals,
 // the entry boxes, the picture buttons and the menus.
 #include "editform_fixture.h"
-#include "shell/ports/indexingport.h"
 #include "indexing/filingframe.h"
 #include "shell/picturebutton.h"
+#include "shell/ports/indexingport.h"
 #include "tests/testmain.h"
 
 #include <QLabel>
@@ -42,9 +42,7 @@ class TestEditform : public QObject, ScriptedFixture<EditformFixture> {
     }
 
 private slots:
-    void init() {
-        Start();
-    }
+    void init() { Start(); }
     void cleanup() {
         App().Unload(QStringLiteral("Databaseform"));
         Stop();

@@ -1,11 +1,11 @@
 // The entry window looking up the records of the image on screen each time it is
 // activated, with real image windows on real images.
 #include "editform_fixture.h"
-#include "shell/ports/indexingport.h"
 #include "imaging/frmimage.h"
 #include "imaging/opening.h"
 #include "indexing/filingframe.h"
 #include "platform/imageman.h"
+#include "shell/ports/indexingport.h"
 #include "tests/testmain.h"
 
 #include <QCheckBox>

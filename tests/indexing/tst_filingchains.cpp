@@ -1,8 +1,8 @@
 // The chained record commands on a real archive, image window and scan folder: where
 // each chain stops, and a batch of scans indexed one keystroke per document.
 #include "filing_fixture.h"
-#include "shell/ports/indexingport.h"
 #include "indexing/chains.h"
+#include "shell/ports/indexingport.h"
 #include "tests/testmain.h"
 
 #include <QMdiArea>

@@ -1,10 +1,10 @@
 // The filing panel's set-up from the settings file, its check boxes and name commands,
 // and the document directory window.
 #include "filing_fixture.h"
-#include "shell/ports/indexingport.h"
 #include "indexing/savedirform.h"
 #include "platform/filelists.h"
 #include "platform/profile.h"
+#include "shell/ports/indexingport.h"
 #include "tests/testmain.h"
 
 #include <QComboBox>

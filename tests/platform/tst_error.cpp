@@ -23,7 +23,7 @@ private slots:
         int after = 0;
         RunHandler([&] {
             IgnoreErrors([] { throw Error(76, QStringLiteral("Path not found")); });
-            ++after; // the next step runs
+            ++after;                                              // the next step runs
             throw Error(70, QStringLiteral("Permission denied")); // passed over, not a fault
         });
         RunHandler([] { IgnoreErrors([] { throw std::out_of_range("at(3)"); }); });

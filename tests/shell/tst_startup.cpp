@@ -4,8 +4,8 @@
 #include "shell/imagetoolbar.h"
 #include "shell/mdiform1.h"
 #include "shell/picturebutton.h"
-#include "shell/startup.h"
 #include "shell/ports/portdefault.h"
+#include "shell/startup.h"
 #include "shellfixture.h"
 #include "tests/testmain.h"
 
