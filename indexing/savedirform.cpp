@@ -12,6 +12,7 @@
 #include "shell/appstate.h"
 #include "shell/forms.h"
 #include "shell/mdiform1.h"
+#include "shell/menuentry.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -73,9 +74,8 @@ Savedirform::Savedirform(QWidget* parent) : QWidget(parent) {
     menuBar_ = menuBar;
     QMenu* help = menuBar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
-    QAction* online = help->addAction(QStringLiteral("Online &Help"));
-    online->setObjectName(QStringLiteral("mnuOnlineHelp"));
-    connect(online, &QAction::triggered, this, [] { Dialogs().SendKey(Qt::Key_F1); });
+    AddMenuEntry(help, "mnuOnlineHelp", QStringLiteral("Online &Help"), {},
+                 [] { Dialogs().SendKey(Qt::Key_F1); });
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);

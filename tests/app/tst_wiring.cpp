@@ -105,7 +105,7 @@ class TestWiring : public QObject {
         }
         if (window == QLatin1String("frmImage")) {
             Imaging().NewImageWindow();
-            App().PendingImageFile = Scan();
+            App().PendingImageFile = Scan(); // a paged image when the fixtures are there
             Imaging().LoadImageFile();
             return App().CurrentImage;
         }
@@ -137,7 +137,6 @@ class TestWiring : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY(QFile::exists(Scan()));
         const QString archive = dir.filePath(QStringLiteral("archive.mdb"));
         CreateArchive(archive, QStringLiteral("Docs"),
                       {{"Imagefile", "TEXT(255)"}, {"Title", "TEXT(50)"}});
@@ -229,6 +228,7 @@ private slots:
 
     // Button 3 with the entry window active shows the image of its record.
     void imagingButtonShowsTheRecordsImage() {
+        FILOMAT_REQUIRE_FIXTURES();
         Start();
         auto* entry = qobject_cast<Editform*>(Open(QStringLiteral("Editform")));
         QVERIFY(entry);
