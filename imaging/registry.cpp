@@ -19,7 +19,6 @@ void EnsureTables() {
     if (a.ImageWindows.size() != a.ImageSlotFree.size())
         a.ImageWindows.resize(a.ImageSlotFree.size());
 }
-
 } // namespace
 
 void SetToolbarButtonVisible(int index, bool visible) {
@@ -72,8 +71,8 @@ void UpdatePageStatus() {
     AppState& a = App();
     a.PageStatusText.clear();
     ImageMan* im = CurrentImageComponent();
-    if (im) IgnoreErrors([im] { App().CurrentImageFile = im->FileName(); });
-    if (im)
+    if (im) {
+        IgnoreErrors([im] { App().CurrentImageFile = im->FileName(); });
         IgnoreErrors([im] {
             const int count = im->PageCount();
             const bool paged = count >= 2;
@@ -83,6 +82,7 @@ void UpdatePageStatus() {
                 App().PageStatusText =
                     QStringLiteral(" Page %1 of %2").arg(im->Page() + 1).arg(count);
         });
+    }
     a.ZoomFactor = 1;
     if (im) im->setFocus();
 }
