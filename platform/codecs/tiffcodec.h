@@ -40,7 +40,9 @@ public:
 
 private:
     struct Messages;
+    struct Io;
     std::unique_ptr<Messages> messages_;
+    std::unique_ptr<Io> io_;
     TIFF* tif_ = nullptr;
 };
 
