@@ -304,13 +304,11 @@ void Editform::Activate() {
             QStringLiteral("SELECT * FROM [%1] WHERE [%2] = ?").arg(table, imagefileField),
             {App().CurrentImageFile});
     });
-    IgnoreErrors([&] { binder_.Refresh(); });
+    // The last of the image's records, its boxes filled once.
+    IgnoreErrors([&] { binder_.RefreshAtLast(); });
     BinderRecordset& rs = binder_.Recordset();
     IgnoreErrors([&] {
-        if (rs.Bof() && rs.Eof())
-            rs.AddNew();
-        else
-            rs.MoveLast();
+        if (rs.Bof() && rs.Eof()) rs.AddNew();
     });
     if (QLineEdit* box = ImagefileBox()) {
         const QString tag = image ? image->Tag() : QString();

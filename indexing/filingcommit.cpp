@@ -59,7 +59,7 @@ QString WrittenFormat(const FilingTarget& t) {
 // the target's pages when a page is added), reads it back and only then puts it in
 // the target's place, so a failure leaves the target as it was. Returns false when
 // the component refused the save (its ErrString has been shown).
-bool SaveImage(ImageMan& image, const FilingTarget& t, bool exists, bool durable) {
+bool SaveImage(ImageMan& image, const FilingTarget& t, bool exists) {
     const bool addsPage = exists && Codecs::Features(WrittenFormat(t)).multiPage;
     const int pagesBefore = addsPage ? FiledPageCount(t.path) : 0;
     const QString temp = TemporaryNameBeside(t.path);
@@ -80,8 +80,10 @@ bool SaveImage(ImageMan& image, const FilingTarget& t, bool exists, bool durable
             Warn(image.ErrString().isEmpty() ? e.text() : image.ErrString());
             return false;
         }
-        // A source about to be deleted needs its filed copy on the disk first.
-        if (durable) FlushToDisk(temp);
+        // The file must be on the disk before it takes the target's place (and before a
+        // source is deleted): a new file was flushed by the codec as it committed it; a
+        // page appended in place to the copy is flushed here, once.
+        if (addsPage) FlushToDisk(temp);
         VerifyFiledImage(temp, pagesBefore + 1, pageSize);
         ReplaceFile(temp, t.path);
     } catch (...) {
@@ -124,7 +126,7 @@ void FilingSteps(int index, const FilingRequest& r) {
         App().RecordCommandFailed = 1;
         return;
     }
-    if (!SaveImage(image, t, exists, r.autoDelete)) return;
+    if (!SaveImage(image, t, exists)) return;
     if (r.filed) r.filed(t.path);
     // The filed file has been read back; a source that is the target itself stays.
     if (r.autoDelete && !source.isEmpty() && !SameFile(source, t.path)) {

@@ -291,6 +291,14 @@ std::shared_ptr<TableDef> Datacontrol::TableDefinition() const {
 }
 
 void Datacontrol::Refresh() {
+    Rerun(true);
+}
+
+void Datacontrol::RefreshAtLast() {
+    Rerun(false);
+}
+
+void Datacontrol::Rerun(bool atFirst) {
     if (!d->db) d->db = DefaultWorkspace()->OpenDatabase(d->path);
     if (d->source.trimmed().isEmpty())
         throw Error(3078, QStringLiteral("The record source is empty."));
@@ -327,7 +335,7 @@ void Datacontrol::Refresh() {
     d->deleted = false;
     d->row.clear();
     d->current = 0;
-    if (auto first = d->Find(Step::First)) d->Load(*first);
+    if (auto at = d->Find(atFirst ? Step::First : Step::Last)) d->Load(*at);
     d->ShowRow();
     emit Reposition();
 }

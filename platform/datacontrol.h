@@ -50,6 +50,9 @@ public:
     QString RecordSource() const;
     void SetRecordSource(const QString& source, const QVariantList& params = {});
     void Refresh();        // runs the source and stands on its first row
+    // Runs the source and stands on its last row: Refresh and MoveLast with the boxes
+    // filled once.
+    void RefreshAtLast();
     void UpdateControls(); // reloads the bound boxes from the current row, dropping typed changes
     void Bind(QLineEdit* box, const QString& fieldName);
     void UnbindAll();
@@ -67,6 +70,7 @@ signals:
 
 private:
     friend class BinderRecordset;
+    void Rerun(bool atFirst);
     struct Impl;
     std::unique_ptr<Impl> d;
     BinderRecordset recordset_{this};

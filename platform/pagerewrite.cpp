@@ -91,23 +91,23 @@ TiffFacts FactsOf(TIFF* tif) {
     return f;
 }
 
-// What a written page must read back as: its facts and, for a page copied raw, the sizes
-// and a checksum of its compressed pieces (so the old file need not be read again).
+// What a written page must read back as: its facts and, for a page copied raw, its
+// compressed pieces as written, kept while they fit in KeptBytes (beyond that the old
+// file's page is read again to compare).
+constexpr qint64 KeptBytes = qint64(64) << 20;
+
 struct WrittenPage {
     TiffFacts facts;
     bool raw = false;
-    std::vector<qsizetype> sizes;
-    size_t checksum = 0;
+    bool kept = false;
+    std::vector<QByteArray> pieces;
 };
 
-size_t Checksum(const std::vector<QByteArray>& pieces, std::vector<qsizetype>* sizes) {
-    size_t sum = 0;
-    sizes->clear();
-    for (const QByteArray& p : pieces) {
-        sum = qHashBits(p.constData(), size_t(p.size()), sum);
-        sizes->push_back(p.size());
-    }
-    return sum;
+qint64 SizeOf(const std::vector<QByteArray>& pieces) {
+    qint64 n = 0;
+    for (const QByteArray& p : pieces)
+        n += p.size();
+    return n;
 }
 
 // The listed pages into temp through one handle on each file, the source's directories
@@ -121,6 +121,7 @@ std::vector<WrittenPage> WriteTiff(const QString& file, const TiffCodec::IfdChai
     if (!out) CodecError::WriteFailure(file, out.TakeMessages());
     std::vector<QByteArray> pieces;
     std::vector<WrittenPage> written;
+    qint64 kept = 0;
     for (int p : pages) {
         if (TIFFCurrentDirOffset(in.get()) != chain.offsets[p] &&
             !TIFFSetSubDirectory(in.get(), chain.offsets[p]))
@@ -133,7 +134,12 @@ std::vector<WrittenPage> WriteTiff(const QString& file, const TiffCodec::IfdChai
         const bool ok = w.raw ? WriteRawDirectory(in.get(), out.get(), pieces)
                               : WriteImageDirectory(out, DecodeDirectory(in.get(), file, in));
         if (!ok) CodecError::WriteFailure(file, out.TakeMessages());
-        if (w.raw) w.checksum = Checksum(pieces, &w.sizes);
+        if (w.raw && kept + SizeOf(pieces) <= KeptBytes) {
+            kept += SizeOf(pieces);
+            w.kept = true;
+            w.pieces = std::move(pieces);
+            pieces.clear();
+        }
         written.push_back(std::move(w));
     }
     if (!out.Close()) CodecError::WriteFailure(file, out.TakeMessages());
@@ -153,9 +159,14 @@ void VerifyTiff(const QString& file, const TiffCodec::IfdChain& chain, const QVe
                                .arg(pages.size()));
         Handle fresh(temp, "rm");
         if (!fresh) Mismatch(file, fresh.TakeMessages());
-        std::unique_ptr<Handle> old; // opened for a decoded page only
-        std::vector<QByteArray> b;
-        std::vector<qsizetype> sizes;
+        std::unique_ptr<Handle> old; // opened for the pages not kept only
+        auto oldPage = [&](int i, const QString& page) {
+            if (!old) old = std::make_unique<Handle>(file, "rm");
+            if (!*old || !TIFFSetSubDirectory(old->get(), chain.offsets[pages[i]]))
+                Mismatch(file, page + QStringLiteral(" unreadable"));
+            return old->get();
+        };
+        std::vector<QByteArray> a, b;
         for (int i = 0; i < pages.size(); ++i) {
             const QString page = QStringLiteral("page %1").arg(i + 1);
             const WrittenPage& w = written[size_t(i)];
@@ -167,13 +178,15 @@ void VerifyTiff(const QString& file, const TiffCodec::IfdChain& chain, const QVe
                 Mismatch(file, page + QStringLiteral(" has another size"));
             if (w.raw) {
                 if (!(w.facts == is)) Mismatch(file, page + QStringLiteral(" has another compression"));
-                if (!ReadRawPieces(fresh.get(), temp, &b, fresh) ||
-                    Checksum(b, &sizes) != w.checksum || sizes != w.sizes)
+                if (!w.kept) {
+                    TIFF* was = oldPage(i, page);
+                    if (!ReadRawPieces(was, file, &a, *old))
+                        Mismatch(file, page + QStringLiteral(" unreadable"));
+                }
+                if (!ReadRawPieces(fresh.get(), temp, &b, fresh) || b != (w.kept ? w.pieces : a))
                     Mismatch(file, page + QStringLiteral(" has other compressed data"));
             } else {
-                if (!old) old = std::make_unique<Handle>(file, "rm");
-                if (!*old || !TIFFSetSubDirectory(old->get(), chain.offsets[pages[i]]))
-                    Mismatch(file, page + QStringLiteral(" unreadable"));
+                oldPage(i, page);
                 const QImage x = DecodeDirectory(old->get(), file, *old).image;
                 const QImage y = DecodeDirectory(fresh.get(), temp, fresh).image;
                 if (x.convertToFormat(QImage::Format_ARGB32) !=

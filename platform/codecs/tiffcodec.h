@@ -5,6 +5,7 @@
 #include "platform/imagecodec.h"
 
 #include <QList>
+#include <cstdint>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -47,6 +48,9 @@ private:
 };
 
 std::unique_ptr<ImageSource> Open(const QString& path);
+// The lossless compressions whose strips are copied as they are (and whose pages' facts
+// their tags tell).
+bool KnownLossless(uint16_t compression);
 // Decodes the current directory of tif.
 ImagePage DecodeDirectory(TIFF* tif, const QString& path, Handle& handle);
 
