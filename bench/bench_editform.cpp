@@ -1,9 +1,10 @@
 // Benchmarks of the entry window on a 100,000-record archive, each against the bare
 // SQLite work behind it measured in the same run:
 //  1. loading the window (table definition, binder on the whole table, new record) vs
-//     opening the file, reading the table's columns and its first row with bare SQLite;
-//  2. the activation lookup of one image (rows whose Imagefile equals the image) vs the
-//     bare prepared select of those rows;
+//     opening the file, reading the table's columns and its first row with bare SQLite
+//     into a window of a label and a box per field built by hand;
+//  2. the activation lookup of one image (the last row whose Imagefile equals the image,
+//     its values in the boxes) vs a kept bare statement filling the same boxes;
 // Each figure is followed by the part of it spent in the engine and the record binder.
 //  3. a Confirm (save plus new record), against the 20 ms the clerk may wait.
 // Usage: bench_editform [records]   (default 100000)
@@ -21,6 +22,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -71,43 +74,72 @@ void Fill(const QString& path, int n, const QString& imageA, const QString& imag
     Check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h);
 }
 
-// Opening the file, reading the table's columns and its first row, with bare SQLite.
+// Opening the file, reading the table's columns and its first row with bare SQLite, and
+// building by hand a window of a label and a box per field, the boxes filled with it.
 void BareLoad(const QString& path) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_stmt* st = nullptr;
+    QStringList names;
     sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info('Docs')", -1, &st, nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-    }
+    while (sqlite3_step(st) == SQLITE_ROW)
+        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
+    auto* window = new QWidget;
+    auto* grid = new QGridLayout(window);
+    std::vector<QLineEdit*> boxes;
+    for (int i = 0; i < names.size(); ++i) {
+        grid->addWidget(new QLabel(names[i]), i, 0);
+        boxes.push_back(new QLineEdit);
+        grid->addWidget(boxes.back(), i, 1);
+    }
     sqlite3_prepare_v2(db, "SELECT * FROM Docs ORDER BY rowid LIMIT 1", -1, &st, nullptr);
     if (sqlite3_step(st) == SQLITE_ROW)
-        for (int c = 0; c < sqlite3_column_count(st); ++c)
-            sqlite3_column_text(st, c);
+        for (int c = 0; c < sqlite3_column_count(st) && c < int(boxes.size()); ++c)
+            boxes[size_t(c)]->setText(QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c)));
     sqlite3_finalize(st);
     sqlite3_close(db);
+    window->show();
+    QCoreApplication::processEvents();
+    delete window;
 }
 
-// The rows of one image: prepared, bound and read to the end, with bare SQLite on the
-// engine's connection (which knows the archive's text comparison).
-int BareLookup(sqlite3* db, const QString& image) {
+// The last row of one image, from a statement kept prepared (as the engine keeps its
+// statements) on the engine's connection (which knows the archive's text comparison),
+// every value into its box as text.
+struct BareLookup {
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT rowid, * FROM Docs WHERE Imagefile = ?1", -1, &st, nullptr);
-    const QByteArray v = image.toUtf8();
-    sqlite3_bind_text(st, 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-    int rows = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(st); ++c)
-            sqlite3_column_text(st, c);
-        ++rows;
+    std::vector<std::unique_ptr<QLineEdit>> boxes;
+    explicit BareLookup(sqlite3* db) {
+        sqlite3_prepare_v2(db, "SELECT rowid, * FROM Docs WHERE Imagefile = ?1 ORDER BY rowid DESC LIMIT 1",
+                           -1, &st, nullptr);
+        for (int c = 1; c < sqlite3_column_count(st); ++c)
+            boxes.push_back(std::make_unique<QLineEdit>());
     }
-    sqlite3_finalize(st);
-    return rows;
-}
+    ~BareLookup() { sqlite3_finalize(st); }
+    int operator()(const QString& image) {
+        sqlite3_reset(st);
+        const QByteArray v = image.toUtf8();
+        sqlite3_bind_text(st, 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+        int rows = 0;
+        if (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 1; c < sqlite3_column_count(st); ++c)
+                boxes[size_t(c - 1)]->setText(QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                    sqlite3_column_bytes(st, c)));
+            ++rows;
+        }
+        sqlite3_reset(st);
+        return rows;
+    }
+};
 
-void Report(const char* what, double ours, double bare) {
+void Report(const char* what, double ours, double bare, double goal = 0) {
     std::printf("%-34s %9.3f ms   bare %9.3f ms   ratio %6.2f\n", what, ours, bare,
                 bare > 0 ? ours / bare : 0.0);
+    if (goal > 0) bench::BenchRowMs(std::string("entry window: ") + what + " (100,000 records)", ours,
+                                    bare, goal);
 }
 
 } // namespace
@@ -148,7 +180,7 @@ int main(int argc, char** argv) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         });
     const double bareLoad = WarmMedianMs(20, [&] { BareLoad(path); });
-    Report("load window", load, bareLoad);
+    Report("load window", load, bareLoad, 1.5);
     // Of which the database work: open, table definition, binder on the table, new record.
     const double loadData = WarmMedianMs(20, [&] {
         auto db = DefaultWorkspace()->OpenDatabase(path);
@@ -182,10 +214,10 @@ int main(int argc, char** argv) {
         50, [&] { form->Activate(); }, nextImage);
     auto engine = DefaultWorkspace()->OpenDatabase(path);
     int rows = 0;
+    BareLookup bare(engine->Handle());
     const double bareLookup = WarmMedianMs(
-        50, [&] { rows += BareLookup(engine->Handle(), toA ? imageA : imageB); },
-        [&] { toA = !toA; });
-    Report("activation lookup", lookup, bareLookup);
+        50, [&] { rows += bare(toA ? imageA : imageB); }, [&] { toA = !toA; });
+    Report("activation lookup", lookup, bareLookup, 1.5);
     // Of which the binder's own part: the new source run and the move to its last row.
     Datacontrol& binder = form->Binder();
     const double refresh = WarmMedianMs(
@@ -193,8 +225,7 @@ int main(int argc, char** argv) {
         [&] {
             binder.SetRecordSource(QStringLiteral("SELECT * FROM [Docs] WHERE [Imagefile] = ?"),
                                    {toA ? imageA : imageB});
-            binder.Refresh();
-            binder.Recordset().MoveLast();
+            binder.RefreshAtLast();
         },
         [&] { toA = !toA; });
     Report("  of which the binder", refresh, bareLookup);
