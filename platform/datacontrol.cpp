@@ -54,6 +54,7 @@ struct Datacontrol::Impl {
     Sqlite::Statement steps[4];
     Sqlite::Statement fetch;
     QString rowSet; // select of the source's rowids as __rid
+    QString translatedFrom, translated, translatedTable; // the last select translated
     QVector<Binding> bindings;
 
     bool bof = true, eof = true, deleted = false;
@@ -305,9 +306,14 @@ void Datacontrol::Rerun(bool atFirst) {
     const QString src = d->source.trimmed();
     QString rowSet, table;
     if (IsSelect(src)) {
-        const QString translated = SqlText::Translate(src);
-        table = BaseTable(translated);
-        rowSet = QStringLiteral("SELECT rowid AS __rid, ") + translated.mid(6); // after "SELECT"
+        // The same select again (its values change, bound): translated once.
+        if (d->translatedFrom != src) {
+            d->translated = SqlText::Translate(src);
+            d->translatedTable = BaseTable(d->translated);
+            d->translatedFrom = src;
+        }
+        table = d->translatedTable;
+        rowSet = QStringLiteral("SELECT rowid AS __rid, ") + d->translated.mid(6); // after "SELECT"
     } else {
         table = src.startsWith(QLatin1Char('[')) && src.endsWith(QLatin1Char(']'))
                     ? src.mid(1, src.size() - 2)
