@@ -44,6 +44,10 @@ void Editform::ResetWindowState() {
     session() = Session();
 }
 
+void Editform::ForgetActivatedImage() {
+    session().lastActivatedImage = QStringLiteral("xxxyyyzzz");
+}
+
 Editform* Editform::Instance() {
     return qobject_cast<Editform*>(App().Form(QStringLiteral("Editform")));
 }
@@ -272,7 +276,7 @@ void Editform::FocusEntry(int i) {
 }
 
 void Editform::closeEvent(QCloseEvent* event) {
-    session().lastActivatedImage = QStringLiteral("xxxyyyzzz");
+    ForgetActivatedImage();
     closing_ = true;
     if (App().Form(QStringLiteral("Editform")) == this)
         App().Forms.remove(QStringLiteral("Editform"));

@@ -54,7 +54,10 @@ bool Editform::eventFilter(QObject* watched, QEvent* event) {
             return EntryKeyPress(i, static_cast<QKeyEvent*>(event));
         case QEvent::MouseButtonDblClick:
             if (i == App().ImagefileEntryIndex) {
-                entries_[i]->setText(EditformLinks::CurrentImageFileName());
+                // With no image (no image window, or one showing no file) the box keeps
+                // its path: an empty one would be saved with the record.
+                const QString shown = EditformLinks::CurrentImageFileName();
+                if (!shown.isEmpty()) entries_[i]->setText(shown);
                 return true;
             }
             return false;

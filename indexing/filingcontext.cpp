@@ -1,6 +1,10 @@
 #include "filingcontext.h"
 
 #include "imaging/frmimage.h"
+#include "imaging/opening.h"
+#include "imaging/viewing.h"
+#include "platform/error.h"
+#include "platform/imageman.h"
 #include "indexing/editform.h"
 #include "shell/appstate.h"
 
@@ -26,4 +30,19 @@ ImageMan* CurrentImageComponent() {
 
 void SetCurrentImageCaption(const QString& caption) {
     if (App().CurrentImage) App().CurrentImage->SetCaption(caption);
+}
+
+bool RecordConverts() {
+    Editform* entry = Editform::Instance();
+    return !entry || entry->RecordConverts();
+}
+
+void ShowSourceAgain(const QString& source, int page) {
+    frmImage* w = App().CurrentImage;
+    if (!w) return;
+    App().PendingImageFile = source;
+    LoadImageFile();
+    if (page <= 0) return;
+    IgnoreErrors([&] { w->ImageMan1()->SetPage(page); });
+    RedisplayPage(w);
 }

@@ -18,3 +18,8 @@ FilingFrame* EntryFilingPanel();
 ImageMan* CurrentImageComponent();
 // Sets the current image window's caption.
 void SetCurrentImageCaption(const QString& caption);
+// True when every box of the entry window's record converts to its field's type (or
+// there is no entry window); otherwise reports it as Confirm does and returns false.
+bool RecordConverts();
+// Loads source again into the current image window and shows its page (0-based).
+void ShowSourceAgain(const QString& source, int page);

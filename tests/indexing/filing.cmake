@@ -1,6 +1,7 @@
 list(APPEND TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tst_filingpaths.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filing_fixture.h
+  ${PROJECT_SOURCE_DIR}/tests/filefaults.h
   ${CMAKE_CURRENT_LIST_DIR}/tst_filingcommit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tst_filingpanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tst_filingchains.cpp)
