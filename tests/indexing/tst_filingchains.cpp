@@ -5,6 +5,9 @@
 #include "platform/pagerewrite.h"
 #include "tests/filefaults.h"
 #include "tests/testmain.h"
+#include "tools/demoarchive.h"
+
+#include <QCryptographicHash>
 
 #include <QMdiArea>
 
@@ -318,6 +321,70 @@ private slots:
             QCOMPARE(FilingFixture::Pixels(filed), QList<QImage>{pages[i - 1]});
             QCOMPARE(fx->Scalar("SELECT Imagefile FROM Docs WHERE Pages = ?", {i}), filed);
         }
+    }
+
+    // The demo archive's indexing loop with Auto-Del ticked: every page of every scan is
+    // filed into a document of its own with its record, and no page is left behind.
+    void demoArchiveLoopLeavesNoPageBehind() {
+        Demo::Make(fx->dir.path(), QStringLiteral("filomat.ini"));
+        const QString base = QFileInfo(fx->dir.path()).absoluteFilePath();
+        const QString scans = base + "/demo/scans", filed = base + "/demo/filed";
+        QStringList waiting = QDir(scans).entryList(QDir::Files, QDir::Name);
+        QVERIFY(waiting.size() > 1);
+        // Each page by the digest of its pixels, as grey levels.
+        auto Digests = [](const QString& path) {
+            QStringList d;
+            auto source = Codecs::Open(path);
+            for (int i = 0; i < source->PageCount(); ++i) {
+                const QImage grey =
+                    source->ReadPage(i).image.convertToFormat(QImage::Format_Grayscale8);
+                QCryptographicHash h(QCryptographicHash::Sha1);
+                for (int y = 0; y < grey.height(); ++y)
+                    h.addData(QByteArrayView(grey.constScanLine(y), grey.width()));
+                d << QString::fromLatin1(h.result().toHex());
+            }
+            return d;
+        };
+        QStringList pages;
+        for (const QString& name : waiting)
+            pages << Digests(QDir(scans).filePath(name));
+        QVERIFY(pages.size() > waiting.size()); // some letters have several pages
+        App().DatabaseName = base + "/DEMO.MDB";
+        App().TableName = "Letters";
+        App().Unload("Editform");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        fx->Show(QDir(scans).filePath(waiting[0]));
+        form = Editform::ShowForm();
+        QVERIFY(form);
+        QCOMPARE(App().DestDirectory, filed + '/');
+        FilingFrame* panel = fx->Panel();
+        panel->Autodelete()->click();
+        panel->Filenamebox()->setText("NEW00001");
+        dialogs.calls.clear();
+        for (int i = 0; i < 3 * pages.size() && !Texts().contains("End of File."); ++i) {
+            for (int k = 0; k < 4; ++k)
+                form->Entry(k)->setText(QStringList{"Clerk", "2026-12-20", "1.5", "1"}[k]);
+            App().Run("UpdateCommitNext");
+            panel->Nextnumberbox()->click();
+        }
+        QCOMPARE(Texts(), QStringList{"End of File."});
+        QVERIFY(QDir(scans).isEmpty());
+        const QStringList docs = QDir(filed).entryList({"NEW*"}, QDir::Files, QDir::Name);
+        QCOMPARE(docs.size(), pages.size());
+        QStringList filedPages;
+        for (const QString& name : docs) {
+            const QStringList d = Digests(QDir(filed).filePath(name));
+            QCOMPARE(d.size(), 1);
+            filedPages << d;
+            auto q = DefaultWorkspace()
+                         ->OpenDatabase(App().DatabaseName)
+                         ->OpenQuery("SELECT COUNT(*) FROM Letters WHERE Imagefile = ?",
+                                     {QDir(filed).filePath(name)});
+            QCOMPARE(q->Value(0).toInt(), 1);
+        }
+        pages.sort();
+        filedPages.sort();
+        QCOMPARE(filedPages, pages);
     }
 
     // Five scans, one Ctrl+Shift+F12 each: five records naming five filed files.
