@@ -1,16 +1,16 @@
 #include "chains.h"
 
-#include "imaging/browsing.h"
 #include "indexing/editform.h"
 
 #include "indexing/filingcontext.h"
 #include "indexing/filingframe.h"
-#include "indexing/numbering.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/imageman.h"
 #include "platform/system.h"
 #include "shell/appstate.h"
+#include "shell/numbering.h"
+#include "shell/ports/imagingport.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -25,7 +25,7 @@ void Confirm() {
 }
 
 void BringEntryWindowToFront() {
-    App().Run(QStringLiteral("ShowEditform"));
+    Editform::ShowForm();
 }
 
 // Steps 1 to 3 of Update and Commit; false when the chain ends here.
@@ -53,7 +53,7 @@ void ConfirmAndOpenNext(bool nextPageShown = false) {
     if (nextPageShown) {
         Editform::ForgetActivatedImage();
     } else {
-        OpenNextFile();
+        Imaging().OpenNextFile();
         System::DoEvents();
     }
     if (!Failed()) BringEntryWindowToFront();
@@ -64,7 +64,7 @@ bool FiledScanHoldsMore() {
     FilingFrame* panel = EntryFilingPanel();
     if (!panel) return false;
     const FilingOutcome& f = panel->LastFiling();
-    ImageMan* image = CurrentImageComponent();
+    ImageMan* image = Imaging().CurrentImageComponent();
     return f.filed && f.sourcePages > 0 && image && image->FileName() == f.source;
 }
 } // namespace

@@ -1,10 +1,11 @@
 // The entry boxes, their labels and the scroll bar of the entry window.
 #include "editform.h"
-#include "editform_links.h"
 #include "filingframe.h"
 #include "platform/dialogs.h"
+#include "platform/imageman.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
+#include "shell/ports/imagingport.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -56,7 +57,8 @@ bool Editform::eventFilter(QObject* watched, QEvent* event) {
             if (i == App().ImagefileEntryIndex) {
                 // With no image (no image window, or one showing no file) the box keeps
                 // its path: an empty one would be saved with the record.
-                const QString shown = EditformLinks::CurrentImageFileName();
+                ImageMan* image = Imaging().CurrentImageComponent();
+                const QString shown = image ? image->FileName() : QString();
                 if (!shown.isEmpty()) entries_[i]->setText(shown);
                 return true;
             }

@@ -1,10 +1,8 @@
 #include "filingcontext.h"
 
-#include "imaging/frmimage.h"
-#include "imaging/opening.h"
-#include "imaging/viewing.h"
 #include "platform/error.h"
 #include "platform/imageman.h"
+#include "shell/ports/imagingport.h"
 #include "indexing/editform.h"
 #include "shell/appstate.h"
 
@@ -24,25 +22,17 @@ FilingFrame* EntryFilingPanel() {
     return entry ? entry->Filing() : nullptr;
 }
 
-ImageMan* CurrentImageComponent() {
-    return App().CurrentImage ? App().CurrentImage->ImageMan1() : nullptr;
-}
-
-void SetCurrentImageCaption(const QString& caption) {
-    if (App().CurrentImage) App().CurrentImage->SetCaption(caption);
-}
-
 bool RecordConverts() {
     Editform* entry = Editform::Instance();
     return !entry || entry->RecordConverts();
 }
 
 void ShowSourceAgain(const QString& source, int page) {
-    frmImage* w = App().CurrentImage;
-    if (!w) return;
+    if (!Imaging().CurrentImageComponent()) return;
     App().PendingImageFile = source;
-    LoadImageFile();
+    Imaging().LoadImageFile();
     if (page <= 0) return;
-    IgnoreErrors([&] { w->ImageMan1()->SetPage(page); });
-    RedisplayPage(w);
+    ImageMan* shown = Imaging().CurrentImageComponent();
+    if (shown) IgnoreErrors([&] { shown->SetPage(page); });
+    Imaging().RedisplayPage();
 }

@@ -7,4 +7,4 @@ list(APPEND TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tst_filingchains.cpp
   ${PROJECT_SOURCE_DIR}/tools/demoarchive.h
   ${PROJECT_SOURCE_DIR}/tools/demoarchive.cpp)
-list(APPEND TEST_LIBS filomat_indexing)
+list(APPEND TEST_LIBS filomat_indexing filomat_imaging)

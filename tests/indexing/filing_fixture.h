@@ -8,6 +8,7 @@
 #include "indexing/filingframe.h"
 #include "platform/imagecodec.h"
 #include "platform/imageman.h"
+#include "shell/ports/indexingport.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -18,8 +19,6 @@
 #include <QPushButton>
 #include <QSize>
 #include <tiffio.h>
-
-void RegisterImagingCommands();
 
 struct FilingFixture : EditformFixture {
     QString scans, docs;
@@ -37,7 +36,6 @@ struct FilingFixture : EditformFixture {
         docs = dir.filePath(QStringLiteral("docs"));
         QDir().mkpath(scans);
         QDir().mkpath(docs);
-        RegisterImagingCommands();
     }
     ~FilingFixture() {
         App().Unload(QStringLiteral("Savedirform"));
@@ -129,7 +127,7 @@ struct FilingFixture : EditformFixture {
     Editform* OpenEntry() {
         Create(QStringLiteral("Docs"),
                {{"Imagefile", "TEXT(255)"}, {"Title", "TEXT(50)"}, {"Pages", "LONG"}});
-        App().Run(QStringLiteral("ShowEditform"));
+        Indexing().ShowEditform();
         return Editform::Instance();
     }
     FilingFrame* Panel() const { return Editform::Instance()->Filing(); }

@@ -4,6 +4,7 @@
 #include "indexing/chains.h"
 #include "platform/pagerewrite.h"
 #include "tests/filefaults.h"
+#include "shell/ports/indexingport.h"
 #include "tests/testmain.h"
 #include "tools/demoarchive.h"
 
@@ -53,7 +54,7 @@ private slots:
     void updateNextStopsOnABadNumber() {
         const QStringList scans = Batch(2);
         Type("letter", "abc", "ABC00001");
-        App().Run("UpdateNext");
+        Indexing().UpdateNext();
         QCOMPARE(Texts(), QStringList{"Incorrect format."});
         QCOMPARE(App().RecordCommandFailed, int16_t(1));
         QCOMPARE(Shown(), scans[0]);
@@ -63,7 +64,7 @@ private slots:
     void updateNextSavesAndOpensTheNextScan() {
         const QStringList scans = Batch(2);
         Type("first", "1", "");
-        App().Run("UpdateNext");
+        Indexing().UpdateNext();
         QVERIFY(Texts().isEmpty());
         QCOMPARE(fx->Count("Docs"), 1);
         QCOMPARE(fx->Scalar("SELECT Imagefile FROM Docs"), scans[0]);
@@ -84,7 +85,7 @@ private slots:
         Batch(1);
         if (!directory) fx->Panel()->Dirbox()->clear();
         Type("first", "1", name);
-        App().Run("UpdateCommit");
+        Indexing().UpdateCommit();
         QCOMPARE(Texts(), QStringList{"Filename is missing"});
         QCOMPARE(dialogs.messages()[0].icon, MsgIcon::Exclamation);
         QVERIFY(QDir(fx->docs).isEmpty());
@@ -94,7 +95,7 @@ private slots:
     void updateCommitFilesThenSaves() {
         const QStringList scans = Batch(2);
         Type("first", "1", "ABC00001");
-        App().Run("UpdateCommit");
+        Indexing().UpdateCommit();
         QVERIFY(Texts().isEmpty());
         QCOMPARE(fx->Scalar("SELECT Imagefile FROM Docs"), Doc("ABC00001.tif"));
         QCOMPARE(Shown(), scans[0]);
@@ -105,7 +106,7 @@ private slots:
         FilingFixture::WriteScan(Doc("ABC00001.tif"), QSize(8, 8));
         Type("first", "1", "ABC00001");
         dialogs.answer(MsgResult::Cancel);
-        App().Run("UpdateCommitNext");
+        Indexing().UpdateCommitNext();
         QCOMPARE(Texts(), QStringList{"File already exists.  OK to append as a NEW PAGE?"});
         QCOMPARE(fx->Count("Docs"), 0);
         QCOMPARE(Shown(), scans[0]);
@@ -115,7 +116,7 @@ private slots:
     void lastScanFilesSavesAndSaysEndOfFile() {
         const QStringList scans = Batch(1);
         Type("only", "1", "ABC00001");
-        App().Run("UpdateCommitNext");
+        Indexing().UpdateCommitNext();
         QCOMPARE(Texts(), QStringList{"End of File."});
         QCOMPARE(fx->Scalar("SELECT Imagefile FROM Docs"), Doc("ABC00001.tif"));
         QCOMPARE(FilingFixture::Pages(Doc("ABC00001.tif")).size(), 1);
@@ -151,13 +152,13 @@ private slots:
         const bool showsPath = format == 14;
         Type("first", "1", "ABC00001");
         if (showsPath) dialogs.answer(MsgResult::OK);
-        App().Run("UpdateCommitNext");
+        Indexing().UpdateCommitNext();
         QCOMPARE(Shown(), scans[1]);
         dialogs.calls.clear();
         Type("second", "2", "ABC00001");
         if (showsPath) dialogs.answer(MsgResult::OK);
         dialogs.answer(MsgResult(answer));
-        App().Run("UpdateCommitNext");
+        Indexing().UpdateCommitNext();
         QStringList asked = Texts();
         if (showsPath) asked.removeFirst();
         QCOMPARE(asked, QStringList{question});
@@ -177,21 +178,25 @@ private slots:
 
     // Whatever makes filing fail stops every chain before the record and the next scan.
     void missingDirectoryStopsEachChain_data() {
-        QTest::addColumn<QString>("chain");
+        QTest::addColumn<bool>("next"); // Update + Commit + Next, else Update and Commit
         QTest::addColumn<int>("format");
         const std::pair<int, const char*> formats[] = {{0, "tif"}, {1, "bmp"}, {13, "COPY"}};
-        for (const char* chain : {"UpdateCommit", "UpdateCommitNext"})
+        for (bool next : {false, true})
             for (const auto& [format, name] : formats)
-                QTest::addRow("%s %s", chain, name) << QString::fromLatin1(chain) << format;
+                QTest::addRow("%s %s", next ? "UpdateCommitNext" : "UpdateCommit", name)
+                    << next << format;
     }
     void missingDirectoryStopsEachChain() {
-        QFETCH(QString, chain);
+        QFETCH(bool, next);
         QFETCH(int, format);
         const QStringList scans = Batch(2);
         fx->Choose(fx->docs + QLatin1Char('/'), format);
         QVERIFY(QDir(fx->docs).removeRecursively());
         Type("first", "1", "ABC00001");
-        App().Run(chain);
+        if (next)
+            Indexing().UpdateCommitNext();
+        else
+            Indexing().UpdateCommit();
         QCOMPARE(dialogs.messages().size(), 1);
         QCOMPARE(dialogs.messages()[0].icon, MsgIcon::Exclamation);
         QVERIFY2(Texts()[0].contains(fx->docs), qPrintable(Texts()[0]));
@@ -206,14 +211,14 @@ private slots:
     void badNumberFilesNothing() {
         const QStringList scans = Batch(2);
         Type("letter", "abc", "ABC00001");
-        App().Run("UpdateCommitNext");
+        Indexing().UpdateCommitNext();
         QCOMPARE(Texts(), QStringList{"Incorrect format."});
         QVERIFY(form->Utility()->hasFocus());
         QVERIFY(Docs().isEmpty());
         QCOMPARE(fx->Count("Docs"), 0);
         QCOMPARE(Shown(), scans[0]);
         form->Entry(2)->setText("1");
-        App().Run("UpdateCommitNext");
+        Indexing().UpdateCommitNext();
         QCOMPARE(Texts(), QStringList{"Incorrect format."});
         QCOMPARE(FilingFixture::Pages(Doc("ABC00001.tif")), QList<QSize>{QSize(41, 30)});
         QCOMPARE(fx->Scalar("SELECT Imagefile || Pages FROM Docs"), Doc("ABC00001.tif") + "1");
@@ -227,7 +232,7 @@ private slots:
         fx->Exec("CREATE UNIQUE INDEX OneTitle ON Docs (Title)");
         fx->Exec("INSERT INTO Docs (Imagefile, Title, Pages) VALUES ('/old.tif', 'taken', 9)");
         Type("taken", "1", "ABC00001");
-        App().Run("UpdateCommitNext");
+        Indexing().UpdateCommitNext();
         QCOMPARE(dialogs.messages().size(), 1);
         QCOMPARE(App().RecordCommandFailed, int16_t(1));
         QCOMPARE(fx->Count("Docs"), 1);
@@ -235,7 +240,7 @@ private slots:
         QCOMPARE(form->ImagefileBox()->text(), Doc("ABC00001.tif"));
         dialogs.calls.clear();
         form->Entry(1)->setText("free");
-        App().Run("UpdateCommitNext");
+        Indexing().UpdateCommitNext();
         QVERIFY(Texts().isEmpty());
         QCOMPARE(FilingFixture::Pages(Doc("ABC00001.tif")), QList<QSize>{QSize(41, 30)});
         QCOMPARE(fx->Scalar("SELECT Imagefile FROM Docs WHERE Title = 'free'"),
@@ -268,7 +273,7 @@ private slots:
         {
             Undeletable lock(scans[0]);
             if (!lock.ok()) QSKIP("files cannot be locked against deletion here");
-            App().Run("UpdateCommitNext");
+            Indexing().UpdateCommitNext();
         }
         QCOMPARE(dialogs.messages().size(), 1);
         QCOMPARE(dialogs.messages()[0].icon, MsgIcon::Exclamation);
@@ -297,7 +302,7 @@ private slots:
         dialogs.calls.clear();
         Type("page 1", "1", "ABC00001");
         for (int i = 1; i <= 4; ++i) {
-            App().Run("UpdateCommitNext");
+            Indexing().UpdateCommitNext();
             QVERIFY(EntryInFront());
             if (i < 3) {
                 QCOMPARE(Shown(), batch);
@@ -364,7 +369,7 @@ private slots:
         for (int i = 0; i < 3 * pages.size() && !Texts().contains("End of File."); ++i) {
             for (int k = 0; k < 4; ++k)
                 form->Entry(k)->setText(QStringList{"Clerk", "2026-12-20", "1.5", "1"}[k]);
-            App().Run("UpdateCommitNext");
+            Indexing().UpdateCommitNext();
             panel->Nextnumberbox()->click();
         }
         QCOMPARE(Texts(), QStringList{"End of File."});
@@ -432,7 +437,7 @@ private slots:
         for (int i = 1; i <= 3; ++i) {
             QCOMPARE(Shown(), scans[i - 1]);
             form->Entry(2)->setText(QString::number(i));
-            App().Run("UpdateCommitNext");
+            Indexing().UpdateCommitNext();
             if (i < 3)
                 QCOMPARE(fx->Panel()->Filenamebox()->text(), QStringLiteral("IMG%1").arg(i + 1));
         }
