@@ -66,10 +66,11 @@ public:
     void Restore();
     void Delete();
     void Clone();
-    // True when every shown box converts to its field's type, the check Update makes;
+    // True when every shown box converts to its field's type, the check Update makes
+    // (the Imagefile box taken as imagefile when that is given, as filing will set it);
     // otherwise reports the first that does not as Confirm does (setting
     // RecordCommandFailed) and returns false.
-    bool RecordConverts();
+    bool RecordConverts(const QString& imagefile = QString());
 
     // Runs the activation sequence: looks the records of the shown image up unless the
     // image is the one looked up last. The window runs it whenever it becomes active.

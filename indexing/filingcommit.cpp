@@ -29,6 +29,14 @@ void StopChain() {
     App().RecordCommandFailed = 1;
 }
 
+// Nothing is filed for a record that cannot then be saved with the target as its
+// Imagefile (the check reports why).
+bool RecordSavable(const FilingRequest& r, const QString& target) {
+    if (!r.recordConverts || r.recordConverts(target)) return true;
+    StopChain();
+    return false;
+}
+
 ImageMan& RequireImage(const FilingRequest& r) {
     if (!r.image)
         throw Error(ObjectNotSet, QStringLiteral("There is no image to file: open one first."));
@@ -91,6 +99,7 @@ void CopySteps(const FilingRequest& r, const QString& name, FilingOutcome& out) 
         out.filed = true;
         return;
     }
+    if (!RecordSavable(r, target)) return;
     if (QFileInfo::exists(target) &&
         Ask(target.toUpper() + QStringLiteral(" already exists.  OK to overwrite?"),
             MsgButtons::YesNoCancel) != MsgResult::Yes)
@@ -170,11 +179,6 @@ FilingOutcome FilingSteps(int index, const FilingRequest& r) {
         StopChain();
         return out;
     }
-    // Nothing is filed for a record that cannot then be saved (the check reports why).
-    if (r.recordConverts && !r.recordConverts()) {
-        StopChain();
-        return out;
-    }
     const QString type = App().DestFileType;
     if (IsCopyFormat(type)) {
         CopySteps(r, name, out);
@@ -190,6 +194,7 @@ FilingOutcome FilingSteps(int index, const FilingRequest& r) {
         out.filed = true;
         return out;
     }
+    if (!RecordSavable(r, t.path)) return out;
     if (t.showPath) Dialogs().MsgBox(t.path, MsgButtons::OK, MsgIcon::None);
     const bool exists = TargetExists(t.path);
     const bool multiPage = IsMultiPageFormat(type);

@@ -20,9 +20,9 @@ struct FilingRequest {
     ImageMan* image = nullptr; // the current image window's component
     QString recordImagefile;   // the record's Imagefile box as it stands
     FilingOutcome previous;    // the panel's last filing: the same page is not filed twice
-    // True when the record can be saved once filed; reports why not and returns false
-    // otherwise (nothing is filed then).
-    std::function<bool()> recordConverts;
+    // True when the record can be saved once filed, its Imagefile box naming the target;
+    // reports why not and returns false otherwise (nothing is filed then).
+    std::function<bool(const QString& target)> recordConverts;
     // Hands the filed path to the record's Imagefile box, the component's Tag and the
     // image window's caption.
     std::function<void(const QString&)> filed;

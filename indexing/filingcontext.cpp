@@ -22,9 +22,9 @@ FilingFrame* EntryFilingPanel() {
     return entry ? entry->Filing() : nullptr;
 }
 
-bool RecordConverts() {
+bool RecordConverts(const QString& imagefile) {
     Editform* entry = Editform::Instance();
-    return !entry || entry->RecordConverts();
+    return !entry || entry->RecordConverts(imagefile);
 }
 
 void ShowSourceAgain(const QString& source, int page) {

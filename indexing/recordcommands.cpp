@@ -53,11 +53,13 @@ Error Editform::SaveRecord() {
     return saved;
 }
 
-bool Editform::RecordConverts() {
+bool Editform::RecordConverts(const QString& imagefile) {
     const auto& def = App().EditTableDef;
     for (int i = 0; def && i < App().EditFieldCount && i < def->FieldCount(); ++i) {
         const FieldInfo& f = def->Field(i);
-        const Error e = CatchError([&] { Values::FromText(entries_[i]->text(), f.Type, f.Size); });
+        const QString text =
+            i == App().ImagefileEntryIndex && !imagefile.isNull() ? imagefile : entries_[i]->text();
+        const Error e = CatchError([&] { Values::FromText(text, f.Type, f.Size); });
         if (e.number() != 0) {
             ReportCommandError(e);
             return false;
