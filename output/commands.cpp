@@ -1,2 +1,8 @@
 // Registers the commands this subsystem offers to the other windows (AppState::Commands).
-void RegisterOutputCommands() {}
+#include "output/frmprint.h"
+#include "shell/appstate.h"
+
+void RegisterOutputCommands() {
+    auto& c = App().Commands;
+    c[QStringLiteral("ShowfrmPrint")] = [] { frmPrint::ShowWindow(); };
+}
