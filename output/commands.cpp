@@ -1,8 +1,10 @@
 // Registers the commands this subsystem offers to the other windows (AppState::Commands).
 #include "output/frmprint.h"
+#include "output/saveasform.h"
 #include "shell/appstate.h"
 
 void RegisterOutputCommands() {
     auto& c = App().Commands;
     c[QStringLiteral("ShowfrmPrint")] = [] { frmPrint::ShowWindow(); };
+    c[QStringLiteral("ShowSaveAs")] = [] { Saveasform::ShowWindow(); };
 }

@@ -1,6 +1,7 @@
 #include "frmprint.h"
 
 #include "output/currentimage.h"
+#include "output/outputdialog.h"
 #include "output/printjob.h"
 #include "output/printlayout.h"
 #include "platform/dialogs.h"
@@ -40,38 +41,31 @@ QComboBox* EditableCombo(QWidget* parent) {
 // The pointer over the image window while a page is drawn.
 struct ImageHourglass {
     ImageMan* image;
-    explicit ImageHourglass(ImageMan* im) : image(im) { IgnoreErrors([&] { image->SetPointerShape(11); }); }
-    ~ImageHourglass() { IgnoreErrors([&] { image->SetPointerShape(0); }); }
+    explicit ImageHourglass(ImageMan* im) : image(im) {
+        IgnoreErrors([&] { image->SetPointerShape(11); });
+    }
+    ~ImageHourglass() {
+        IgnoreErrors([&] { image->SetPointerShape(0); });
+    }
 };
 } // namespace
 
 frmPrint* frmPrint::ShowWindow() {
-    auto* form = qobject_cast<frmPrint*>(App().Form(FormName));
-    if (!form) {
-        form = new frmPrint(App().MainWindow);
-        App().Forms[FormName] = form;
-        form->Load();
-    }
-    form->show();
-    form->raise();
-    form->activateWindow();
+    bool made = false;
+    auto* form = LoadedOrNew<frmPrint>(
+        FormName, [] { return new frmPrint(App().MainWindow); }, &made);
+    if (made) form->Load();
+    ShowAndActivate(form);
     form->RebuildPageLists();
     return form;
 }
 
-frmPrint::frmPrint(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint) {
-    setObjectName(FormName);
-    setWindowTitle(QStringLiteral("Print Image"));
+frmPrint::frmPrint(QWidget* parent) : QDialog(parent, FixedDialogFlags) {
+    SetUpDialog(this, FormName, QStringLiteral("Print Image"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setAutoFillBackground(true);
-    QPalette grey = palette();
-    grey.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
-    setPalette(grey);
 
-    frame1_ = Place(new QGroupBox(QStringLiteral("Scale Options"), this), "Frame1", 180,
-                           120, 2535, 1095);
+    frame1_ =
+        Place(new QGroupBox(QStringLiteral("Scale Options"), this), "Frame1", 180, 120, 2535, 1095);
     optbox_ = PlaceAt(new QCheckBox(QStringLiteral("Scale-to-Fit"), frame1_), "Optbox", 120, 300);
     PlaceAt(new QLabel(QStringLiteral("Scale (%)"), frame1_), "Label2", 120, 660);
     scaleval_ = Place(EditableCombo(frame1_), "Scaleval", 1020, 630, 1155, 315);
@@ -90,12 +84,12 @@ frmPrint::frmPrint(QWidget* parent)
     pagebox_[1] = Place(EditableCombo(pageframe_), "Pagebox1", 1440, 510, 975, 315);
 
     bOK_ = Place(new QPushButton(QStringLiteral("O&K Print"), this), "bOK", 2940, 210, 1395, 375);
-    bCancel_ = Place(new QPushButton(QStringLiteral("&Cancel"), this), "bCancel", 2940, 630,
-                            1395, 375);
-    bSetupPrn_ = Place(new QPushButton(QStringLiteral("Printer Setup"), this), "bSetupPrn",
-                              2940, 1050, 1395, 405);
-    stop_ = Place(new QPushButton(QStringLiteral("STOP"), this), "Stopbutton", 2940, 1500,
-                         1395, 405);
+    bCancel_ =
+        Place(new QPushButton(QStringLiteral("&Cancel"), this), "bCancel", 2940, 630, 1395, 375);
+    bSetupPrn_ = Place(new QPushButton(QStringLiteral("Printer Setup"), this), "bSetupPrn", 2940,
+                       1050, 1395, 405);
+    stop_ =
+        Place(new QPushButton(QStringLiteral("STOP"), this), "Stopbutton", 2940, 1500, 1395, 405);
     bOK_->setDefault(true);
     setFixedSize(Twips::Size(DialogWidth, HeightWithPages));
 
@@ -153,7 +147,8 @@ bool frmPrint::eventFilter(QObject* watched, QEvent* e) {
         const QString text = box->text().trimmed();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
             !text.isEmpty() && !Values::ParseNumber(text)) {
-            Dialogs().MsgBox(QStringLiteral("Invalid number"), MsgButtons::OK, MsgIcon::Exclamation);
+            Dialogs().MsgBox(QStringLiteral("Invalid number"), MsgButtons::OK,
+                             MsgIcon::Exclamation);
             QTimer::singleShot(0, box, [box] { box->setFocus(Qt::OtherFocusReason); });
         }
     }
@@ -178,8 +173,10 @@ void frmPrint::RebuildPageLists() {
         const bool all = App().OptionsText.contains(QLatin1String("printall"));
         for (int b = 0; b < 2; ++b) {
             const int entry = all ? (b == 0 ? 0 : listed - 1) : page;
-            if (entry < listed) pagebox_[b]->setCurrentIndex(entry);
-            else pagebox_[b]->setEditText(QString::number(entry + 1)); // beyond the list
+            if (entry < listed)
+                pagebox_[b]->setCurrentIndex(entry);
+            else
+                pagebox_[b]->setEditText(QString::number(entry + 1)); // beyond the list
         }
         pageframe_->show();
         setFixedSize(Twips::Size(DialogWidth, HeightWithPages));
@@ -219,7 +216,8 @@ void frmPrint::ShowPage(int index) {
     }
     im->UpdateImage();
     System::DoEvents();
-    ShownImage::SetCaption(im->FileName() + QStringLiteral(" Page ") + QString::number(im->Page() + 1));
+    ShownImage::SetCaption(im->FileName() + QStringLiteral(" Page ") +
+                           QString::number(im->Page() + 1));
 }
 
 // Draws one page; false when drawing failed (the job is then aborted and the error shown).
@@ -237,7 +235,8 @@ bool frmPrint::PrintPage(PrintJob& job, int index) {
     p.unitTwips = OffsetUnitTwips;
     p.fit = optbox_->isChecked();
     if (!p.fit) p.scale = BoxNumber(scaleval_->currentText(), std::nan(""));
-    if (std::isnan(p.scale)) throw Error(ErrorNumber::TypeMismatch, QStringLiteral("Type mismatch"));
+    if (std::isnan(p.scale))
+        throw Error(ErrorNumber::TypeMismatch, QStringLiteral("Type mismatch"));
     job.StartPage();
     p.printableWidth = job.PrintableWidth();
     p.printableHeight = job.PrintableHeight();

@@ -46,8 +46,10 @@ PrintPages PagesToPrint(const QString& fromText, const QString& toText, int page
 
 QString FormatTwoDecimals(double value) {
     QString s = QString::number(value, 'f', 2);
-    if (s.startsWith(QLatin1String("0."))) s.remove(0, 1);
-    else if (s.startsWith(QLatin1String("-0."))) s.remove(1, 1);
+    if (s.startsWith(QLatin1String("0.")))
+        s.remove(0, 1);
+    else if (s.startsWith(QLatin1String("-0.")))
+        s.remove(1, 1);
     return s;
 }
 
@@ -62,8 +64,7 @@ QRectF PrintRectangle(const PrintPlacement& p) {
     const double h0 = p.twipsPerPixel * p.imageHeight;
     const double c = RoundHalfEven(p.offsetLeft * p.unitTwips);
     const double d = RoundHalfEven(p.offsetTop * p.unitTwips);
-    const bool stretched =
-        p.resolutionX != p.resolutionY && p.resolutionX > 0 && p.resolutionY > 0;
+    const bool stretched = p.resolutionX != p.resolutionY && p.resolutionX > 0 && p.resolutionY > 0;
     const double stretch = stretched ? p.resolutionX / p.resolutionY : 1.0;
     double w = 0, h = 0;
     if (p.fit) {

@@ -36,18 +36,18 @@ QString ScalePreset(double resolutionX, bool fitted, double shownScale, int magn
 QString FormatTwoDecimals(double value);
 
 struct PrintPlacement {
-    double twipsPerPixel = 15;         // of the screen, horizontally
-    int imageWidth = 0;                // pixels of the page
+    double twipsPerPixel = 15; // of the screen, horizontally
+    int imageWidth = 0;        // pixels of the page
     int imageHeight = 0;
-    double resolutionX = 0;            // dots per inch of the page (0: none given)
+    double resolutionX = 0; // dots per inch of the page (0: none given)
     double resolutionY = 0;
-    double offsetLeft = 0;             // in the offset unit, as typed
+    double offsetLeft = 0; // in the offset unit, as typed
     double offsetTop = 0;
     double unitTwips = 1440;
-    bool fit = false;                  // Scale-to-Fit
-    double printableWidth = 0;         // twips
+    bool fit = false;          // Scale-to-Fit
+    double printableWidth = 0; // twips
     double printableHeight = 0;
-    double scale = 100;                // percent, when not fitted
+    double scale = 100; // percent, when not fitted
 };
 // The page's place on the paper, in twips. The page is as large as it is shown on the
 // screen at one screen pixel per image pixel, times scale / 100; fitted, it is as large

@@ -2,5 +2,6 @@ list(APPEND TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/outputfixture.h
   ${CMAKE_CURRENT_LIST_DIR}/tst_printlayout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tst_frmprint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tst_saveasform.cpp
 )
 list(APPEND TEST_LIBS filomat_output)

@@ -1,5 +1,5 @@
-#include "outputfixture.h"
 #include "output/frmprint.h"
+#include "outputfixture.h"
 #include "platform/imageman.h"
 #include "tests/testmain.h"
 
@@ -43,7 +43,11 @@ class TestFrmPrint : public QObject {
                qAbs(a.right() - b.right()) <= tol && qAbs(a.bottom() - b.bottom()) <= tol;
     }
     static QString Str(const QRectF& r) {
-        return QString("(%1, %2) to (%3, %4)").arg(r.left()).arg(r.top()).arg(r.right()).arg(r.bottom());
+        return QString("(%1, %2) to (%3, %4)")
+            .arg(r.left())
+            .arg(r.top())
+            .arg(r.right())
+            .arg(r.bottom());
     }
 
 private slots:
@@ -73,8 +77,8 @@ private slots:
         QCOMPARE(f->dialogs.messages().size(), 0);
         QCOMPARE(OutputFixture::PdfPageCount(pdf), 1);
         // Offsets count from the printable area's corner; 144 dpi is 10 twips a pixel.
-        const QRectF expected = QRectF(QPointF(720, 360), QPointF(13470, 16860))
-                                    .translated(margin, margin);
+        const QRectF expected =
+            QRectF(QPointF(720, 360), QPointF(13470, 16860)).translated(margin, margin);
         const QRectF got = f->DarkBoxTwips(pdf, 1, 144);
         QVERIFY2(Near(got, expected, 20), qPrintable(Str(got)));
     }
@@ -85,11 +89,16 @@ private slots:
         QTest::addColumn<QString>("to");
         QTest::addColumn<int>("pages");
         QTest::addColumn<int>("lastShown"); // page the image window ends on (from 1)
-        QTest::newRow("5 to 3 prints nothing") << 5 << "5" << "3" << 0 << 1;
-        QTest::newRow("2 to 4") << 5 << "2" << "4" << 3 << 4;
-        QTest::newRow("118 to 120 of 120") << 120 << "118" << "120" << 3 << 120;
-        QTest::newRow("118 to 150 of 120") << 120 << "118" << "150" << 3 << 120;
-        QTest::newRow("one page whatever the boxes say") << 1 << "4" << "9" << 1 << 1;
+        QTest::newRow("5 to 3 prints nothing") << 5 << "5"
+                                               << "3" << 0 << 1;
+        QTest::newRow("2 to 4") << 5 << "2"
+                                << "4" << 3 << 4;
+        QTest::newRow("118 to 120 of 120") << 120 << "118"
+                                           << "120" << 3 << 120;
+        QTest::newRow("118 to 150 of 120") << 120 << "118"
+                                           << "150" << 3 << 120;
+        QTest::newRow("one page whatever the boxes say") << 1 << "4"
+                                                         << "9" << 1 << 1;
     }
     void pageRangesPrintTheirPages() {
         QFETCH(int, count);

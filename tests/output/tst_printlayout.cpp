@@ -80,13 +80,20 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("first");
         QTest::addColumn<int>("pages");
-        QTest::newRow("current page") << "2" << "2" << 5 << 1 << 1;
-        QTest::newRow("5 to 3 prints nothing") << "5" << "3" << 5 << 4 << 0;
-        QTest::newRow("to 120 of 120") << "118" << "120" << 120 << 117 << 3;
-        QTest::newRow("to 150 of 120: to the last") << "118" << "150" << 120 << 117 << 3;
-        QTest::newRow("0 and below start at the first") << "-3" << "0" << 5 << 0 << 1;
-        QTest::newRow("one page whatever the boxes say") << "7" << "x" << 1 << 0 << 1;
-        QTest::newRow("blanks around") << " 2 " << " 3" << 5 << 1 << 2;
+        QTest::newRow("current page") << "2"
+                                      << "2" << 5 << 1 << 1;
+        QTest::newRow("5 to 3 prints nothing") << "5"
+                                               << "3" << 5 << 4 << 0;
+        QTest::newRow("to 120 of 120") << "118"
+                                       << "120" << 120 << 117 << 3;
+        QTest::newRow("to 150 of 120: to the last") << "118"
+                                                    << "150" << 120 << 117 << 3;
+        QTest::newRow("0 and below start at the first") << "-3"
+                                                        << "0" << 5 << 0 << 1;
+        QTest::newRow("one page whatever the boxes say") << "7"
+                                                         << "x" << 1 << 0 << 1;
+        QTest::newRow("blanks around") << " 2 "
+                                       << " 3" << 5 << 1 << 2;
     }
     void pagesToPrint() {
         QFETCH(QString, from);
