@@ -73,18 +73,25 @@ public:
                            int pages = 1) const {
         const QString path = Path(name);
         for (int p = 0; p < pages; ++p) {
-            ImagePage page;
-            page.image = QImage(width, height, QImage::Format_Mono);
-            page.image.setColor(0, qRgb(255, 255, 255));
-            page.image.setColor(1, qRgb(0, 0, 0));
+            ImagePage page = WhitePage(width, height, dpiX, dpiY);
             page.image.fill(1);
-            page.dpiX = dpiX;
-            page.dpiY = dpiY;
-            page.colorCount = 2;
-            page.bitsPerPixel = 1;
             Codecs::WritePage(path, page, p > 0, QStringLiteral("tif"));
         }
         return path;
+    }
+
+    // A white bilevel page (index 0 white, 1 black).
+    static ImagePage WhitePage(int width, int height, double dpiX, double dpiY) {
+        ImagePage page;
+        page.image = QImage(width, height, QImage::Format_Mono);
+        page.image.setColor(0, qRgb(255, 255, 255));
+        page.image.setColor(1, qRgb(0, 0, 0));
+        page.image.fill(0);
+        page.dpiX = dpiX;
+        page.dpiY = dpiY;
+        page.colorCount = 2;
+        page.bitsPerPixel = 1;
+        return page;
     }
 
 private:

@@ -23,17 +23,10 @@ class TestArrangePages : public QObject {
     QString FivePages(const QString& name) {
         const QString path = f->Path(name);
         for (int p = 0; p < 5; ++p) {
-            ImagePage page;
-            page.image = QImage(80, 40, QImage::Format_Mono);
-            page.image.setColor(0, qRgb(255, 255, 255));
-            page.image.setColor(1, qRgb(0, 0, 0));
-            page.image.fill(0);
+            ImagePage page = OutputFixture::WhitePage(80, 40, 200, 200);
             for (int y = 5; y < 35; ++y)
                 for (int x = 10 + 12 * p; x < 18 + 12 * p; ++x)
                     page.image.setPixel(x, y, 1);
-            page.dpiX = page.dpiY = 200;
-            page.colorCount = 2;
-            page.bitsPerPixel = 1;
             Codecs::WritePage(path, page, p > 0, QFileInfo(name).suffix().toLower());
         }
         return path;

@@ -18,17 +18,10 @@ class TestSaveasform : public QObject {
     // The shown image: 64 x 48 pixels, the left half black.
     QString Source() {
         const QString path = f->Path("source.tif");
-        ImagePage page;
-        page.image = QImage(64, 48, QImage::Format_Mono);
-        page.image.setColor(0, qRgb(255, 255, 255));
-        page.image.setColor(1, qRgb(0, 0, 0));
-        page.image.fill(0);
+        ImagePage page = OutputFixture::WhitePage(64, 48, 200, 200);
         for (int y = 0; y < 48; ++y)
             for (int x = 0; x < 32; ++x)
                 page.image.setPixel(x, y, 1);
-        page.dpiX = page.dpiY = 200;
-        page.colorCount = 2;
-        page.bitsPerPixel = 1;
         Codecs::WritePage(path, page, false, "tif");
         return path;
     }
