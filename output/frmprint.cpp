@@ -18,12 +18,15 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -48,6 +51,18 @@ struct ImageHourglass {
         IgnoreErrors([&] { image->SetPointerShape(0); });
     }
 };
+// Draws the page into its output rectangle scaled down to a pixel: a drawing that cannot
+// succeed fails here, before its page reaches the printer, whose job may not be cancellable.
+void TryRender(ImageMan* im) {
+    QImage probe(1, 1, QImage::Format_Grayscale8);
+    QPainter p(&probe);
+    const double span = std::max({1.0, std::abs(im->OutRight()), std::abs(im->OutBottom())});
+    p.scale(1 / span, 1 / span);
+    im->SetTargetDC(&p);
+    const Error e = CatchError([&] { im->Render(); });
+    im->SetTargetDC(nullptr);
+    if (e.number() != 0 || !e.text().isEmpty()) throw e;
+}
 } // namespace
 
 frmPrint* frmPrint::ShowWindow() {
@@ -237,20 +252,23 @@ bool frmPrint::PrintPage(PrintJob& job, int index) {
     if (!p.fit) p.scale = BoxNumber(scaleval_->currentText(), std::nan(""));
     if (std::isnan(p.scale))
         throw Error(ErrorNumber::TypeMismatch, QStringLiteral("Type mismatch"));
-    job.StartPage();
     p.printableWidth = job.PrintableWidth();
     p.printableHeight = job.PrintableHeight();
     const QRectF r = PrintRectangle(p);
-    im->SetTargetDC(job.Painter());
     im->SetOutLeft(r.left() * job.PixelsPerTwipX());
     im->SetOutTop(r.top() * job.PixelsPerTwipY());
     im->SetOutRight(r.right() * job.PixelsPerTwipX());
     im->SetOutBottom(r.bottom() * job.PixelsPerTwipY());
-    const Error e = CatchError([&] {
-        ImageHourglass busy(im);
-        im->Render();
-    });
-    im->SetTargetDC(nullptr);
+    Error e = CatchError([&] { TryRender(im); });
+    if (e.number() == 0 && e.text().isEmpty()) {
+        job.StartPage();
+        im->SetTargetDC(job.Painter());
+        e = CatchError([&] {
+            ImageHourglass busy(im);
+            im->Render();
+        });
+        im->SetTargetDC(nullptr);
+    }
     if (e.number() != 0 || !e.text().isEmpty()) {
         job.Abort();
         Dialogs().MsgBox(e.text(), MsgButtons::OK, MsgIcon::Exclamation);
