@@ -5,11 +5,13 @@
 //   2. printing a 300-dpi A4 page to a PDF file at 300 dpi through the Print Image dialog
 //      against rendering the page into a grey image of the printer's printable size.
 // Run: bench_output [runs] [G4 TIFF page]   (default: the fixtures' tiff/G4.TIF)
+#include "app/wiring.h"
 #include "bench/benchutil.h"
 #include "imaging/frmimage.h"
 #include "imaging/opening.h"
 #include "imaging/registry.h"
 #include "output/arrangepages.h"
+#include "output/currentimage.h"
 #include "output/frmprint.h"
 #include "platform/grid.h"
 #include "platform/imagecodec.h"
@@ -33,9 +35,6 @@
 #include <tiffio.h>
 #include <unistd.h>
 #include <vector>
-
-void RegisterImagingCommands();
-void RegisterOutputCommands();
 
 namespace {
 constexpr int PageCount = 50;
@@ -126,8 +125,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Twips::SetDpiForTests(96);
-    RegisterImagingCommands();
-    RegisterOutputCommands();
+    WireSubsystems();
     QTemporaryDir tmp;
     AppState& a = App();
     a.Magnification = 48;
@@ -183,7 +181,7 @@ int main(int argc, char** argv) {
 
     // 2. Printing one 300-dpi page at 300 dpi to PDF (scale 33, the dialog's preset).
     frmImage* w = Show(source);
-    QPrinter* printer = w->Printer();
+    QPrinter* printer = OutputPrinter();
     const QString pdf = QDir(tmp.path()).filePath(QStringLiteral("page.pdf"));
     printer->setOutputFileName(pdf);
     printer->setResolution(300);

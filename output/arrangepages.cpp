@@ -10,6 +10,7 @@
 #include "platform/system.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
+#include "shell/forms.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -31,7 +32,7 @@ QString ArrangePages::Instructions() {
 
 ArrangePages* ArrangePages::ShowWindow() {
     auto* form =
-        LoadedOrNew<ArrangePages>(FormName, [] { return new ArrangePages(App().MainWindow); });
+        LoadForm<ArrangePages>(FormName, [] { return new ArrangePages(App().MainWindow); });
     ShowAndActivate(form);
     return form;
 }

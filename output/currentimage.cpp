@@ -1,39 +1,40 @@
 #include "currentimage.h"
 
-#include "imaging/frmimage.h"
 #include "platform/error.h"
 #include "shell/appstate.h"
+#include "shell/ports/imagingport.h"
+
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 
 namespace ShownImage {
-namespace {
-frmImage* Current() {
-    frmImage* w = App().CurrentImage;
-    if (!w) throw Error(91, QStringLiteral("Object variable or With block variable not set"));
-    return w;
-}
-} // namespace
-
 ImageMan* Component() {
-    return Current()->ImageMan1();
-}
-
-QWidget* Window() {
-    return App().CurrentImage;
-}
-
-QPrinter* Printer() {
-    return Current()->Printer();
-}
-
-QPrintDialog* PrinterDialog() {
-    return Current()->CD1();
+    ImageMan* im = Imaging().CurrentImageComponent();
+    if (!im) throw Error(91, QStringLiteral("Object variable or With block variable not set"));
+    return im;
 }
 
 void SetCaption(const QString& caption) {
-    Current()->SetCaption(caption);
+    Imaging().SetCurrentImageCaption(caption);
 }
 
 void UpdatePageStatus() {
-    App().Run(QStringLiteral("UpdatePageStatus"));
+    Imaging().UpdatePageStatus();
 }
 } // namespace ShownImage
+
+QPrinter* OutputPrinter() {
+    // Kept to the program's end (a printer outliving the application is never torn down).
+    static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
+    return printer;
+}
+
+QPrintDialog* OutputPrinterDialog() {
+    static QPointer<QPrintDialog> dialog;
+    if (!dialog) {
+        dialog = new QPrintDialog(OutputPrinter(), App().MainWindow);
+        dialog->setObjectName(QStringLiteral("CD1"));
+    }
+    return dialog;
+}

@@ -12,6 +12,7 @@
 #include "platform/twips.h"
 #include "platform/values.h"
 #include "shell/appstate.h"
+#include "shell/forms.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -67,7 +68,7 @@ void TryRender(ImageMan* im) {
 
 frmPrint* frmPrint::ShowWindow() {
     bool made = false;
-    auto* form = LoadedOrNew<frmPrint>(
+    auto* form = LoadForm<frmPrint>(
         FormName, [] { return new frmPrint(App().MainWindow); }, &made);
     if (made) form->Load();
     ShowAndActivate(form);
@@ -207,7 +208,7 @@ void frmPrint::RebuildPageLists() {
 
 void frmPrint::PrinterSetup() {
     IgnoreErrors([] {
-        QPrintDialog* cd = ShownImage::PrinterDialog();
+        QPrintDialog* cd = OutputPrinterDialog();
         // The set-up only: printer, paper and its properties, no page range.
         cd->setOption(QAbstractPrintDialog::PrintPageRange, false);
         cd->setOption(QAbstractPrintDialog::PrintSelection, false);
@@ -283,7 +284,7 @@ void frmPrint::PrintImage() {
     bool finished = false;
     const Error e = CatchError([&] {
         ImageMan* im = ShownImage::Component();
-        PrintJob job(ShownImage::Printer());
+        PrintJob job(OutputPrinter());
         PrintStopRequested = 0;
         const PrintPages pages =
             PagesToPrint(pagebox_[0]->currentText(), pagebox_[1]->currentText(), im->PageCount());

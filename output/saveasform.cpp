@@ -9,6 +9,7 @@
 #include "platform/imageman.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
+#include "shell/forms.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -26,7 +27,7 @@ constexpr int PassedOverError = 33213;
 } // namespace
 
 Saveasform* Saveasform::ShowWindow() {
-    auto* form = LoadedOrNew<Saveasform>(FormName, [] { return new Saveasform(App().MainWindow); });
+    auto* form = LoadForm<Saveasform>(FormName, [] { return new Saveasform(App().MainWindow); });
     ShowAndActivate(form);
     return form;
 }

@@ -6,4 +6,4 @@ list(APPEND TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tst_arrangepages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tst_outputwindows.cpp
 )
-list(APPEND TEST_LIBS filomat_output)
+list(APPEND TEST_LIBS filomat_output filomat_imaging)

@@ -2,7 +2,7 @@
 // The main window with image windows (the imaging tests' fixture), the commands of the
 // imaging and output subsystems, scripted message boxes, and readers of what the output
 // dialogs leave on disk: PDF pages rasterised by pdftoppm, image pages by the codecs.
-#include "imaging/commands.h"
+#include "output/port.h"
 #include "platform/dialogs.h"
 #include "tests/imaging/imagingfixture.h"
 
@@ -14,14 +14,9 @@
 #include <QTest>
 #include <memory>
 
-void RegisterOutputCommands();
-
 class OutputFixture : public ImagingFixture {
 public:
-    OutputFixture() : scope_(dialogs) {
-        RegisterImagingCommands();
-        RegisterOutputCommands();
-    }
+    OutputFixture() : scope_(dialogs) { InstallOutputPort(); }
     ScriptedDialogs dialogs;
 
     // The number of pages of a PDF file (pdfinfo), -1 when it cannot be read.

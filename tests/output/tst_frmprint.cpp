@@ -1,3 +1,4 @@
+#include "output/currentimage.h"
 #include "output/frmprint.h"
 #include "outputfixture.h"
 #include "platform/imageman.h"
@@ -20,8 +21,8 @@ class TestFrmPrint : public QObject {
     // twips, and the dialog opened over it.
     frmPrint* OpenOn(const QString& image, const QString& pdf, int dpi = 300,
                      double marginTwips = 0, QPageSize::PageSizeId paper = QPageSize::Letter) {
-        frmImage* w = f->Shown(image);
-        QPrinter* printer = w->Printer();
+        f->Shown(image);
+        QPrinter* printer = OutputPrinter();
         printer->setOutputFileName(pdf);
         printer->setResolution(dpi);
         printer->setPageSize(QPageSize(paper));

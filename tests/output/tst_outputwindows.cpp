@@ -22,7 +22,8 @@ class TestOutputWindows : public QObject {
 private slots:
     void init() { f = std::make_unique<OutputFixture>(); }
     void cleanup() {
-        for (const char* name : {"frmPrint", "Saveasform", "ArrangePages"}) App().Unload(name);
+        for (const char* name : {"frmPrint", "Saveasform", "ArrangePages"})
+            App().Unload(name);
         f.reset();
     }
 
