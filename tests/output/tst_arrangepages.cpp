@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QtEndian>
 #include <tiffio.h>
 
 // The Renumber/Delete Pages dialog on real multi-page files: the list, its buttons, and
@@ -52,6 +53,20 @@ class TestArrangePages : public QObject {
         }
         TIFFClose(tif);
         return strips;
+    }
+    // The PCX pages of a DCX file, as stored (the offset table after the 4-byte mark).
+    static QList<QByteArray> DcxPages(const QString& path) {
+        const QByteArray b = Bytes(path);
+        QList<quint32> at;
+        for (int i = 4; i + 4 <= b.size(); i += 4) {
+            const quint32 o = qFromLittleEndian<quint32>(b.constData() + i);
+            if (!o) break;
+            at << o;
+        }
+        QList<QByteArray> pages;
+        for (int i = 0; i < at.size(); ++i)
+            pages << b.mid(at[i], (i + 1 < at.size() ? qsizetype(at[i + 1]) : b.size()) - at[i]);
+        return pages;
     }
     static QByteArray Bytes(const QString& path) {
         QFile file(path);
@@ -148,6 +163,7 @@ private slots:
         QList<QList<QByteArray>> strips;
         for (int p = 0; tiff && p < 5; ++p)
             strips << Strips(file, p);
+        const QList<QByteArray> pcx = tiff ? QList<QByteArray>() : DcxPages(file);
 
         QPointer<ArrangePages> d = Open(file);
         Grid* g = d->Pagegrid();
@@ -169,6 +185,13 @@ private slots:
         for (int i = 0; i < 5; ++i) {
             QVERIFY2(after[i] == before[order[i]], qPrintable(QString("page %1").arg(i + 1)));
             if (tiff) QCOMPARE(Strips(file, i), strips[order[i]]);
+        }
+        if (!tiff) {
+            // The PCX pages are moved as they are stored.
+            const QList<QByteArray> moved = DcxPages(file);
+            QCOMPARE(moved.size(), 5);
+            for (int i = 0; i < 5; ++i)
+                QVERIFY(moved[i] == pcx[order[i]]);
         }
         // No copy is kept when no page was removed, and nothing is left beside the file.
         QVERIFY(!QFileInfo::exists(SavedCopyPath(App().AppPath, file)));
