@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QStandardPaths>
 
 // The print dialog printing to PDF files: what lands on the paper, where, and how large.
 class TestFrmPrint : public QObject {
@@ -52,6 +53,11 @@ class TestFrmPrint : public QObject {
     }
 
 private slots:
+    void initTestCase() {
+        for (const char* tool : {"pdfinfo", "pdftoppm"})
+            QVERIFY2(!QStandardPaths::findExecutable(tool).isEmpty(),
+                     "poppler-utils is not installed: run tools/dev.sh deps");
+    }
     void init() { f = std::make_unique<OutputFixture>(); }
     void cleanup() { f.reset(); }
 
