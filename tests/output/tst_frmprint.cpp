@@ -12,6 +12,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <tiffio.h>
 
 // The print dialog printing to PDF files: what lands on the paper, where, and how large.
 class TestFrmPrint : public QObject {
@@ -248,6 +249,35 @@ private slots:
         QCOMPARE(old.readAll(), QByteArray("earlier"));
         QCOMPARE(QDir(f->Dir()).entryList({"*.pdf"}, QDir::Files | QDir::Hidden).size(), 1);
         QCOMPARE(App().CurrentImage->ImageMan1()->PointerShape(), 0);
+        d->close();
+    }
+
+    void pageThatCannotBeReadAbortsThePagesBefore() {
+        // Page 2's compressed data is damaged: page 1 was drawn, yet no file is written.
+        const QString image = f->WriteBlackTiff("damaged.tif", 400, 300, 100, 100, 2);
+        {
+            TIFF* tif = TIFFOpen(QFile::encodeName(image).constData(), "r");
+            QVERIFY(tif && TIFFSetDirectory(tif, 1));
+            uint64_t* offsets = nullptr;
+            QVERIFY(TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets));
+            const qint64 at = qint64(offsets[0]);
+            TIFFClose(tif);
+            QFile file(image);
+            QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(at));
+            file.write(QByteArray(64, '\0'));
+        }
+        const QString pdf = f->Path("damaged.pdf");
+        QPointer<frmPrint> d = OpenOn(image, pdf);
+        Range(d, "1", "2");
+        QList<int> printed;
+        connect(d, &frmPrint::PagePrinted, d, [&](int page) { printed << page; });
+        d->PrintImage();
+        QCOMPARE(printed, QList<int>{0});
+        QCOMPARE(f->dialogs.messages().size(), 1);
+        QVERIFY(f->dialogs.messages()[0].text.startsWith("Cannot print.  "));
+        QVERIFY(d);
+        QVERIFY(!QFileInfo::exists(pdf));
+        QCOMPARE(QDir(f->Dir()).entryList({"*.pdf"}, QDir::Files | QDir::Hidden).size(), 0);
         d->close();
     }
 
