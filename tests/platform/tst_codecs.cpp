@@ -27,7 +27,7 @@ QImage LibtiffRgba(const QString& path, int page) {
         TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
         std::vector<uint32_t> raster(size_t(w) * h);
         if (TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0)) {
-            out = QImage(int(w), int(h), QImage::Format_RGBA8888);
+            out = QImage(int(w), int(h), QImage::Format_RGBA8888_Premultiplied);
             for (uint32_t y = 0; y < h; ++y)
                 memcpy(out.scanLine(int(y)), raster.data() + size_t(y) * w, size_t(w) * 4);
         }
