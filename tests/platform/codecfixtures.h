@@ -6,8 +6,12 @@
 #include <QCryptographicHash>
 #include <QImage>
 #include <QString>
+#include <QFile>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <tiffio.h>
+#include <vector>
 
 namespace CodecFixtures {
 
@@ -145,6 +149,28 @@ inline int DifferentPixels(const QImage& a, const QImage& b) {
         for (int c = 0; c < x.width() && c < y.width(); ++c)
             if (x.pixel(c, r) != y.pixel(c, r)) ++n;
     return n;
+}
+
+// libtiff's own RGBA rendering of a page (colour premultiplied by alpha), upright.
+inline QImage LibtiffRgba(const QString& path, int page) {
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetWarningHandler(nullptr);
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tif) return {};
+    QImage out;
+    if (TIFFSetDirectory(tif, tdir_t(page))) {
+        uint32_t w = 0, h = 0;
+        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+        std::vector<uint32_t> raster(size_t(w) * h);
+        if (TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0)) {
+            out = QImage(int(w), int(h), QImage::Format_RGBA8888_Premultiplied);
+            for (uint32_t y = 0; y < h; ++y)
+                memcpy(out.scanLine(int(y)), raster.data() + size_t(y) * w, size_t(w) * 4);
+        }
+    }
+    TIFFClose(tif);
+    return out;
 }
 
 } // namespace CodecFixtures

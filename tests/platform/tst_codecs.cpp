@@ -15,27 +15,6 @@
 
 namespace {
 
-QImage LibtiffRgba(const QString& path, int page) {
-    TIFFSetErrorHandler(nullptr);
-    TIFFSetWarningHandler(nullptr);
-    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
-    if (!tif) return {};
-    QImage out;
-    if (TIFFSetDirectory(tif, tdir_t(page))) {
-        uint32_t w = 0, h = 0;
-        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
-        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
-        std::vector<uint32_t> raster(size_t(w) * h);
-        if (TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0)) {
-            out = QImage(int(w), int(h), QImage::Format_RGBA8888_Premultiplied);
-            for (uint32_t y = 0; y < h; ++y)
-                memcpy(out.scanLine(int(y)), raster.data() + size_t(y) * w, size_t(w) * 4);
-        }
-    }
-    TIFFClose(tif);
-    return out;
-}
-
 QImage MagickDecode(const QString& name) {
     static bool init = [] {
         Magick::InitializeMagick(nullptr);
@@ -153,7 +132,7 @@ private slots:
         QFETCH(int, page);
         const QString path = TestMain::TestData(QStringLiteral("tiff/") + file);
         ImagePage ours = Codecs::Open(path)->ReadPage(page);
-        QImage reference = LibtiffRgba(path, page);
+        QImage reference = CodecFixtures::LibtiffRgba(path, page);
         QVERIFY(!reference.isNull());
         QCOMPARE(ours.image.size(), reference.size());
         QVERIFY2(CodecFixtures::MaxDifference(ours.image, reference) <= 1,
