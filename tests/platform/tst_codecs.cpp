@@ -287,6 +287,35 @@ private slots:
         QCOMPARE(Load(QStringLiteral("bmp/pal4.bmp")).bitsPerPixel, 4);
     }
 
+    // A GIF of two colours is bilevel only when they are black and white.
+    void twoColourGifKeepsItsColours_data() {
+        QTest::addColumn<QRgb>("first");
+        QTest::addColumn<QRgb>("second");
+        QTest::addColumn<bool>("bilevel");
+        QTest::newRow("red and blue") << qRgb(255, 0, 0) << qRgb(0, 0, 255) << false;
+        QTest::newRow("white and grey") << qRgb(255, 255, 255) << qRgb(128, 128, 128) << false;
+        QTest::newRow("black and white") << qRgb(0, 0, 0) << qRgb(255, 255, 255) << true;
+    }
+    void twoColourGifKeepsItsColours() {
+        QFETCH(QRgb, first);
+        QFETCH(QRgb, second);
+        QFETCH(bool, bilevel);
+        ImagePage page;
+        page.image = QImage(40, 20, QImage::Format_Indexed8);
+        page.image.setColorTable({first, second});
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x)
+                page.image.setPixel(x, y, (x / 5 + y / 4) % 2);
+        page.bitsPerPixel = 8;
+        page.colorCount = 2;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("two.gif"));
+        Codecs::WritePage(path, page, false);
+        const ImagePage back = Codecs::Open(path)->ReadPage(0);
+        QCOMPARE(back.image.format() == QImage::Format_Mono, bilevel);
+        QCOMPARE(CodecFixtures::MaxDifference(back.image, page.image), 0);
+    }
+
     void drawnFormats() {
         for (const char* f : {"wmf/drawing.wmf", "eps/zero_bb.eps", "eps/1.eps"}) {
             ImagePage p = Load(QString::fromLatin1(f));
