@@ -9,7 +9,6 @@
 
 #include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QMap>
 #include <QTest>
 
@@ -58,17 +57,11 @@ QStringList CorpusFiles() {
 class TestCorpus : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() {
-        QVERIFY(!References().isEmpty());
-        if (QFileInfo(TestMain::TestData()).isDir()) return;
-        const QString text = QStringLiteral("shared fixtures not found at %1 (set FILOMAT_TESTDATA)")
-                                 .arg(TestMain::TestData());
-        if (!qEnvironmentVariableIsEmpty("CI")) QFAIL(qPrintable(text));
-        QSKIP(qPrintable(text));
-    }
+    void referencesAreThere() { QVERIFY(References().size() > 100); }
 
     // Every file has its reference and as many pages as the reference decoder found.
     void everyFileHasItsPages() {
+        FILOMAT_REQUIRE_FIXTURES();
         QMap<QString, int> pages;
         for (const Reference& r : References())
             pages[r.file] = std::max(pages.value(r.file), r.page + 1);
@@ -85,6 +78,7 @@ private slots:
     }
 
     void pageMatchesReference_data() {
+        FILOMAT_REQUIRE_FIXTURES();
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("page");
         QTest::addColumn<QSize>("size");
@@ -94,6 +88,7 @@ private slots:
                 << r.file << r.page << r.size << r.hash;
     }
     void pageMatchesReference() {
+        FILOMAT_REQUIRE_FIXTURES();
         QFETCH(QString, file);
         QFETCH(int, page);
         QFETCH(QSize, size);
