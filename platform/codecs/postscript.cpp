@@ -86,6 +86,17 @@ ImagePage Render(const QString& path, double dpi) {
     const QString input = dir.filePath(QStringLiteral("page.eps")),
                   output = dir.filePath(QStringLiteral("page.ppm")),
                   messages = dir.filePath(QStringLiteral("messages.txt"));
+    // Ghostscript crops to a box in the header only: one deferred to the trailer moves up.
+    static const QRegularExpression deferred(QStringLiteral("%%BoundingBox:[ \\t]*\\(atend\\)"));
+    const QRegularExpressionMatch atEnd = deferred.match(QString::fromLatin1(ps.left(65536)));
+    if (box.given && atEnd.hasMatch())
+        ps.replace(atEnd.capturedStart(), atEnd.capturedLength(),
+                   QStringLiteral("%%BoundingBox: %1 %2 %3 %4")
+                       .arg(box.llx)
+                       .arg(box.lly)
+                       .arg(box.urx)
+                       .arg(box.ury)
+                       .toLatin1());
     {
         QFile f(input);
         if (!f.open(QIODevice::WriteOnly) || f.write(ps) != ps.size() || !f.flush())

@@ -341,6 +341,38 @@ private slots:
         }
     }
 
+    // An EPS page is its bounding box at 150 dpi, wherever the box is given; without
+    // one, an A4 page.
+    void epsPageIsItsBox_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPoint>("lineStart"); // where the line from (10, 10) begins, in pixels
+        const QByteArray draw("2 setlinewidth 10 10 moveto 50 50 lineto stroke showpage\n");
+        QTest::newRow("header") << "%%BoundingBox: 10 10 60 80\n" + draw << QSize(104, 146)
+                                << QPoint(0, 145);
+        QTest::newRow("trailer") << "%%BoundingBox: (atend)\n" + draw +
+                                        "%%Trailer\n%%BoundingBox: 10 10 60 80\n"
+                                 << QSize(104, 146) << QPoint(0, 145);
+        QTest::newRow("none") << draw << QSize(1240, 1754) << QPoint(21, 1754 - 22);
+    }
+    void epsPageIsItsBox() {
+        QFETCH(QByteArray, text);
+        QFETCH(QSize, size);
+        QFETCH(QPoint, lineStart);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("box.eps"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("%!PS-Adobe-3.0 EPSF-3.0\n" + text);
+        f.close();
+        const ImagePage page = Codecs::Open(path)->ReadPage(0);
+        QCOMPARE(page.image.size(), size);
+        QVERIFY(page.drawn);
+        // the box's lower left corner is the page's; its upper right stays white
+        QVERIFY(qRed(page.image.pixel(lineStart)) < 128);
+        QCOMPARE(page.image.pixel(size.width() - 1, 0), qRgb(255, 255, 255));
+    }
+
     // Ghostscript renders EPS in its safe mode: a file that reads another file
     // (outside the temporary folder, which Ghostscript itself permits) fails.
     void epsRunsInSafeMode() {
