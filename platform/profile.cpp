@@ -1,5 +1,6 @@
 #include "profile.h"
 
+#include "error.h"
 #include "numbers.h"
 
 #include <QFile>
@@ -155,6 +156,46 @@ bool hasLineBreak(const QString& s) {
     return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r')) || s.contains(QChar(0));
 }
 
+// Stores value under section/key in the file's bytes; false (data unchanged) when the
+// names or the value cannot stand on one line of their own.
+bool applyWrite(QByteArray& data, const QString& section, const QString& key,
+                const QString& value) {
+    // A name or value with a line break would split its line and garble the file.
+    if (section.trimmed().isEmpty() || key.trimmed().isEmpty() || hasLineBreak(section) ||
+        hasLineBreak(key) || hasLineBreak(value) || key.contains(QLatin1Char('=')) ||
+        section.contains(QLatin1Char(']')))
+        return false;
+
+    qsizetype firstNl = data.indexOf('\n');
+    const QByteArray eol = firstNl > 0 && data[firstNl - 1] == '\r' ? "\r\n" : "\n";
+    const QByteArray entryValue = value.toUtf8();
+
+    Location loc = locate(data, section, key);
+    QByteArray out;
+    if (loc.key) {
+        // Only the line's own text changes; its stored key name and line end stay.
+        const Line& l = *loc.key;
+        QByteArray line = QByteArray(l.name.data(), l.name.size()) + '=' + entryValue;
+        out = data.left(l.begin) + line + data.mid(l.end);
+    } else if (loc.sectionLast) {
+        const Line& l = *loc.sectionLast;
+        QByteArray line = key.trimmed().toUtf8() + '=' + entryValue;
+        if (l.next == l.end) // the last line of a file without a final line end
+            out = data + eol + line;
+        else
+            out = data.left(l.next) + line + eol + data.mid(l.next);
+    } else {
+        out = data;
+        if (!out.isEmpty() && !out.endsWith('\n')) out += eol;
+        // A blank line between the last section and the new one.
+        if (loc.lastLine && !isBlankLine(data, *loc.lastLine)) out += eol;
+        out += '[' + section.trimmed().toUtf8() + ']' + eol;
+        out += key.trimmed().toUtf8() + '=' + entryValue + eol;
+    }
+    data = out;
+    return true;
+}
+
 } // namespace
 
 namespace Profile {
@@ -199,51 +240,34 @@ double ReadNumber(const QString& section, const QString& key, const QString& def
 }
 
 bool Write(const QString& section, const QString& key, const QString& value, const QString& file) {
-    // A name or value with a line break would split its line and garble the file.
-    if (section.trimmed().isEmpty() || key.trimmed().isEmpty() || hasLineBreak(section) ||
-        hasLineBreak(key) || hasLineBreak(value) || key.contains(QLatin1Char('=')) ||
-        section.contains(QLatin1Char(']')))
-        return false;
+    return IgnoreErrors([&] { WriteAll({{section, key, value}}, file); });
+}
 
+void WriteAll(const QList<Entry>& entries, const QString& file) {
     QByteArray data;
     QFileInfo info(file);
     if (info.exists()) {
-        if (info.isDir() || !info.isWritable() || !readAll(file, &data)) return false;
+        if (info.isDir())
+            throw Error(ErrorNumber::PermissionDenied, QStringLiteral("it is a folder"));
+        if (!info.isWritable())
+            throw Error(ErrorNumber::PermissionDenied, QStringLiteral("the file is read-only"));
+        if (!readAll(file, &data))
+            throw Error(ErrorNumber::PermissionDenied, QStringLiteral("the file cannot be read"));
     }
-    qsizetype firstNl = data.indexOf('\n');
-    const QByteArray eol = firstNl > 0 && data[firstNl - 1] == '\r' ? "\r\n" : "\n";
-    const QByteArray entryValue = value.toUtf8();
-
-    Location loc = locate(data, section, key);
-    QByteArray out;
-    if (loc.key) {
-        // Only the line's own text changes; its stored key name and line end stay.
-        const Line& l = *loc.key;
-        QByteArray line = QByteArray(l.name.data(), l.name.size()) + '=' + entryValue;
-        out = data.left(l.begin) + line + data.mid(l.end);
-    } else if (loc.sectionLast) {
-        const Line& l = *loc.sectionLast;
-        QByteArray line = key.trimmed().toUtf8() + '=' + entryValue;
-        if (l.next == l.end) // the last line of a file without a final line end
-            out = data + eol + line;
-        else
-            out = data.left(l.next) + line + eol + data.mid(l.next);
-    } else {
-        out = data;
-        if (!out.isEmpty() && !out.endsWith('\n')) out += eol;
-        // A blank line between the last section and the new one.
-        if (loc.lastLine && !isBlankLine(data, *loc.lastLine)) out += eol;
-        out += '[' + section.trimmed().toUtf8() + ']' + eol;
-        out += key.trimmed().toUtf8() + '=' + entryValue + eol;
-    }
+    for (const Entry& e : entries)
+        if (!applyWrite(data, e.section, e.key, e.value))
+            throw Error(ErrorNumber::InvalidProperty,
+                        QStringLiteral("%1/%2 cannot be stored as one line").arg(e.section, e.key));
 
     QSaveFile save(file);
-    if (!save.open(QIODevice::WriteOnly)) return false;
-    if (save.write(out) != out.size()) {
+    if (!save.open(QIODevice::WriteOnly))
+        throw Error(ErrorNumber::PermissionDenied, save.errorString());
+    if (save.write(data) != data.size()) {
+        const QString why = save.errorString();
         save.cancelWriting();
-        return false;
+        throw Error(ErrorNumber::PermissionDenied, why);
     }
-    return save.commit();
+    if (!save.commit()) throw Error(ErrorNumber::PermissionDenied, save.errorString());
 }
 
 } // namespace Profile

@@ -4,6 +4,7 @@
 // designed around. Section and key names match without regard to case; the first
 // of duplicate keys wins; a read never fails, whatever the file holds; a write
 // changes only its own line and replaces the file atomically.
+#include <QList>
 #include <QString>
 
 namespace Profile {
@@ -25,4 +26,14 @@ double ReadNumber(const QString& section, const QString& key, const QString& def
 // or key as needed. Returns false when the file could not be written (the old file,
 // if any, is then left as it was).
 bool Write(const QString& section, const QString& key, const QString& value, const QString& file);
+// One key of a write of several.
+struct Entry {
+    QString section;
+    QString key;
+    QString value;
+};
+// Stores the entries in their order in one replacement of the file: either all of them
+// are written or the file stays as it was. Throws Error whose text says why, in words
+// that follow "Cannot save the settings to FILE: ".
+void WriteAll(const QList<Entry>& entries, const QString& file);
 } // namespace Profile

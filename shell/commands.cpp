@@ -3,6 +3,7 @@
 #include "shell/helpcommands.h"
 #include "shell/helpviewer.h"
 #include "shell/mdiform1.h"
+#include "shell/setupform.h"
 #include "shell/support.h"
 
 void RegisterShellCommands() {
@@ -12,4 +13,5 @@ void RegisterShellCommands() {
     a.Commands[QStringLiteral("ShowTechInfo")] = ShowTechInfo;
     a.Commands[QStringLiteral("ShowSupport")] = ShowSupport;
     a.Commands[QStringLiteral("Exit")] = EndProgram;
+    a.Commands[QStringLiteral("ShowSetupForm")] = [] { ShowSetupForm(); };
 }
