@@ -41,7 +41,7 @@ void Editform::BuildMenus() {
 
     QAction* search = menuBar_->addAction(QStringLiteral("&Search"));
     search->setObjectName(QStringLiteral("mnuSearch"));
-    connect(search, &QAction::triggered, this, Command("Search"));
+    connect(search, &QAction::triggered, this, [this] { Search(); });
 
     QMenu* windows = menuBar_->addMenu(QStringLiteral("&Windows"));
     windows->setObjectName(QStringLiteral("mnuWindows"));
@@ -99,25 +99,32 @@ QMenu* Editform::BuildFileMenu() {
 QMenu* Editform::BuildEditMenu() {
     auto* m = new QMenu(QStringLiteral("&Edit"), menuBar_);
     m->setObjectName(QStringLiteral("mnuEdit"));
-    AddEntry(this, m, {"mnuUndo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z)}, Command("Undo"));
-    AddEntry(this, m, {"mnuCut", "Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X)}, Command("Cut"));
-    AddEntry(this, m, {"mnuCopy", "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C)}, Command("Copy"));
-    AddEntry(this, m, {"mnuPaste", "&Paste", QKeySequence(Qt::CTRL | Qt::Key_V)}, Command("Paste"));
+    AddEntry(this, m, {"mnuUndo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z)}, [this] { EditUndo(); });
+    AddEntry(this, m, {"mnuCut", "Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X)}, [this] { EditCut(); });
+    AddEntry(this, m, {"mnuCopy", "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C)}, [this] { EditCopy(); });
+    AddEntry(this, m, {"mnuPaste", "&Paste", QKeySequence(Qt::CTRL | Qt::Key_V)}, [this] { EditPaste(); });
     m->addSeparator();
     AddEntry(this, m, {"mnuClearScreen", "Clear &Screen", {}}, [this] { Clear(); });
     AddEntry(this, m, {"mnuClone", "C&lone Record", {}}, [this] { Clone(); });
     m->addSeparator();
-    AddEntry(this, m, {"mnuHardReturn", "&Hard Return", {}}, Command("HardReturn"));
-    AddEntry(this, m, {"mnuAscii", "&ASCII Characters", {}}, Command("AsciiCharacters"));
+    AddEntry(this, m, {"mnuHardReturn", "&Hard Return", {}}, [this] { HardReturn(); });
+    AddEntry(this, m, {"mnuAscii", "&ASCII Characters", {}}, [this] { ShowAsciiList(); });
     m->addSeparator();
-    AddEntry(this, m, {"mnuAutoText", "AutoTe&xt", QKeySequence(Qt::Key_F2)}, Command("AutoText"));
-    AddEntry(this, m, {"mnuRepeat", "&Repeat ", QKeySequence(Qt::Key_F3)}, Command("Repeat"));
-    AddEntry(this, m, {"mnuCreateTemplate", "Create Template", {}}, Command("CreateTemplate"));
+    AddEntry(this, m, {"mnuAutoText", "AutoTe&xt", QKeySequence(Qt::Key_F2)}, [this] { AutoText(); });
+    AddEntry(this, m, {"mnuRepeat", "&Repeat ", QKeySequence(Qt::Key_F3)}, [this] { Repeat(); });
+    AddEntry(this, m, {"mnuCreateTemplate", "Create Template", {}}, [this] { CreateTemplate(); });
     AddEntry(this, m, {"mnuPostTemplate", "Post Template", QKeySequence(Qt::CTRL | Qt::Key_F3)},
-             Command("PostTemplate"));
+             [this] { PostTemplate(); });
     m->addSeparator();
     AddEntry(this, m, {"mnuIncrement", "&Increment ImageFile", QKeySequence(Qt::CTRL | Qt::Key_I)},
              Command("IncrementImageFile"));
+    // The clipboard and undo entries follow the focused box as the menu opens; once it
+    // closes their keys work again, and each does nothing where it has nothing to act on.
+    connect(m, &QMenu::aboutToShow, this, [this] { UpdateEditMenu(); });
+    connect(m, &QMenu::aboutToHide, this, [m] {
+        for (const char* name : {"mnuUndo", "mnuCut", "mnuCopy", "mnuPaste"})
+            if (QAction* a = m->findChild<QAction*>(QLatin1String(name))) a->setEnabled(true);
+    });
     return m;
 }
 

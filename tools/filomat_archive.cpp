@@ -2,6 +2,7 @@
 //   filomat-archive create FILE TABLE NAME:TYPE ...
 //   filomat-archive describe FILE
 //   filomat-archive demo DIR
+#include "autotextarchive.h"
 #include "demoarchive.h"
 #include "platform/dao.h"
 #include "platform/error.h"
@@ -14,7 +15,8 @@ namespace {
 int Usage() {
     QTextStream(stderr) << "usage: filomat-archive create FILE TABLE NAME:TYPE ...\n"
                            "       filomat-archive describe FILE\n"
-                           "       filomat-archive demo DIR\n";
+                           "       filomat-archive demo DIR\n"
+                           "       filomat-archive autotext create|list FILE | add ABBR TEXT FILE | remove ABBR FILE\n";
     return 2;
 }
 
@@ -53,6 +55,8 @@ int main(int argc, char** argv) {
             Create(args);
         else if (command == QLatin1String("describe") && args.size() == 1)
             Describe(args[0], out);
+        else if (command == QLatin1String("autotext"))
+            return AutoTextArchive::Command(args, out);
         else if (command == QLatin1String("demo") && args.size() == 1)
             for (const QString& line : Demo::Make(args[0], QStringLiteral("filomat.ini")))
                 out << line << "\n";
