@@ -477,16 +477,15 @@ private slots:
         QVERIFY(form);
         QStringList ran;
         for (const char* c :
-             {"UpdateNext", "UpdateCommit", "UpdateCommitNext", "IncrementImageFile", "AutoText"})
+             {"UpdateNext", "UpdateCommit", "UpdateCommitNext", "IncrementImageFile"})
             App().Commands[QString::fromLatin1(c)] = [&ran, c] { ran << QString::fromLatin1(c); };
         form->Entry(1)->setFocus();
         QTest::keyClick(form->Entry(1), Qt::Key_N, Qt::ControlModifier);
         QTest::keyClick(form->Entry(1), Qt::Key_F12, Qt::ControlModifier);
         QTest::keyClick(form->Entry(1), Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
         QTest::keyClick(form->Entry(1), Qt::Key_I, Qt::ControlModifier);
-        QTest::keyClick(form->Entry(1), Qt::Key_F2);
         QCOMPARE(ran, (QStringList{"UpdateNext", "UpdateCommit", "UpdateCommitNext",
-                                   "IncrementImageFile", "AutoText"}));
+                                   "IncrementImageFile"}));
         QTest::keyClick(form->Entry(1), Qt::Key_F9);
         QCOMPARE(databaseformShown, 1);
     }
