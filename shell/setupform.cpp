@@ -5,6 +5,7 @@
 #include "platform/system.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
+#include "shell/forms.h"
 #include "shell/helpcommands.h"
 #include "shell/loadsettings.h"
 #include "shell/savesettings.h"
@@ -216,11 +217,7 @@ void SetupForm::WriteAndApply() {
 }
 
 SetupForm* ShowSetupForm() {
-    auto* w = qobject_cast<SetupForm*>(App().Form(QStringLiteral("SetupForm")));
-    if (!w) {
-        w = new SetupForm(App().MainWindow);
-        App().Forms[QStringLiteral("SetupForm")] = w;
-    }
+    auto* w = LoadForm<SetupForm>(QStringLiteral("SetupForm"), App().MainWindow);
     w->show();
     w->raise();
     w->activateWindow();

@@ -4,6 +4,7 @@
 #include "editform_fixture.h"
 #include "indexing/entryaids.h"
 #include "indexing/filingframe.h"
+#include "shell/ports/indexingport.h"
 #include "tests/testmain.h"
 #include "tools/autotextarchive.h"
 
@@ -27,7 +28,7 @@ class TestEntryAids : public QObject, ScriptedFixture<EditformFixture> {
             fx->Exec("INSERT INTO Docs (Imagefile, City, Title) VALUES (?, ?, ?)",
                      {QString("/scan/%1.tif").arg(i), rows[i].value(0),
                       rows[i].value(1).isNull() ? QVariant() : QVariant(rows[i].value(1))});
-        App().Run("ShowEditform");
+        Indexing().ShowEditform();
         form = Editform::Instance();
         QVERIFY(form);
     }
@@ -218,7 +219,7 @@ private slots:
     void repeatPastBox15() {
         FieldList fields = TextFields(18, 0);
         fx->Create("Wide", fields);
-        App().Run("ShowEditform");
+        Indexing().ShowEditform();
         form = Editform::Instance();
         QVERIFY(form);
         form->Entry(16)->setText("x");
