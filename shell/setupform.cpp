@@ -10,6 +10,7 @@
 #include "shell/loadsettings.h"
 #include "shell/savesettings.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -184,6 +185,13 @@ void SetupForm::OKButton_Click(int index) {
 
 void SetupForm::mnuExit_Click() {
     close();
+}
+
+// Unloading: the next show loads the dialog afresh from the file.
+void SetupForm::closeEvent(QCloseEvent* event) {
+    if (App().Form(QStringLiteral("SetupForm")) == this)
+        App().Forms.remove(QStringLiteral("SetupForm"));
+    QWidget::closeEvent(event);
 }
 
 void SetupForm::WriteAndApply() {

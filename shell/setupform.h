@@ -32,6 +32,9 @@ public:
     void OKButton_Click(int index);
     void mnuExit_Click();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void BuildControls(QWidget* client);
     void BuildMenus();

@@ -54,6 +54,7 @@ class TestSetupForm : public QObject {
     void type(SetupForm* f, int entry, const QString& text) {
         f->Entry(entry)->setFocus();
         f->Entry(entry)->selectAll();
+        QTest::keyClick(f->Entry(entry), Qt::Key_Delete);
         QTest::keyClicks(f->Entry(entry), text);
         QCOMPARE(f->Entry(entry)->text(), text);
     }
@@ -233,6 +234,28 @@ private slots:
         QTest::mouseClick(f->OKButton(0), Qt::LeftButton);
         QVERIFY(readFile(folder.ini()).contains("\nStartup=-1\n"));
         QVERIFY(readFile(folder.ini()).contains("\nOptions=nosave\n"));
+    }
+
+    // No checks: a text that is not a number is stored as typed and reads back as 0; an
+    // empty box stores an empty value.
+    void textsAreStoredAsTyped() {
+        SetupForm* f = open(QByteArray());
+        type(f, 0, "wide");
+        type(f, 5, "1,5");
+        type(f, 6, "");
+        type(f, 3, "");
+        QTest::mouseClick(f->OKButton(0), Qt::LeftButton);
+        const QByteArray ini = readFile(folder.ini());
+        QVERIFY(ini.contains("\nWidth=wide\n"));
+        QVERIFY(ini.contains("\nLeftOffset=1,5\n"));
+        QVERIFY(ini.contains("\nTopOffset=\n"));
+        QVERIFY(ini.contains("\nMagnification=\n"));
+        QCOMPARE(App().WidthSetting, 0.0f);
+        QCOMPARE(App().StartupWidth, int16_t(0));
+        QCOMPARE(App().PrintOffsetLeft, 1.0f);
+        QCOMPARE(App().PrintOffsetTop, 0.0f);
+        QCOMPARE(App().MagnificationSetting, 0.0f);
+        QCOMPARE(ShowSetupForm()->Entry(0)->text(), QString("0"));
     }
 
     // Other lines of an existing file stay as they were; only the keys' own lines change.
