@@ -22,18 +22,19 @@ QString ReadText(const QString& section, const QString& key, const QString& defa
                  int bufferLength, const QString& file);
 double ReadNumber(const QString& section, const QString& key, const QString& defaultValue,
                   int bufferLength, const QString& file);
+// The value whole, by the text rule but without a buffer's cut: for the paths and names
+// that no buffer length may shorten (Database/Database, Database/Table, EditSetup/DestFile).
+QString ReadWhole(const QString& section, const QString& key, const QString& defaultValue,
+                  const QString& file);
 // WritePrivateProfileString: stores value under section/key; creates the file, section
 // or key as needed. Returns false when the file could not be written (the old file,
 // if any, is then left as it was).
 bool Write(const QString& section, const QString& key, const QString& value, const QString& file);
-// One key of a write of several.
 struct Entry {
-    QString section;
-    QString key;
-    QString value;
+    QString section, key, value;
 };
-// Stores the entries in their order in one replacement of the file: either all of them
-// are written or the file stays as it was. Throws Error whose text says why, in words
-// that follow "Cannot save the settings to FILE: ".
-void WriteAll(const QList<Entry>& entries, const QString& file);
+// Several keys in one replacement of the file, in order: all are stored or none. On
+// failure *error (when given) says why. Where the folder takes no temporary file but the
+// file is writable, the file is rewritten in place after a flushed backup copy.
+bool WriteAll(const QList<Entry>& entries, const QString& file, QString* error = nullptr);
 } // namespace Profile

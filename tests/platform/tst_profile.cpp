@@ -1,4 +1,3 @@
-#include "platform/error.h"
 #include "platform/profile.h"
 #include "tests/testmain.h"
 
@@ -198,20 +197,18 @@ private slots:
     // Several keys go in one replacement: all of them, in order, or none.
     void writeAllOrNothing() {
         writeFile(ini(), "; kept\n[A]\nk=1\n");
-        Profile::WriteAll({{"A", "k", "2"}, {"B", "x", " y "}, {"A", "new", ""}}, ini());
+        QVERIFY(Profile::WriteAll({{"A", "k", "2"}, {"B", "x", " y "}, {"A", "new", ""}}, ini()));
         QCOMPARE(readFile(ini()), QByteArray("; kept\n[A]\nk=2\nnew=\n\n[B]\nx= y \n"));
 
         const QByteArray before = readFile(ini());
-        const Error bad = CatchError(
-            [&] { Profile::WriteAll({{"A", "k", "3"}, {"A", "broken", "a\nb"}}, ini()); });
-        QVERIFY(bad.number() != 0);
-        QCOMPARE(bad.text(), QString("A/broken cannot be stored as one line"));
+        QString why;
+        QVERIFY(!Profile::WriteAll({{"A", "k", "3"}, {"A", "broken", "a\nb"}}, ini(), &why));
+        QCOMPARE(why, QString("the name or value of A/broken cannot be stored"));
         QCOMPARE(readFile(ini()), before);
 
         QDir(dir.path()).mkdir("folder.ini");
-        const Error folder =
-            CatchError([&] { Profile::WriteAll({{"A", "k", "3"}}, dir.filePath("folder.ini")); });
-        QCOMPARE(folder.text(), QString("it is a folder"));
+        QVERIFY(!Profile::WriteAll({{"A", "k", "3"}}, dir.filePath("folder.ini"), &why));
+        QCOMPARE(why, QString("it is a folder"));
         QCOMPARE(QDir(dir.filePath("folder.ini")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                  QStringList());
     }
