@@ -195,10 +195,10 @@ void Editform::Search() {
     const QString typed = answer.trimmed().isEmpty() ? QString() : answer;
     Hourglass hourglass;
     IgnoreErrors([&] {
-        binder_.SetRecordSource(QStringLiteral("SELECT * FROM %1 WHERE %2 LIKE ? ESCAPE '\\'")
-                                    .arg(SqlText::QuoteName(App().TableName),
-                                         SqlText::QuoteName(field)),
-                                {LeadingCharactersPattern(typed)});
+        binder_.SetRecordSource(
+            QStringLiteral("SELECT * FROM %1 WHERE %2 LIKE ? ESCAPE '\\'")
+                .arg(SqlText::QuoteName(App().TableName), SqlText::QuoteName(field)),
+            {LeadingCharactersPattern(typed)});
         binder_.Refresh();
         BinderRecordset& rs = binder_.Recordset();
         if (rs.Bof() && rs.Eof()) {

@@ -98,7 +98,8 @@ QMenu* Editform::BuildEditMenu() {
     m->setObjectName(QStringLiteral("mnuEdit"));
     AddEntry(this, m, {"mnuUndo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z)},
              [this] { EditUndo(); });
-    AddEntry(this, m, {"mnuCut", "Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X)}, [this] { EditCut(); });
+    AddEntry(this, m, {"mnuCut", "Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X)},
+             [this] { EditCut(); });
     AddEntry(this, m, {"mnuCopy", "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
              [this] { EditCopy(); });
     AddEntry(this, m, {"mnuPaste", "&Paste", QKeySequence(Qt::CTRL | Qt::Key_V)},
@@ -110,7 +111,8 @@ QMenu* Editform::BuildEditMenu() {
     AddEntry(this, m, {"mnuHardReturn", "&Hard Return", {}}, [this] { HardReturn(); });
     AddEntry(this, m, {"mnuAscii", "&ASCII Characters", {}}, [this] { ShowAsciiList(); });
     m->addSeparator();
-    AddEntry(this, m, {"mnuAutoText", "AutoTe&xt", QKeySequence(Qt::Key_F2)}, [this] { AutoText(); });
+    AddEntry(this, m, {"mnuAutoText", "AutoTe&xt", QKeySequence(Qt::Key_F2)},
+             [this] { AutoText(); });
     AddEntry(this, m, {"mnuRepeat", "&Repeat ", QKeySequence(Qt::Key_F3)}, [this] { Repeat(); });
     AddEntry(this, m, {"mnuCreateTemplate", "Create Template", {}}, [this] { CreateTemplate(); });
     AddEntry(this, m, {"mnuPostTemplate", "Post Template", QKeySequence(Qt::CTRL | Qt::Key_F3)},

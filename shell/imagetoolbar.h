@@ -44,7 +44,7 @@ protected:
 
 private:
     int RowIndexOf(QObject* o) const; // 0-16, or -1
-    void FocusButton(int index);     // moves the row's one Tab stop there and focuses it
+    void FocusButton(int index);      // moves the row's one Tab stop there and focuses it
 
     std::array<PictureButton*, 57> buttons_{};
     QLabel* helpbox_ = nullptr;

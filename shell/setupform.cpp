@@ -33,10 +33,9 @@ struct Row {
     const char* caption;
     int entry;
 };
-constexpr Row WideRows[] = {{"Startup", -1},          {"MagnificationList", 9},
-                            {"Print Offset Left", 5}, {"Print Offset Top", 6},
-                            {"Options", 10},          {"Substitute Drive", 4},
-                            {"Fixed Path", 7}};
+constexpr Row WideRows[] = {
+    {"Startup", -1}, {"MagnificationList", 9}, {"Print Offset Left", 5}, {"Print Offset Top", 6},
+    {"Options", 10}, {"Substitute Drive", 4},  {"Fixed Path", 7}};
 // The frame's boxes, left to right.
 constexpr Row FrameRows[] = {{"Width", 0}, {"Height", 1}, {"State", 2}, {"Scale", 3}};
 
@@ -100,9 +99,9 @@ void SetupForm::BuildControls(QWidget* client) {
     // Tab order follows creation: the frame's boxes, then the rows, then the buttons.
     double left = 0;
     for (const Row& r : FrameRows) {
-        QLineEdit* e =
-            makeEntry(frame, r.entry, Twips::Rect(left + SmallLabelWidth + 60, FrameBoxTop,
-                                                  SmallBoxWidth, BoxHeight));
+        QLineEdit* e = makeEntry(
+            frame, r.entry,
+            Twips::Rect(left + SmallLabelWidth + 60, FrameBoxTop, SmallBoxWidth, BoxHeight));
         labels_[r.entry] = MakeLabel(frame, r.caption, e,
                                      Twips::Rect(left, FrameBoxTop, SmallLabelWidth, BoxHeight));
         left += SmallLabelWidth + 60 + SmallBoxWidth + 240;
@@ -117,8 +116,8 @@ void SetupForm::BuildControls(QWidget* client) {
             combo1_->setGeometry(boxRect);
             comboLabel_ = MakeLabel(client, r.caption, combo1_, labelRect);
         } else {
-            labels_[r.entry] = MakeLabel(client, r.caption, makeEntry(client, r.entry, boxRect),
-                                         labelRect);
+            labels_[r.entry] =
+                MakeLabel(client, r.caption, makeEntry(client, r.entry, boxRect), labelRect);
         }
         top += RowStep;
     }
@@ -127,8 +126,9 @@ void SetupForm::BuildControls(QWidget* client) {
         auto* b = new QPushButton(QString::fromLatin1(captions[i]), client);
         b->setObjectName(QStringLiteral("OKButton_%1").arg(i));
         b->setProperty("Index", i);
-        b->setGeometry(Twips::Rect(WideBoxLeft + WideBoxWidth - (2 - i) * ButtonWidth - (1 - i) * 120,
-                                   ButtonTop, ButtonWidth, ButtonHeight));
+        b->setGeometry(
+            Twips::Rect(WideBoxLeft + WideBoxWidth - (2 - i) * ButtonWidth - (1 - i) * 120,
+                        ButtonTop, ButtonWidth, ButtonHeight));
         connect(b, &QPushButton::clicked, this, [this, i] { OKButton_Click(i); });
         okButtons_[i] = b;
     }

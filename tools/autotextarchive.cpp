@@ -33,8 +33,11 @@ void CheckExpansion(const QString& e) {
     if (e.trimmed().isEmpty()) throw Error(5, QStringLiteral("The expansion is empty."));
 }
 
+// Abbreviations compare as the entry window looks them up, without regard to case; the
+// index uses SQLite's own case-blind collation so that any SQLite tool can read the file.
 void Store(Database& db, const QString& abbreviation, const QString& expansion) {
-    db.Execute(QStringLiteral("DELETE FROM [AUTOTEXT] WHERE [Abbreviation] = ?"), {abbreviation});
+    db.Execute(QStringLiteral("DELETE FROM [AUTOTEXT] WHERE [Abbreviation] = ? COLLATE UNICASE"),
+               {abbreviation});
     db.Execute(QStringLiteral("INSERT INTO [AUTOTEXT] ([Abbreviation], [Expansion]) VALUES (?, ?)"),
                {abbreviation, expansion});
 }
@@ -55,33 +58,55 @@ int Usage() {
 
 Entries StandardEntries() {
     return {
-        {"ack", "acknowledgement"},  {"acct", "account"},
-        {"addr", "address"},         {"agmt", "agreement"},
-        {"amt", "amount"},           {"appt", "appointment"},
-        {"approx", "approximately"}, {"asap", "as soon as possible"},
-        {"attn", "for the attention of"}, {"bal", "balance"},
-        {"cc", "carbon copy"},       {"co", "company"},
-        {"conf", "confidential"},    {"contr", "contract"},
-        {"corp", "corporation"},     {"corr", "correspondence"},
-        {"cust", "customer"},        {"dept", "department"},
-        {"encl", "enclosure"},       {"est", "estimate"},
-        {"fwd", "forwarded"},        {"hq", "headquarters"},
-        {"ins", "insurance"},        {"inv", "invoice"},
-        {"memo", "memorandum"},      {"mgr", "manager"},
-        {"misc", "miscellaneous"},   {"mtg", "meeting"},
-        {"ny", "New York"},          {"ord", "order"},
-        {"pd", "paid"},              {"pmt", "payment"},
-        {"po", "purchase order"},    {"qty", "quantity"},
-        {"rcvd", "received"},        {"re", "regarding"},
-        {"ref", "reference"},        {"rep", "representative"},
-        {"sig", "signature"},        {"stmt", "statement of account"},
-        {"tel", "telephone"},        {"thx", "thank you"},
+        {"ack", "acknowledgement"},
+        {"acct", "account"},
+        {"addr", "address"},
+        {"agmt", "agreement"},
+        {"amt", "amount"},
+        {"appt", "appointment"},
+        {"approx", "approximately"},
+        {"asap", "as soon as possible"},
+        {"attn", "for the attention of"},
+        {"bal", "balance"},
+        {"cc", "carbon copy"},
+        {"co", "company"},
+        {"conf", "confidential"},
+        {"contr", "contract"},
+        {"corp", "corporation"},
+        {"corr", "correspondence"},
+        {"cust", "customer"},
+        {"dept", "department"},
+        {"encl", "enclosure"},
+        {"est", "estimate"},
+        {"fwd", "forwarded"},
+        {"hq", "headquarters"},
+        {"ins", "insurance"},
+        {"inv", "invoice"},
+        {"memo", "memorandum"},
+        {"mgr", "manager"},
+        {"misc", "miscellaneous"},
+        {"mtg", "meeting"},
+        {"ny", "New York"},
+        {"ord", "order"},
+        {"pd", "paid"},
+        {"pmt", "payment"},
+        {"po", "purchase order"},
+        {"qty", "quantity"},
+        {"rcvd", "received"},
+        {"re", "regarding"},
+        {"ref", "reference"},
+        {"rep", "representative"},
+        {"sig", "signature"},
+        {"stmt", "statement of account"},
+        {"tel", "telephone"},
+        {"thx", "thank you"},
     };
 }
 
 void Create(const QString& path, const Entries& entries) {
     const QFileInfo target(path);
-    if (target.exists()) throw Error(3204, QStringLiteral("Database '%1' already exists.").arg(path));
+    if (target.exists())
+        throw Error(3204, QStringLiteral("Database '%1' already exists.").arg(path));
     for (const auto& [a, e] : entries) {
         CheckAbbreviation(a);
         CheckExpansion(e);
@@ -96,7 +121,8 @@ void Create(const QString& path, const Entries& entries) {
     {
         auto db = DefaultWorkspace()->OpenDatabase(built);
         Sqlite::InTransaction(db->Handle(), db->Name(), [&] {
-            db->Execute(QStringLiteral("CREATE UNIQUE INDEX [index1] ON [AUTOTEXT] ([Abbreviation])"));
+            db->Execute(QStringLiteral(
+                "CREATE UNIQUE INDEX [index1] ON [AUTOTEXT] ([Abbreviation] COLLATE NOCASE)"));
             for (const auto& [a, e] : entries)
                 Store(*db, a, e);
         });
@@ -107,8 +133,8 @@ void Create(const QString& path, const Entries& entries) {
 
 Entries List(const QString& path) {
     auto db = OpenExisting(path, true);
-    auto q = db->OpenQuery(
-        QStringLiteral("SELECT [Abbreviation], [Expansion] FROM [AUTOTEXT] ORDER BY [Abbreviation]"));
+    auto q = db->OpenQuery(QStringLiteral("SELECT [Abbreviation], [Expansion] FROM [AUTOTEXT] "
+                                          "ORDER BY [Abbreviation] COLLATE UNICASE"));
     Entries entries;
     for (; !q->Eof(); q->MoveNext())
         entries.append({q->Text(0), q->Text(1)});
@@ -124,14 +150,16 @@ void Add(const QString& path, const QString& abbreviation, const QString& expans
 
 void Remove(const QString& path, const QString& abbreviation) {
     auto db = OpenExisting(path, false);
-    auto q = db->OpenQuery(QStringLiteral("SELECT count(*) FROM [AUTOTEXT] WHERE [Abbreviation] = ?"),
-                           {abbreviation});
+    auto q = db->OpenQuery(
+        QStringLiteral("SELECT count(*) FROM [AUTOTEXT] WHERE [Abbreviation] = ? COLLATE UNICASE"),
+        {abbreviation});
     const bool found = q->Value(0).toInt() > 0;
     q.reset();
     if (!found)
         throw Error(ErrorNumber::ItemNotFound,
                     QStringLiteral("There is no abbreviation '%1' in %2.").arg(abbreviation, path));
-    db->Execute(QStringLiteral("DELETE FROM [AUTOTEXT] WHERE [Abbreviation] = ?"), {abbreviation});
+    db->Execute(QStringLiteral("DELETE FROM [AUTOTEXT] WHERE [Abbreviation] = ? COLLATE UNICASE"),
+                {abbreviation});
 }
 
 int Command(const QStringList& args, QTextStream& out) {

@@ -14,10 +14,11 @@
 #include <cstdio>
 
 namespace {
-const char* const UsageText = "usage: filomat-archive create FILE TABLE NAME:TYPE ...\n"
-                              "       filomat-archive describe FILE\n"
-                              "       filomat-archive demo DIR\n"
-                              "       filomat-archive autotext create|list FILE | add ABBR TEXT FILE | remove ABBR FILE\n";
+const char* const UsageText =
+    "usage: filomat-archive create FILE TABLE NAME:TYPE ...\n"
+    "       filomat-archive describe FILE\n"
+    "       filomat-archive demo DIR\n"
+    "       filomat-archive autotext create|list FILE | add ABBR TEXT FILE | remove ABBR FILE\n";
 
 int Usage() {
     std::fputs(UsageText, stderr);

@@ -76,15 +76,24 @@ private slots:
     void autoTextWord_data() {
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("word");
-        QTest::newRow("after a blank") << "to ny" << "ny";
-        QTest::newRow("whole text") << "ny" << "ny";
-        QTest::newRow("after a tab") << "x\tasap" << "asap";
-        QTest::newRow("after a line feed") << "one\r\nre" << "re";
-        QTest::newRow("last 12 of a long word") << "xxabcdefghijkl" << "abcdefghijkl";
-        QTest::newRow("blank within the 12") << "a long wordhere" << "wordhere";
-        QTest::newRow("blank before the 12") << "a verylongwordhere" << "ylongwordhere";
-        QTest::newRow("ends in a blank") << "to " << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("after a blank") << "to ny"
+                                       << "ny";
+        QTest::newRow("whole text") << "ny"
+                                    << "ny";
+        QTest::newRow("after a tab") << "x\tasap"
+                                     << "asap";
+        QTest::newRow("after a line feed") << "one\r\nre"
+                                           << "re";
+        QTest::newRow("last 12 of a long word") << "xxabcdefghijkl"
+                                                << "abcdefghijkl";
+        QTest::newRow("blank within the 12") << "a long wordhere"
+                                             << "wordhere";
+        QTest::newRow("blank before the 12") << "a verylongwordhere"
+                                             << "ylongwordhere";
+        QTest::newRow("ends in a blank") << "to "
+                                         << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void autoTextWord() {
         QFETCH(QString, before);
@@ -96,12 +105,24 @@ private slots:
         QTest::addColumn<QString>("word");
         QTest::addColumn<QString>("expansion");
         QTest::addColumn<QString>("inserted");
-        QTest::newRow("small word") << "ny" << "new york" << "new york";
-        QTest::newRow("capital word") << "NY" << "new york" << "New york";
-        QTest::newRow("capital expansion kept") << "ny" << "New York" << "New York";
-        QTest::newRow("digit word") << "4u" << "for you" << "For you";
-        QTest::newRow("code 91 not turned") << "X" << "[note]" << "[note]";
-        QTest::newRow("accented expansion") << "E" << "élan" << "Élan";
+        QTest::newRow("small word") << "ny"
+                                    << "new york"
+                                    << "new york";
+        QTest::newRow("capital word") << "NY"
+                                      << "new york"
+                                      << "New york";
+        QTest::newRow("capital expansion kept") << "ny"
+                                                << "New York"
+                                                << "New York";
+        QTest::newRow("digit word") << "4u"
+                                    << "for you"
+                                    << "For you";
+        QTest::newRow("code 91 not turned") << "X"
+                                            << "[note]"
+                                            << "[note]";
+        QTest::newRow("accented expansion") << "E"
+                                            << "élan"
+                                            << "Élan";
     }
     void matchCapital() {
         QFETCH(QString, word);
@@ -117,14 +138,21 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("caret");
         QTest::addColumn<QString>("result");
-        QTest::newRow("ny") << "ny" << "New York" << "to ny" << -1 << "to New York";
-        QTest::newRow("NY") << "NY" << "new york" << "NY" << -1 << "New york";
-        QTest::newRow("case does not matter") << "ny" << "new york" << "to Ny" << -1
-                                              << "to New york";
-        QTest::newRow("last 12 characters") << "abcdefghijkl" << "alphabet" << "xxabcdefghijkl"
-                                            << -1 << "xxalphabet";
-        QTest::newRow("caret inside") << "ny" << "New York" << "ny office" << 2
-                                      << "New York office";
+        QTest::newRow("ny") << "ny"
+                            << "New York"
+                            << "to ny" << -1 << "to New York";
+        QTest::newRow("NY") << "NY"
+                            << "new york"
+                            << "NY" << -1 << "New york";
+        QTest::newRow("case does not matter") << "ny"
+                                              << "new york"
+                                              << "to Ny" << -1 << "to New york";
+        QTest::newRow("last 12 characters") << "abcdefghijkl"
+                                            << "alphabet"
+                                            << "xxabcdefghijkl" << -1 << "xxalphabet";
+        QTest::newRow("caret inside") << "ny"
+                                      << "New York"
+                                      << "ny office" << 2 << "New York office";
     }
     void autoText() {
         QFETCH(QString, abbreviation);
@@ -369,12 +397,18 @@ private slots:
     void searchPattern_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("pattern");
-        QTest::newRow("plain") << "Sm" << "Sm%";
-        QTest::newRow("percent") << "50%" << "50\\%%";
-        QTest::newRow("underscore") << "a_b" << "a\\_b%";
-        QTest::newRow("star") << "*" << "*%";
-        QTest::newRow("backslash") << "c:\\" << "c:\\\\%";
-        QTest::newRow("nothing") << "" << "%";
+        QTest::newRow("plain") << "Sm"
+                               << "Sm%";
+        QTest::newRow("percent") << "50%"
+                                 << "50\\%%";
+        QTest::newRow("underscore") << "a_b"
+                                    << "a\\_b%";
+        QTest::newRow("star") << "*"
+                              << "*%";
+        QTest::newRow("backslash") << "c:\\"
+                                   << "c:\\\\%";
+        QTest::newRow("nothing") << ""
+                                 << "%";
     }
     void searchPattern() {
         QFETCH(QString, typed);
@@ -390,11 +424,11 @@ private slots:
         QTest::newRow("percent matches itself") << QVariant("50%") << QStringList{"50% off"};
         QTest::newRow("underscore matches itself") << QVariant("a_") << QStringList{"a_b"};
         QTest::newRow("star matches itself") << QVariant("*") << QStringList{"*star"};
-        QTest::newRow("blank answer") << QVariant("  ")
-                                      << QStringList{"50% off", "500 units", "a_b", "axb",
-                                                     "*star", "Star", "Stock"};
-        QTest::newRow("cancel") << QVariant() << QStringList{"50% off", "500 units", "a_b", "axb",
-                                                             "*star", "Star", "Stock"};
+        QTest::newRow("blank answer")
+            << QVariant("  ")
+            << QStringList{"50% off", "500 units", "a_b", "axb", "*star", "Star", "Stock"};
+        QTest::newRow("cancel") << QVariant() << QStringList{"50% off", "500 units", "a_b",  "axb",
+                                                             "*star",   "Star",      "Stock"};
     }
     void search() {
         QFETCH(QVariant, answer);

@@ -77,12 +77,14 @@ private slots:
     void refusals_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
-        QTest::newRow("too long") << QStringList{"add", "abcdefghijklm", "x"}
-                                  << "The abbreviation 'abcdefghijklm' is longer than 12 characters.";
-        QTest::newRow("blank inside") << QStringList{"add", "n y", "x"}
-                                      << "The abbreviation 'n y' holds a blank.";
+        QTest::newRow("too long")
+            << QStringList{"add", "abcdefghijklm", "x"}
+            << "The abbreviation 'abcdefghijklm' is longer than 12 characters.";
+        QTest::newRow("blank inside")
+            << QStringList{"add", "n y", "x"} << "The abbreviation 'n y' holds a blank.";
         QTest::newRow("no expansion") << QStringList{"add", "ny", " "} << "The expansion is empty.";
-        QTest::newRow("unknown") << QStringList{"remove", "qq"} << "There is no abbreviation 'qq' in %1.";
+        QTest::newRow("unknown") << QStringList{"remove", "qq"}
+                                 << "There is no abbreviation 'qq' in %1.";
     }
     void refusals() {
         QFETCH(QStringList, args);

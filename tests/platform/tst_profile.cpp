@@ -209,8 +209,9 @@ private slots:
         QDir(dir.path()).mkdir("folder.ini");
         QVERIFY(!Profile::WriteAll({{"A", "k", "3"}}, dir.filePath("folder.ini"), &why));
         QCOMPARE(why, QString("it is a folder"));
-        QCOMPARE(QDir(dir.filePath("folder.ini")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
-                 QStringList());
+        QCOMPARE(
+            QDir(dir.filePath("folder.ini")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+            QStringList());
     }
 
     void readOnlyFileKept() {

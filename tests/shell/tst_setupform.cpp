@@ -58,9 +58,7 @@ class TestSetupForm : public QObject {
         QTest::keyClicks(f->Entry(entry), text);
         QCOMPARE(f->Entry(entry)->text(), text);
     }
-    void closeAndFlush() {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void closeAndFlush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 private slots:
     void init() {
@@ -155,8 +153,8 @@ private slots:
                                                 "/srv/", "-", "50,100", "nosave printall"})
                                 << 3;
         QTest::newRow("startup out of range") << QByteArray("[Windows]\nStartup=7\n")
-                                              << QStringList({"75", "90", "2", "48", "", "0", "0", "",
-                                                              "-", "32,48,96,150,200,300", ""})
+                                              << QStringList({"75", "90", "2", "48", "", "0", "0",
+                                                              "", "-", "32,48,96,150,200,300", ""})
                                               << -1;
         QTest::newRow("startup none") << QByteArray("[Windows]\nStartup=-1\n")
                                       << QStringList({"75", "90", "2", "48", "", "0", "0", "", "-",
@@ -260,8 +258,9 @@ private slots:
 
     // Other lines of an existing file stay as they were; only the keys' own lines change.
     void okKeepsTheRestOfTheFile() {
-        const QByteArray before = "; Filomat\r\n[Database]\r\nDatabase=/data/a.mdb\r\nTable=Letters\r\n"
-                                  "[Windows]\r\nScaleMethod=1\r\nWidth=75\r\n";
+        const QByteArray before =
+            "; Filomat\r\n[Database]\r\nDatabase=/data/a.mdb\r\nTable=Letters\r\n"
+            "[Windows]\r\nScaleMethod=1\r\nWidth=75\r\n";
         SetupForm* f = open(before);
         type(f, 0, "80");
         QTest::mouseClick(f->OKButton(0), Qt::LeftButton);
@@ -310,7 +309,8 @@ private slots:
         QTest::mouseClick(f->OKButton(0), Qt::LeftButton);
         QCOMPARE(dialogs.messages().size(), 1);
         const auto m = dialogs.messages().first();
-        QCOMPARE(m.text, QString("Cannot save the settings to %1: it is a folder").arg(folder.ini()));
+        QCOMPARE(m.text,
+                 QString("Cannot save the settings to %1: it is a folder").arg(folder.ini()));
         QCOMPARE(m.icon, MsgIcon::Exclamation);
         QCOMPARE(loaded(), f);
         QCOMPARE(f->Entry(10)->text(), QString("nosave"));
