@@ -15,7 +15,10 @@ void ProgramFolder::writeIni(const QByteArray& contents) const {
 
 void CommandLog::record(const QStringList& names) {
     for (const QString& n : names)
-        App().Commands[n] = [this, n] { ran.append(n); };
+        App().Commands[n] = [this, n] {
+            ran.append(n);
+            overMainWindow.append(App().MainWindow && App().MainWindow->isVisible());
+        };
 }
 
 QStringList FrameCommands() {

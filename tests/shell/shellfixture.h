@@ -21,6 +21,7 @@ struct ProgramFolder {
 // Registers a command for each name that appends the name to ran.
 struct CommandLog {
     QStringList ran;
+    QList<bool> overMainWindow; // per command run: the main window was already shown
     void record(const QStringList& names);
 };
 
@@ -28,5 +29,5 @@ struct CommandLog {
 QStringList FrameCommands();
 
 // Fresh AppState, the shell's commands (and, with a log, recording stand-ins for all
-// FrameCommands()), then start-up on the folder. The window is not shown yet.
+// FrameCommands()), then start-up on the folder, which shows the main window.
 std::unique_ptr<MDIForm1> StartIn(const ProgramFolder& folder, CommandLog* log = nullptr);

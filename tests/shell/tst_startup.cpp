@@ -115,19 +115,37 @@ private slots:
         ScriptedDialogs::Scope scope(dialogs);
         auto form = StartIn(folder, &log);
         QCOMPARE(log.ran, opened.isEmpty() ? QStringList() : QStringList{opened});
+        // The start-up window (and whatever it says) opens over the main window.
+        QCOMPARE(log.overMainWindow, QList<bool>(log.ran.size(), true));
+        QVERIFY(form->isVisible());
         QCOMPARE(App().NoDatabaseWarning, int16_t(warned ? 1 : 0));
         activateTwice(form.get());
         QCOMPARE(dialogs.messages().size(), warned ? 1 : 0);
     }
 
-    void databaseChoiceCutByBuffers() {
+    // The database path and table name are read whole however long they are (a cut path
+    // names no file); the keys LoadSettings reads keep their buffer lengths.
+    void databaseChoiceReadWhole_data() {
+        QTest::addColumn<int>("pathLength");
+        QTest::addColumn<int>("tableLength");
+        QTest::newRow("short") << 20 << 9;
+        QTest::newRow("buffer edge") << 99 << 29;
+        QTest::newRow("one over") << 100 << 30;
+        QTest::newRow("150 characters") << 150 << 40;
+        QTest::newRow("1000 characters") << 1000 << 200;
+    }
+    void databaseChoiceReadWhole() {
+        QFETCH(int, pathLength);
+        QFETCH(int, tableLength);
         ProgramFolder folder;
-        const QByteArray longPath = "/" + QByteArray(150, 'd');
-        folder.writeIni("[DATABASE]\ndatabase=  " + longPath + "\nTABLE=" + QByteArray(40, 't') +
-                        "\n");
+        const QByteArray longPath = "/" + QByteArray(pathLength - 1, 'd');
+        const QByteArray table = "Letters " + QByteArray(tableLength - 8, 't');
+        folder.writeIni("[DATABASE]\ndatabase=  " + longPath + "\nTABLE=" + table +
+                        "  \nFixedPath=" + longPath + "\n");
         auto form = StartIn(folder);
-        QCOMPARE(App().DatabaseName, QString(longPath.left(99)));
-        QCOMPARE(App().TableName, QString(29, 't'));
+        QCOMPARE(App().DatabaseName, QString(longPath));
+        QCOMPARE(App().TableName, QString(table));
+        QCOMPARE(App().FixedPath, QString(longPath.left(99)));
     }
 
     void magnification_data() {
