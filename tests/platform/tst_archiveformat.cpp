@@ -4,9 +4,11 @@
 #include "archivefixture.h"
 #include "platform/datacontrol.h"
 #include "platform/error.h"
+#include "platform/profile.h"
 #include "platform/sqltext.h"
 #include "platform/textcompare.h"
 #include "tests/testmain.h"
+#include "tools/demoarchive.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -115,6 +117,20 @@ private slots:
         QCOMPARE(Lookup(a.path, "/scans/SMITH.tif"), QStringList({"Smith & Co"}));
         QCOMPARE(Lookup(a.path, "/scans/ärger.TIF"), QStringList({"Müller"}));
         QCOMPARE(Lookup(a.path, "/scans/baker.tif"), QStringList());
+
+        // The demo archive a newcomer starts with, in a folder deeper than any buffer, is
+        // counted by the shell and named whole, with no warning, in the settings file.
+        QTemporaryDir demo;
+        const QString deep = demo.filePath(QString(80, 'd') + "/" + QString(40, 'e'));
+        QVERIFY(QDir().mkpath(deep));
+        const QStringList report = Demo::Make(deep, "filomat.ini");
+        QVERIFY(!report.join('\n').contains("warning"));
+        QProcess p;
+        p.start(shell, {"-batch", deep + "/DEMO.MDB", "SELECT count(*) FROM Letters"});
+        p.waitForFinished(30000);
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), QString("10"));
+        QCOMPARE(Profile::ReadWhole("Database", "Database", "", deep + "/filomat.ini"),
+                 deep + "/DEMO.MDB");
     }
 
     // The schema names only what every SQLite build has; the Imagefile lookup runs on the
