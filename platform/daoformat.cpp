@@ -54,6 +54,17 @@ QList<Column> Columns(sqlite3* db, const QString& path, const QString& table) {
     return out;
 }
 
+// The first of SQLite's names for the record number that no field takes, "" when all are.
+QString FreeRowidName(const QList<Column>& cols) {
+    for (const char* name : {"rowid", "_rowid_", "oid"}) {
+        bool taken = false;
+        for (const Column& c : cols)
+            taken = taken || c.name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+        if (!taken) return QLatin1String(name);
+    }
+    return QString();
+}
+
 bool WithoutRowid(sqlite3* db, const QString& path, const QString& table) {
     Sqlite::Statement st(db, QStringLiteral("SELECT wr FROM pragma_table_list WHERE name = ?1"),
                          path);
@@ -74,13 +85,7 @@ QString CopiedRowid(sqlite3* db, const QString& path, const QString& table) {
             integerKey = c.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
         }
     if (keys == 1 && integerKey) return QString();
-    for (const char* name : {"rowid", "_rowid_", "oid"}) {
-        bool taken = false;
-        for (const Column& c : cols)
-            taken = taken || c.name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
-        if (!taken) return QLatin1String(name);
-    }
-    return QString();
+    return FreeRowidName(cols);
 }
 
 // A name beside path that no file has yet: FILE.bak, FILE.1.bak, FILE.2.bak, ...
@@ -242,12 +247,8 @@ QString RowidName(sqlite3* db, const QString& path, const QString& table) {
                     QStringLiteral("The table '%1' cannot be edited: it is a WITHOUT ROWID table, "
                                    "whose records have no record numbers.")
                         .arg(table));
-    for (const char* name : {"rowid", "_rowid_", "oid"}) {
-        bool taken = false;
-        for (const Column& c : Columns(db, path, table))
-            taken = taken || c.name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
-        if (!taken) return QLatin1String(name);
-    }
+    const QString name = FreeRowidName(Columns(db, path, table));
+    if (!name.isEmpty()) return name;
     throw Error(ErrorNumber::ReadOnlyDatabase,
                 QStringLiteral("The table '%1' cannot be edited: its fields named rowid, _rowid_ "
                                "and oid hide the record numbers.")
