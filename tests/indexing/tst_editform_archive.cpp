@@ -3,6 +3,7 @@
 #include "editform_fixture.h"
 #include "imaging/opening.h"
 #include "platform/sqltext.h"
+#include "shell/ports/indexingport.h"
 #include "tests/testmain.h"
 
 #include <QLineEdit>
@@ -13,7 +14,7 @@ class TestEditformArchive : public QObject, ScriptedFixture<EditformFixture> {
 
     Editform* ShowWith(const QString& image) {
         ShowRecordImage(image);
-        App().Run(QStringLiteral("ShowEditform"));
+        Indexing().ShowEditform();
         return Editform::Instance();
     }
     QStringList Rows(const QString& table, const QString& field,

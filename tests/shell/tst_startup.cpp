@@ -4,6 +4,10 @@
 #include "shell/imagetoolbar.h"
 #include "shell/mdiform1.h"
 #include "shell/picturebutton.h"
+#include "shell/ports/portdefault.h"
+#include "shell/ports/imagingport.h"
+#include "shell/ports/indexingport.h"
+#include "shell/ports/queryport.h"
 #include "shell/startup.h"
 #include "shellfixture.h"
 #include "tests/testmain.h"
@@ -31,6 +35,43 @@ void activateTwice(QWidget* w) {
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
 }
+// Ports whose start-up windows note, besides reaching their default, whether the main
+// window was already shown.
+bool MainShown() {
+    return App().MainWindow && App().MainWindow->isVisible();
+}
+struct WatchImaging : ImagingPort {
+    QList<bool>* seen;
+    void ShowDefaultImageWindow() override {
+        ImagingPort::ShowDefaultImageWindow();
+        seen->append(MainShown());
+    }
+};
+struct WatchQuery : QueryPort {
+    QList<bool>* seen;
+    void ShowLitesearch() override {
+        QueryPort::ShowLitesearch();
+        seen->append(MainShown());
+    }
+};
+struct WatchIndexing : IndexingPort {
+    QList<bool>* seen;
+    void ShowEditform() override {
+        IndexingPort::ShowEditform();
+        seen->append(MainShown());
+    }
+};
+void WatchStartupWindows(QList<bool>* seen) {
+    auto imaging = std::make_unique<WatchImaging>();
+    imaging->seen = seen;
+    InstallImagingPort(std::move(imaging));
+    auto query = std::make_unique<WatchQuery>();
+    query->seen = seen;
+    InstallQueryPort(std::move(query));
+    auto indexing = std::make_unique<WatchIndexing>();
+    indexing->seen = seen;
+    InstallIndexingPort(std::move(indexing));
+}
 } // namespace
 
 class TestStartup : public QObject {
@@ -41,10 +82,9 @@ private slots:
 
     void noSettingsFile() {
         ProgramFolder folder;
-        CommandLog log;
         ScriptedDialogs dialogs;
         ScriptedDialogs::Scope scope(dialogs);
-        auto form = StartIn(folder, &log);
+        auto form = StartIn(folder);
         const AppState& a = App();
         QCOMPARE(a.AppPath, folder.dir.path() + "/");
         QCOMPARE(a.IniFile, folder.dir.path() + "/filomat.ini");
@@ -75,7 +115,7 @@ private slots:
         QCOMPARE(m.text, NoDatabase);
         QCOMPARE(m.icon, MsgIcon::Exclamation);
         QCOMPARE(m.buttons, MsgButtons::OK);
-        QCOMPARE(log.ran, QStringList());
+        QCOMPARE(PortDefaultsReached(), QStringList());
         QVERIFY(form->MdiArea()->subWindowList().isEmpty());
     }
 
@@ -110,13 +150,13 @@ private slots:
         QFETCH(bool, warned);
         ProgramFolder folder;
         folder.writeIni(ini);
-        CommandLog log;
         ScriptedDialogs dialogs;
         ScriptedDialogs::Scope scope(dialogs);
-        auto form = StartIn(folder, &log);
-        QCOMPARE(log.ran, opened.isEmpty() ? QStringList() : QStringList{opened});
+        QList<bool> overMainWindow; // per start-up window: the main window was shown by then
+        auto form = StartIn(folder, [&] { WatchStartupWindows(&overMainWindow); });
+        QCOMPARE(PortDefaultsReached(), opened.isEmpty() ? QStringList() : QStringList{opened});
         // The start-up window (and whatever it says) opens over the main window.
-        QCOMPARE(log.overMainWindow, QList<bool>(log.ran.size(), true));
+        QCOMPARE(overMainWindow, QList<bool>(opened.isEmpty() ? 0 : 1, true));
         QVERIFY(form->isVisible());
         QCOMPARE(App().NoDatabaseWarning, int16_t(warned ? 1 : 0));
         activateTwice(form.get());
