@@ -164,6 +164,43 @@ private slots:
         QCOMPARE(Lookup(a.path, "/a/\u212A.TIF"), QStringList({"Kelvin"}));
     }
 
+    void namedComparison_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("named");
+        const QString U = " COLLATE UNICASE";
+        QTest::newRow("query window")
+            << "SELECT [Sender], [Received],  [Imagefile] FROM [Letters] WHERE [Received]  "
+               "BETWEEN '1997-01-01' AND '1997-03-31' AND [Sender]  LIKE '%Bank%' ESCAPE '\\'"
+            << "SELECT [Sender], [Received],  [Imagefile] FROM [Letters] WHERE [Received]" + U +
+                   "  BETWEEN '1997-01-01' AND '1997-03-31' AND [Sender]" + U +
+                   "  LIKE '%Bank%' ESCAPE '\\'";
+        QTest::newRow("in list and order")
+            << "SELECT Sender AS s FROM Letters WHERE Sender IN ('a','b') ORDER BY Sender DESC"
+            << "SELECT Sender AS s FROM Letters WHERE Sender" + U +
+                   " IN ('a','b') ORDER BY Sender" + U + " DESC";
+        QTest::newRow("functions, qualified names, casts")
+            << "SELECT * FROM T WHERE lower(T.a) = CAST(b AS TEXT) AND \"c d\" IS NOT NULL"
+            << "SELECT * FROM T WHERE lower(T.a" + U + ") = CAST(b" + U + " AS TEXT) AND \"c d\"" +
+                   U + " IS NOT NULL";
+        QTest::newRow("own collation kept")
+            << "SELECT * FROM T WHERE a COLLATE NOCASE >= ?2 AND a = ?1"
+            << "SELECT * FROM T WHERE a COLLATE NOCASE >= ?2 AND a" + U + " = ?1";
+        QTest::newRow("subquery")
+            << "SELECT * FROM T WHERE a IN (SELECT b FROM U WHERE c = 1) AND d = 2"
+            << "SELECT * FROM T WHERE a" + U + " IN (SELECT b FROM U WHERE c" + U + " = 1) AND d" +
+                   U + " = 2";
+        QTest::newRow("texts and comments untouched")
+            << "SELECT * FROM T WHERE a = 'WHERE b' -- c = d\n AND e = 1"
+            << "SELECT * FROM T WHERE a" + U + " = 'WHERE b' -- c = d\n AND e" + U + " = 1";
+    }
+    // The program's case-blind comparison is named on the fields it compares, and only there:
+    // the select list, table names, texts and comments stay as written.
+    void namedComparison() {
+        QFETCH(QString, statement);
+        QFETCH(QString, named);
+        QCOMPARE(SqlText::WithTextCompare(statement), named);
+    }
+
     void oldArchiveConverted_data() {
         QTest::addColumn<QString>("extra"); // more schema of the old archive
         QTest::addColumn<bool>("readOnly");
