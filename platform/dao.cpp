@@ -190,7 +190,9 @@ std::shared_ptr<Connection> Connect(const QString& path, bool readOnly) {
     // Reading the schema is the first access: it recovers a journal and finds a locked or
     // damaged file before anything could be written.
     c->TableNames();
-    if (journal) CheckContents(path);
+    // After a rollback the file is whole again; a write-ahead log may still hold pages that
+    // the file has not yet taken in, so the file alone is not judged then.
+    if (journal && !QFileInfo::exists(canonical + QStringLiteral("-wal"))) CheckContents(path);
     if (!readOnly && ArchiveFormat::UsesOldCollation(c->db, path)) {
         c->tableNames = Sqlite::Statement();
         ArchiveFormat::Convert(c->db, path);
