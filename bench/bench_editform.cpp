@@ -4,7 +4,8 @@
 //     opening the file, reading the table's columns and its first row with bare SQLite
 //     into a window of a label and a box per field built by hand;
 //  2. the activation lookup of one image (the last row whose Imagefile equals the image,
-//     its values in the boxes) vs a kept bare statement filling the same boxes;
+//     its values in the boxes) vs a kept bare prepared select of those rows on the same
+//     index, the last row's values into the same boxes;
 // Each figure is followed by the part of it spent in the engine and the record binder.
 //  3. a Confirm (save plus new record), against the 20 ms the clerk may wait.
 // Usage: bench_editform [records]   (default 100000)
@@ -16,6 +17,7 @@
 #include "indexing/port.h"
 #include "platform/dao.h"
 #include "platform/imageman.h"
+#include "platform/sqltext.h"
 #include "shell/appstate.h"
 #include "shell/mdiform1.h"
 #include "shell/ports/indexingport.h"
@@ -105,14 +107,17 @@ void BareLoad(const QString& path) {
     delete window;
 }
 
-// The last row of one image, from a statement kept prepared (as the engine keeps its
-// statements) on the engine's connection (which knows the archive's text comparison),
-// every value into its box as text.
+// The rows of one image with bare SQLite: one kept prepared statement on the archive's
+// NOCASE index of Imagefile, bound and read to the end, the last row's values into its
+// boxes as text (the entry window's lookup does the same and then checks each row's
+// Unicode case-blind equality).
 struct BareLookup {
     sqlite3_stmt* st = nullptr;
     std::vector<std::unique_ptr<QLineEdit>> boxes;
     explicit BareLookup(sqlite3* db) {
-        sqlite3_prepare_v2(db, "SELECT rowid, * FROM Docs WHERE Imagefile = ?1 ORDER BY rowid DESC LIMIT 1",
+        sqlite3_prepare_v2(db,
+                           "SELECT rowid, * FROM Docs WHERE Imagefile = ?1 COLLATE NOCASE "
+                           "ORDER BY rowid DESC",
                            -1, &st, nullptr);
         for (int c = 1; c < sqlite3_column_count(st); ++c)
             boxes.push_back(std::make_unique<QLineEdit>());
@@ -123,14 +128,14 @@ struct BareLookup {
         const QByteArray v = image.toUtf8();
         sqlite3_bind_text(st, 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
         int rows = 0;
-        if (sqlite3_step(st) == SQLITE_ROW) {
-            for (int c = 1; c < sqlite3_column_count(st); ++c)
-                boxes[size_t(c - 1)]->setText(QString::fromUtf8(
-                    reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                    sqlite3_column_bytes(st, c)));
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            if (rows == 0) // the last row
+                for (int c = 1; c < sqlite3_column_count(st); ++c)
+                    boxes[size_t(c - 1)]->setText(QString::fromUtf8(
+                        reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                        sqlite3_column_bytes(st, c)));
             ++rows;
         }
-        sqlite3_reset(st);
         return rows;
     }
 };
@@ -212,9 +217,10 @@ int main(int argc, char** argv) {
     };
     const double lookup = WarmMedianMs(
         50, [&] { form->Activate(); }, nextImage);
-    auto engine = DefaultWorkspace()->OpenDatabase(path);
+    sqlite3* bareDb = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &bareDb, SQLITE_OPEN_READWRITE, nullptr);
     int rows = 0;
-    BareLookup bare(engine->Handle());
+    BareLookup bare(bareDb);
     const double bareLookup = WarmMedianMs(
         50, [&] { rows += bare(toA ? imageA : imageB); }, [&] { toA = !toA; });
     Report("activation lookup", lookup, bareLookup, 1.5);
@@ -223,8 +229,9 @@ int main(int argc, char** argv) {
     const double refresh = WarmMedianMs(
         50,
         [&] {
-            binder.SetRecordSource(QStringLiteral("SELECT * FROM [Docs] WHERE [Imagefile] = ?"),
-                                   {toA ? imageA : imageB});
+            const auto l = SqlText::EqualsLookup(QStringLiteral("Docs"),
+                                                 QStringLiteral("Imagefile"), toA ? imageA : imageB);
+            binder.SetRecordSource(l.statement, l.params);
             binder.RefreshAtLast();
         },
         [&] { toA = !toA; });
@@ -245,5 +252,6 @@ int main(int argc, char** argv) {
     std::printf("records now %d, RecordCommandFailed %d\n",
                 form->Binder().Recordset().RecordCount(), int(App().RecordCommandFailed));
     App().Unload(QStringLiteral("Editform"));
+    sqlite3_close_v2(bareDb);
     return 0;
 }
