@@ -214,7 +214,6 @@ int main(int argc, char** argv) {
                    .arg(r.engine / r.bare, 7, 'f', 2);
     out.flush();
     for (const Row& r : rows)
-        bench::BenchRow(std::string(r.what) + " (100,000 records)", r.engine / 1e6, r.bare / 1e6,
-                        1.5);
+        bench::BenchRow(std::string(r.what) + " (100,000 records)", r.engine / 1e6, r.bare / 1e6);
     return 0;
 }

@@ -66,6 +66,7 @@ std::pair<double, double> Paired(int runs, const std::function<void()>& a,
 void Row(const char* what, double ours, double base, double target) {
     std::printf("%-56s %8.2f ms  baseline %8.2f ms  ratio %5.2f  (target <= %.1f)\n", what, ours,
                 base, base > 0 ? ours / base : 0.0, target);
+    bench::BenchRowMs(std::string("image component: ") + what, ours, base, target);
 }
 
 // 1. Open and paint at 48 %.
