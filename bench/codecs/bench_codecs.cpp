@@ -9,7 +9,8 @@
 //  - rewriting a 50- and a 200-page file in another order (every page moves) against a
 //    bare raw-strip copy of the same pages into a new, flushed file;
 //  - writing a 4000 x 3000 colour photo as TIFF against libtiff's LZW with 64 KB strips;
-//  - appending a page to a 50-page DCX against writing the same bytes at its end.
+//  - appending a page to a 50-page DCX against writing the same bytes at its end and its
+//    entry into the table, flushed once.
 // Usage: bench_codecs [runs]
 #include "bench/baretiff.h"
 #include "bench/benchutil.h"
@@ -229,10 +230,13 @@ int main(int argc, char** argv) {
             const auto [o, b] = PairedMs(
                 runs, [&] { Codecs::WritePage(ours, page, true); },
                 [&] {
+                    // The page at the end and its offset into the table, flushed once.
                     const QByteArray again = PcxCodec::Encode(page);
-                    const int fd = ::open(QFile::encodeName(bare).constData(), O_WRONLY | O_APPEND);
-                    if (fd < 0 || ::write(fd, again.constData(), size_t(again.size())) < 0 ||
-                        ::fdatasync(fd) != 0)
+                    const int fd = ::open(QFile::encodeName(bare).constData(), O_RDWR);
+                    const off_t end = fd >= 0 ? ::lseek(fd, 0, SEEK_END) : 0;
+                    const quint32 entries[2] = {quint32(end), 0}; // little-endian machine
+                    if (fd < 0 || ::pwrite(fd, again.constData(), size_t(again.size()), end) < 0 ||
+                        ::pwrite(fd, entries, 8, off_t(4 + 4 * 50)) != 8 || ::fdatasync(fd) != 0)
                         std::fprintf(stderr, "bare DCX append failed\n");
                     if (fd >= 0) ::close(fd);
                 },
@@ -240,7 +244,7 @@ int main(int argc, char** argv) {
                     Fresh(dcx, ours);
                     Fresh(dcx, bare);
                 });
-            BenchRowMs("append a page to a 50-page DCX vs its bytes written and flushed", o, b,
+            BenchRowMs("append a page to a 50-page DCX vs its bytes and table entry written", o, b,
                        1.5);
         }
     } catch (const Error& e) {
