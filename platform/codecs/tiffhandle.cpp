@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <algorithm>
@@ -72,6 +73,7 @@ IfdChain WalkIfds(const QString& path) {
         }
         if (offset >= quint64(fileSize) || chain.offsets.size() >= 65535) break;
         if (::pread(fd, field, size_t(countSize), off_t(offset)) != countSize) break;
+        chain.fields.append({offset, QByteArray(reinterpret_cast<const char*>(field), countSize)});
         const quint64 count = Number(field, countSize, big);
         const quint64 nextAt = offset + countSize + count * entrySize;
         if (count == 0 || count > 65535 || nextAt + chain.nextFieldSize > quint64(fileSize)) break;
@@ -80,6 +82,8 @@ IfdChain WalkIfds(const QString& path) {
         chain.lastNextField = nextAt;
         if (::pread(fd, field, size_t(chain.nextFieldSize), off_t(nextAt)) != chain.nextFieldSize)
             break;
+        chain.fields.append(
+            {nextAt, QByteArray(reinterpret_cast<const char*>(field), chain.nextFieldSize)});
         offset = Number(field, chain.nextFieldSize, big);
     }
     if (chain.offsets.isEmpty())
@@ -122,10 +126,20 @@ struct File {
     int fd = -1;
     quint64 pos = 0;
     quint64 size = 0;
+    QHash<quint64, QByteArray> known; // fields of the chain read already, by offset
+    quint64 knownEnd = 0;             // the size of the file they were read from
 };
 
 tmsize_t ReadProc(thandle_t h, void* buf, tmsize_t n) {
     auto* f = static_cast<File*>(h);
+    if (!f->known.isEmpty()) {
+        const auto it = f->known.constFind(f->pos);
+        if (it != f->known.constEnd() && it->size() == n) {
+            memcpy(buf, it->constData(), size_t(n));
+            f->pos += quint64(n);
+            return n;
+        }
+    }
     tmsize_t done = 0;
     while (done < n) {
         const ssize_t r = ::pread(f->fd, static_cast<char*>(buf) + done, size_t(n - done),
@@ -140,6 +154,7 @@ tmsize_t ReadProc(thandle_t h, void* buf, tmsize_t n) {
 
 tmsize_t WriteProc(thandle_t h, void* buf, tmsize_t n) {
     auto* f = static_cast<File*>(h);
+    if (f->pos < f->knownEnd) f->known.clear(); // the old file changes: read it afresh
     tmsize_t done = 0;
     while (done < n) {
         const ssize_t w = ::pwrite(f->fd, static_cast<const char*>(buf) + done, size_t(n - done),
@@ -220,6 +235,13 @@ Handle::Handle(const QString& path, const char* mode) : messages_(new Messages),
 
 Handle::~Handle() {
     if (tif_) TIFFClose(tif_);
+}
+
+void Handle::KnowChain(const IfdChain& chain) {
+    io_->file.known.clear();
+    for (const auto& [at, bytes] : chain.fields)
+        io_->file.known.insert(at, bytes);
+    io_->file.knownEnd = io_->file.size;
 }
 
 bool Handle::Close() {

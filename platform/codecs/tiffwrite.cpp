@@ -187,7 +187,11 @@ void WriteDirectories(const QString& path, bool append, const std::function<bool
             CodecError::Corrupted(path,
                                   QStringLiteral("its page chain loops; pages cannot be appended"));
         const qint64 size = info.size();
-        const QByteArray nextField = ReadBytes(path, chain.lastNextField, chain.nextFieldSize);
+        QByteArray nextField;
+        for (const auto& [at, bytes] : chain.fields)
+            if (at == chain.lastNextField && bytes.size() == chain.nextFieldSize) nextField = bytes;
+        if (nextField.isEmpty())
+            nextField = ReadBytes(path, chain.lastNextField, chain.nextFieldSize);
         if (nextField.size() != chain.nextFieldSize) CodecError::Corrupted(path);
         QString detail;
         bool ok = false;
@@ -198,6 +202,7 @@ void WriteDirectories(const QString& path, bool append, const std::function<bool
                 if (!QFileInfo(path).isWritable()) detail = QStringLiteral("Permission denied");
                 CodecError::WriteFailure(path, detail);
             }
+            handle.KnowChain(chain); // libtiff walks the chain again to link the new page
             ok = write(handle);
             ok = handle.Close() && ok;
             detail = handle.TakeMessages();
