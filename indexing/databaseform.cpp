@@ -9,6 +9,7 @@
 #include "platform/profile.h"
 #include "platform/system.h"
 #include "platform/twips.h"
+#include "shell/accessibility.h"
 #include "shell/appstate.h"
 #include "shell/forms.h"
 #include "shell/menuentry.h"
@@ -176,6 +177,14 @@ void Databaseform::BuildControls() {
     IgnoreErrors([this] { dirlist_->SetPath(QDir::currentPath()); });
     IgnoreErrors([this] { filelist_->SetPath(dirlist_->Path()); });
     IgnoreErrors([this] { drivelist_->SetDrive(dirlist_->Path()); });
+
+    // Each list is named by the label above it; Tab goes through them left to right, then OK.
+    const QList<QWidget*> lists = {drivelist_, dirlist_, filelist_, tablelist_};
+    for (int column = 0; column < 4; ++column) {
+        QLabel* label = thelabel_[labels[column].index];
+        LabelControl(label, lists[column], ControlName(label->text()));
+    }
+    ChainTabOrder(lists + QList<QWidget*>{okButton_});
 
     connect(drivelist_, &DriveListBox::Change, this, [this] { DriveChange(); });
     connect(dirlist_, &DirListBox::Change, this, [this] { DirChange(); });

@@ -5,17 +5,20 @@
 #include "platform/imageman.h"
 #include "platform/system.h"
 #include "platform/twips.h"
+#include "shell/accessibility.h"
 #include "shell/appstate.h"
 #include "shell/forms.h"
 #include "shell/mdiform1.h"
 #include "shell/picturebutton.h"
 #include "shell/ports/imagingport.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -116,6 +119,7 @@ Editform::Editform(QWidget* parent) : QMdiSubWindow(parent), binder_(this) {
     BuildControls();
     BuildButtons();
     BuildMenus();
+    SetTabOrder();
     SetWindowSize(6570, 8040);
 
     connect(this, &QMdiSubWindow::windowStateChanged, this,
@@ -167,6 +171,7 @@ void Editform::BuildControls() {
         entry->installEventFilter(this);
         entry->hide();
         entries_[i] = entry;
+        LabelControl(labels_[i], entry); // named after its field when the window loads
     }
 
     vscroll_ = new QScrollBar(Qt::Vertical, client_);
@@ -182,6 +187,8 @@ void Editform::BuildControls() {
     utility_->setObjectName(QStringLiteral("Utility"));
     utility_->setFrame(false);
     Place(utility_, 6300, 120, 555, 345);
+    // It lies outside the window and takes the focus only when told to, never by Tab.
+    utility_->setFocusPolicy(Qt::NoFocus);
 }
 
 void Editform::BuildButtons() {
@@ -203,6 +210,7 @@ void Editform::BuildButtons() {
         Place(b, left, 15, 360, 330);
         left += 360;
         buttons_[i] = b;
+        b->setAccessibleName(ActionText(i));
         connect(b, &PictureButton::MouseMove, this, &Editform::ShowActionText);
         connect(b, &PictureButton::MouseDown, this,
                 [this](int k) { buttons_[k]->SetPicture(buttons_[k + 8]->pixmap()); });
@@ -210,6 +218,27 @@ void Editform::BuildButtons() {
                 [this](int k) { buttons_[k]->SetPicture(buttons_[k + 4]->pixmap()); });
         connect(b, &PictureButton::Click, this, &Editform::ButtonClick);
     }
+}
+
+// Tab follows the layout: the buttons left to right, the filing panel row by row, then
+// the column of entry boxes from the top and its scroll bar.
+void Editform::SetTabOrder() {
+    QList<QWidget*> order = {buttons_[3],
+                             buttons_[2],
+                             buttons_[0],
+                             buttons_[1],
+                             filing_->Autodelete(),
+                             filing_->Autodub(),
+                             filing_->Browsebutton(),
+                             filing_->Filenamebox(),
+                             filing_->Confirmbutton(0),
+                             filing_->Confirmbutton(1),
+                             filing_->Nextnumberbox(),
+                             filing_->Dubbutton()};
+    for (QLineEdit* entry : entries_)
+        order.append(entry);
+    order.append(vscroll_);
+    ChainTabOrder(order);
 }
 
 void Editform::ButtonClick(int i) {
@@ -232,10 +261,14 @@ void Editform::ButtonClick(int i) {
     }
 }
 
-void Editform::ShowActionText(int button) {
+QString Editform::ActionText(int button) {
     static const char* const texts[4] = {"Clear screen", "Confirm transaction", "Next record",
                                          "Prior record"};
-    actionbox_->setText(QString::fromLatin1(texts[button]));
+    return button >= 0 && button < 4 ? QString::fromLatin1(texts[button]) : QString();
+}
+
+void Editform::ShowActionText(int button) {
+    actionbox_->setText(ActionText(button));
 }
 
 void Editform::ClearActionbox() {

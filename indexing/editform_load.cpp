@@ -72,11 +72,13 @@ bool Editform::RunLoadSequence() {
     binder_.UnbindAll();
     for (int i = 0; i < EntryCount; ++i) {
         entries_[i]->hide();
+        entries_[i]->setAccessibleName(QString());
         labels_[i]->clear();
     }
     for (int i = 0; i < layout_.fieldCount; ++i) {
         const FieldInfo& field = app.EditTableDef->Field(i);
         labels_[i]->setText(field.Name);
+        entries_[i]->setAccessibleName(field.Name);
         FitFieldName(labels_[i]);
         binder_.Bind(entries_[i], field.Name);
         entries_[i]->setMaxLength(layout_.maxLengths[i] > 0 ? layout_.maxLengths[i] : 32767);
