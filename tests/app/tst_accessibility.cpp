@@ -21,6 +21,7 @@
 #include "shell/ports/indexingport.h"
 #include "shell/ports/shellport.h"
 #include "shell/startup.h"
+#include "tests/app/programfixture.h"
 #include "tests/testmain.h"
 
 #include <QAccessible>
@@ -93,31 +94,10 @@ class TestAccessibility : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
     QString scan;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<ScriptedDialogs::Scope> scope;
-    std::unique_ptr<MDIForm1> main;
+    ProgramFixture program;
+    std::unique_ptr<MDIForm1>& main = program.main;
 
-    // Opens the window of that name as its users do and returns it.
-    QWidget* Open(const QString& window) {
-        if (window == QLatin1String("MDIForm1")) return main.get();
-        if (window == QLatin1String("Editform")) {
-            Indexing().ShowEditform();
-            return Editform::Instance();
-        }
-        if (window == QLatin1String("frmImage")) {
-            Imaging().NewImageWindow();
-            App().PendingImageFile = scan;
-            Imaging().LoadImageFile();
-            return App().CurrentImage;
-        }
-        if (window == QLatin1String("Openfile")) {
-            Openfile* d = OpenDialog();
-            d->show();
-            return d;
-        }
-        Indexing().ShowDatabaseform();
-        return App().Form(QStringLiteral("Databaseform"));
-    }
+    QWidget* Open(const QString& window) { return program.Open(window, scan); }
 
     static void Activate(QWidget* w) {
         QWidget* top = w->window();
@@ -145,26 +125,10 @@ private slots:
         QVERIFY(page.save(scan));
     }
     void init() {
-        ResetAppState();
-        Editform::ResetWindowState();
-        ResetPorts();
-        dialogs = ScriptedDialogs();
-        scope = std::make_unique<ScriptedDialogs::Scope>(dialogs);
-        WireSubsystems();
-        main.reset(RunStartup(dir.filePath(QStringLiteral("filomat"))));
-        main->show();
+        program.Start(dir.filePath(QStringLiteral("filomat")));
         Activate(main.get());
     }
-    void cleanup() {
-        App().Unload(QStringLiteral("Databaseform"));
-        if (Openfile* d = FindForm<Openfile>(QStringLiteral("Openfile"))) d->hide();
-        App().Unload(QStringLiteral("Openfile"));
-        main.reset();
-        ResetAppState();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        scope.reset();
-        ResetPorts();
-    }
+    void cleanup() { program.Stop(); }
 
     void everyControlIsNamed_data() {
         QTest::addColumn<QString>("window");
