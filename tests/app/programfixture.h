@@ -3,8 +3,8 @@
 // settings file of a temporary folder, with scripted dialogs; and its windows opened as
 // their users open them.
 #include "app/wiring.h"
-#include "imaging/opening.h"
 #include "imaging/openfile.h"
+#include "imaging/opening.h"
 #include "indexing/editform.h"
 #include "platform/dialogs.h"
 #include "shell/appstate.h"

@@ -3,36 +3,27 @@
 // into and every button is named, picture buttons are buttons named by their hover text
 // and can be pressed, and the Tab key goes through each window's controls as they are laid
 // out.
-#include "app/wiring.h"
 #include "imaging/frmimage.h"
-#include "imaging/opening.h"
 #include "imaging/openfile.h"
 #include "indexing/editform.h"
 #include "indexing/filingframe.h"
 #include "platform/dao.h"
-#include "platform/dialogs.h"
-#include "platform/twips.h"
 #include "shell/appstate.h"
-#include "shell/forms.h"
 #include "shell/imagetoolbar.h"
 #include "shell/mdiform1.h"
 #include "shell/picturebutton.h"
-#include "shell/ports/imagingport.h"
-#include "shell/ports/indexingport.h"
-#include "shell/ports/shellport.h"
-#include "shell/startup.h"
 #include "tests/app/programfixture.h"
 #include "tests/testmain.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QListWidget>
-#include <QMdiArea>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -51,6 +42,19 @@ QString Describe(const Node& n) {
         .arg(n.object ? n.object->objectName() : QStringLiteral("-"));
 }
 
+QAccessibleInterface* Of(QObject* o) {
+    return QAccessible::queryAccessibleInterface(o);
+}
+
+// The name a screen reader speaks for a control. A drop-down list's accessible name is its
+// chosen entry on this platform; its name comes from the label tied to it.
+QString SpokenName(QAccessibleInterface* iface) {
+    if (iface->role() == QAccessible::ComboBox) {
+        const auto labels = iface->relations(QAccessible::Label);
+        return labels.isEmpty() ? QString() : labels.first().first->text(QAccessible::Name);
+    }
+    return iface->text(QAccessible::Name);
+}
 // The shown controls of a window, depth first: hidden ones (and what they hold) are left
 // out, and so are controls that lie wholly outside the window, which no one can see or
 // reach (the entry window's Utility box, a focus holder placed beyond its right edge).
@@ -58,7 +62,7 @@ void Collect(QAccessibleInterface* iface, const QRect& window, QList<Node>* out)
     if (!iface || !iface->isValid() || iface->state().invisible) return;
     const QRect r = iface->rect();
     if (!r.isEmpty() && !r.intersects(window)) return;
-    out->append({iface->role(), iface->text(QAccessible::Name), iface->object()});
+    out->append({iface->role(), SpokenName(iface), iface->object()});
     for (int i = 0; i < iface->childCount(); ++i)
         Collect(iface->child(i), window, out);
 }
@@ -83,10 +87,6 @@ bool NeedsName(QAccessible::Role role) {
     default:
         return false;
     }
-}
-
-QAccessibleInterface* Of(QObject* o) {
-    return QAccessible::queryAccessibleInterface(o);
 }
 } // namespace
 
@@ -149,8 +149,7 @@ private slots:
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("; "))));
     }
 
-    // Each box of the entry window is named after its field and labelled by its label;
-    // the filing panel's file-name box by its own label, not by the panel's frame.
+    // Each box of the entry window is named after its field and labelled by its label.
     void entryBoxesCarryTheirFieldNames() {
         auto* form = qobject_cast<Editform*>(Open(QStringLiteral("Editform")));
         QVERIFY(form);
@@ -169,10 +168,43 @@ private slots:
             QCOMPARE(labels.size(), 1);
             QCOMPARE(labels.first().first->object(), form->Thelabel(i));
         }
-        QAccessibleInterface* fileName = Of(form->Filing()->Filenamebox());
-        QCOMPARE(fileName->text(QAccessible::Name), QStringLiteral("File Name (TIF)"));
-        QCOMPARE(Of(form->Filing()->Browsebutton())->text(QAccessible::Name),
-                 QStringLiteral("Document Directory"));
+    }
+
+    void controlNames_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("control"); // object name
+        QTest::addColumn<QString>("name");
+        const struct {
+            const char *window, *control, *name;
+        } rows[] = {
+            // named by its label, which shows the chosen format; not by the panel's frame
+            {"Editform", "Filenamebox", "File Name (TIF)"},
+            {"Editform", "Browsebutton", "Document Directory"},
+            {"Databaseform", "Drivelist", "Drives:"},
+            {"Databaseform", "Dirlist", "Directories"},
+            {"Databaseform", "Filelist", "Databases"},
+            {"Databaseform", "Tablelist", "Tables"},
+            {"Openfile", "Filebox", "File Name"},
+            {"Openfile", "File1", "Files"},
+            {"Openfile", "Dir1", "Directories"},
+            {"Openfile", "Typebox", "List Files of Types:"},
+            {"Openfile", "Drive1", "Drives:"},
+            {"frmImage", "ImageMan1", "Image"},
+        };
+        for (const auto& r : rows)
+            QTest::addRow("%s %s", r.window, r.control)
+                << QString::fromLatin1(r.window) << QString::fromLatin1(r.control)
+                << QString::fromLatin1(r.name);
+    }
+    void controlNames() {
+        QFETCH(QString, window);
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        QWidget* w = Open(window);
+        QVERIFY(w);
+        auto* c = w->findChild<QWidget*>(control);
+        QVERIFY(c);
+        QCOMPARE(SpokenName(Of(c)), name);
     }
 
     void pictureButtonsAreButtons_data() {
@@ -221,8 +253,9 @@ private slots:
 
         // The toolbar's first button, "Select Database", opens the database selection.
         QVERIFY(!App().Form(QStringLiteral("Databaseform")));
-        Of(main->Thebutton(0))->actionInterface()->doAction(
-            QAccessibleActionInterface::pressAction());
+        Of(main->Thebutton(0))
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::pressAction());
         QVERIFY(App().Form(QStringLiteral("Databaseform")));
     }
 
@@ -231,16 +264,15 @@ private slots:
         QTest::addColumn<QStringList>("order"); // object names, from the first control on
         QTest::newRow("entry window")
             << QStringLiteral("Editform")
-            << QStringList{"Autodelete",      "Autodub",         "Browsebutton",
-                           "Filenamebox",     "Confirmbutton_0", "Confirmbutton_1",
-                           "Nextnumberbox",   "Dubbutton",       "Entry_0",
-                           "Entry_1",         "Entry_2"};
+            << QStringList{"Autodelete",      "Autodub",         "Browsebutton",  "Filenamebox",
+                           "Confirmbutton_0", "Confirmbutton_1", "Nextnumberbox", "Dubbutton",
+                           "Entry_0",         "Entry_1",         "Entry_2"};
         QTest::newRow("database selection")
             << QStringLiteral("Databaseform")
             << QStringList{"Drivelist", "Dirlist", "Filelist", "Tablelist", "OKButton"};
-        QTest::newRow("Open dialog") << QStringLiteral("Openfile")
-                                     << QStringList{"Filebox", "File1", "Typebox", "Dir1",
-                                                    "Drive1",  "OK",    "Cancel"};
+        QTest::newRow("Open dialog")
+            << QStringLiteral("Openfile")
+            << QStringList{"Filebox", "File1", "Typebox", "Dir1", "Drive1", "OK", "Cancel"};
         QTest::newRow("image window with its page list")
             << QStringLiteral("frmImage") << QStringList{"ImageMan1", "Pagelist"};
     }
