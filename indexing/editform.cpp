@@ -176,7 +176,6 @@ void Editform::BuildControls() {
         entry->installEventFilter(this);
         entry->hide();
         entries_[i] = entry;
-        LabelControl(labels_[i], entry); // named after its field when the window loads
     }
 
     vscroll_ = new QScrollBar(Qt::Vertical, client_);

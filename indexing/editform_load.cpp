@@ -6,6 +6,7 @@
 #include "platform/imageman.h"
 #include "platform/system.h"
 #include "platform/twips.h"
+#include "shell/accessibility.h"
 #include "shell/appstate.h"
 #include "shell/ports/imagingport.h"
 
@@ -78,7 +79,10 @@ bool Editform::RunLoadSequence() {
     for (int i = 0; i < layout_.fieldCount; ++i) {
         const FieldInfo& field = app.EditTableDef->Field(i);
         labels_[i]->setText(field.Name);
-        entries_[i]->setAccessibleName(field.Name);
+        // The label names its box for assistive tools. A field name is shown as it is
+        // spelt: a name with "&" keeps its "&" rather than becoming an access key.
+        LabelControl(labels_[i], entries_[i], field.Name);
+        if (field.Name.contains(QLatin1Char('&'))) labels_[i]->setBuddy(nullptr);
         FitFieldName(labels_[i]);
         binder_.Bind(entries_[i], field.Name);
         entries_[i]->setMaxLength(layout_.maxLengths[i] > 0 ? layout_.maxLengths[i] : 32767);

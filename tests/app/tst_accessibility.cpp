@@ -111,7 +111,7 @@ private slots:
         QVERIFY(dir.isValid());
         const QString archive = dir.filePath(QStringLiteral("archive.mdb"));
         CreateArchive(archive, QStringLiteral("Docs"),
-                      {{"Imagefile", "TEXT(255)"}, {"Title", "TEXT(50)"}, {"Pages", "INTEGER"}});
+                      {{"Imagefile", "TEXT(255)"}, {"Title", "TEXT(50)"}, {"R&D", "INTEGER"}});
         const QString docs = dir.filePath(QStringLiteral("docs"));
         QVERIFY(QDir().mkpath(docs));
         QFile ini(dir.filePath(QStringLiteral("filomat.ini")));
@@ -149,11 +149,12 @@ private slots:
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral("; "))));
     }
 
-    // Each box of the entry window is named after its field and labelled by its label.
+    // Each box of the entry window is named after its field and labelled by its label,
+    // which shows the name as it is spelt ("R&D" is no access key).
     void entryBoxesCarryTheirFieldNames() {
         auto* form = qobject_cast<Editform*>(Open(QStringLiteral("Editform")));
         QVERIFY(form);
-        const QStringList fields = {"Imagefile", "Title", "Pages"};
+        const QStringList fields = {"Imagefile", "Title", "R&D"};
         for (int i = 0; i < Editform::EntryCount; ++i) {
             QAccessibleInterface* box = Of(form->Entry(i));
             QVERIFY(box);
@@ -163,6 +164,8 @@ private slots:
             }
             QCOMPARE(box->role(), QAccessible::EditableText);
             QCOMPARE(box->text(QAccessible::Name), fields[i]);
+            QCOMPARE(Of(form->Thelabel(i))->text(QAccessible::Name), fields[i]);
+            if (fields[i].contains(QLatin1Char('&'))) continue;
             QCOMPARE(form->Thelabel(i)->buddy(), form->Entry(i));
             const auto labels = box->relations(QAccessible::Label);
             QCOMPARE(labels.size(), 1);
