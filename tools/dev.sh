@@ -36,7 +36,8 @@ install_packages() {
 }
 install_missing() { install_packages "${PACKAGES[@]}"; }
 
-# The fuzzer and sanitizer runtime of CI: clang and the runtime of its own version.
+# The fuzzer and sanitizer runtime of CI: clang and the runtime of its own version
+# (libclang-rt-14-dev on Debian 12, -19- on Debian 13, -18- on Ubuntu 24.04).
 install_fuzzing() {
     install_packages clang
     local major
