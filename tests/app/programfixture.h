@@ -11,6 +11,7 @@
 #include "shell/mdiform1.h"
 #include "shell/ports/imagingport.h"
 #include "shell/ports/indexingport.h"
+#include "shell/ports/queryport.h"
 #include "shell/ports/shellport.h"
 #include "shell/startup.h"
 
@@ -38,7 +39,7 @@ struct ProgramFixture {
         ClearPortDefaultsReached();
     }
     void Stop() {
-        for (const char* form : {"Databaseform", "Support", "HelpViewer", "Openfile"})
+        for (const char* form : {"Databaseform", "Litesearch", "Support", "HelpViewer", "Openfile"})
             App().Unload(QLatin1String(form));
         if (main) QObject::disconnect(main->MdiArea(), nullptr, main.get(), nullptr);
         main.reset();
@@ -48,8 +49,8 @@ struct ProgramFixture {
         ResetPorts();
     }
 
-    // "MDIForm1", "Editform", "frmImage" (a new image window showing image), "Openfile"
-    // (shown without waiting for it) or "Databaseform".
+    // "MDIForm1", "Editform", "frmImage" (a new image window showing image), "Litesearch",
+    // "Openfile" (shown without waiting for it) or "Databaseform".
     QWidget* Open(const QString& window, const QString& image = QString()) {
         if (window == QLatin1String("MDIForm1")) return main.get();
         if (window == QLatin1String("Editform")) {
@@ -61,6 +62,10 @@ struct ProgramFixture {
             App().PendingImageFile = image;
             Imaging().LoadImageFile();
             return App().CurrentImage;
+        }
+        if (window == QLatin1String("Litesearch")) {
+            Query().ShowLitesearch();
+            return App().Form(QStringLiteral("Litesearch"));
         }
         if (window == QLatin1String("Openfile")) {
             Openfile* d = OpenDialog();
