@@ -9,7 +9,7 @@ BUILD=${FILOMAT_BUILD_DIR:-$ROOT/build}
 
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libtiff-dev libsqlite3-dev
           libgraphicsmagick++1-dev ghostscript xvfb xauth clang libclang-rt-14-dev
-          fonts-liberation)
+          fonts-liberation mdbtools-dev mdbtools libcsv-dev sqlite3 xz-utils)
 install_missing() {
     local missing=()
     for p in "${PACKAGES[@]}"; do

@@ -2,6 +2,8 @@
 //   filomat-archive create FILE TABLE NAME:TYPE ...
 //   filomat-archive describe FILE
 //   filomat-archive demo DIR
+//   filomat-archive import / export (archivetransfer.h)
+#include "archivetransfer.h"
 #include "demoarchive.h"
 #include "platform/dao.h"
 #include "platform/error.h"
@@ -14,7 +16,8 @@ namespace {
 int Usage() {
     QTextStream(stderr) << "usage: filomat-archive create FILE TABLE NAME:TYPE ...\n"
                            "       filomat-archive describe FILE\n"
-                           "       filomat-archive demo DIR\n";
+                           "       filomat-archive demo DIR\n"
+                        << ArchiveTransfer::Usage();
     return 2;
 }
 
@@ -56,7 +59,12 @@ int main(int argc, char** argv) {
         else if (command == QLatin1String("demo") && args.size() == 1)
             for (const QString& line : Demo::Make(args[0], QStringLiteral("filomat.ini")))
                 out << line << "\n";
-        else
+        else if (command == QLatin1String("import") || command == QLatin1String("export")) {
+            const int status = command == QLatin1String("import")
+                                   ? ArchiveTransfer::Import(args, out)
+                                   : ArchiveTransfer::Export(args, out);
+            return status == 2 ? Usage() : status;
+        } else
             return Usage();
     } catch (const Error& e) {
         out.flush();
