@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 #include <cstdio>
 #include <vector>
@@ -15,6 +16,7 @@ std::vector<Entry>& registry() {
     static std::vector<Entry> r;
     return r;
 }
+int skippedForFixtures = 0;
 } // namespace
 
 namespace TestMain {
@@ -26,6 +28,15 @@ QString TestData(const QString& relative) {
     QString root = QString::fromUtf8(qgetenv("FILOMAT_TESTDATA"));
     if (root.isEmpty()) root = QStringLiteral(FILOMAT_TESTDATA);
     return relative.isEmpty() ? root : QDir(root).filePath(relative);
+}
+bool FixturesPresent() {
+    return QFileInfo(TestData()).isDir();
+}
+bool FixturesRequired() {
+    return !qEnvironmentVariableIsEmpty("FILOMAT_REQUIRE_FIXTURES");
+}
+void CountSkippedForFixtures() {
+    ++skippedForFixtures;
 }
 } // namespace TestMain
 
@@ -48,6 +59,9 @@ int main(int argc, char** argv) {
         std::unique_ptr<QObject> test = e.factory();
         failures += QTest::qExec(test.get(), int(args.size()), args.data());
     }
+    if (skippedForFixtures > 0)
+        std::printf("fixtures not found at %s: %d cases skipped\n", qPrintable(TestMain::TestData()),
+                    skippedForFixtures);
     std::printf("%s: %d test classes, %d failed\n", argv[0], int(registry().size()), failures);
     return failures == 0 ? 0 : 1;
 }

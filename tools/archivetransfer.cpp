@@ -54,15 +54,6 @@ int ImportCsv(const QStringList& args, QTextStream& out) {
 }
 } // namespace
 
-QString Usage() {
-    return QStringLiteral(
-        "       filomat-archive import OLD.MDB NEW.MDB [--replace] [--map FROM=TO]... "
-        "[--check-images]\n"
-        "       filomat-archive import --from-csv FILE NEW.MDB --table NAME --types SPEC "
-        "[--tsv] [--replace]\n"
-        "       filomat-archive export ARCHIVE TABLE [--csv|--tsv]\n");
-}
-
 int Import(const QStringList& args, QTextStream& out) {
     // Files in the C form of numbers and dates, whatever the locale of the shell.
     QLocale::setDefault(QLocale::c());

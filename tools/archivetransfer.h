@@ -11,6 +11,4 @@
 namespace ArchiveTransfer {
 int Import(const QStringList& args, QTextStream& out);
 int Export(const QStringList& args, QTextStream& out);
-// The usage lines of both commands.
-QString Usage();
 } // namespace ArchiveTransfer

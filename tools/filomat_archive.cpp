@@ -7,17 +7,24 @@
 #include "demoarchive.h"
 #include "platform/dao.h"
 #include "platform/error.h"
+#include "tools/toolsupport.h"
 
 #include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
 
 namespace {
+const char* const UsageText = "usage: filomat-archive create FILE TABLE NAME:TYPE ...\n"
+                              "       filomat-archive describe FILE\n"
+                              "       filomat-archive demo DIR\n"
+                              "       filomat-archive import OLD.MDB NEW.MDB [--replace] "
+                              "[--map FROM=TO]... [--check-images]\n"
+                              "       filomat-archive import --from-csv FILE NEW.MDB --table NAME "
+                              "--types SPEC [--tsv] [--replace]\n"
+                              "       filomat-archive export ARCHIVE TABLE [--csv|--tsv]\n";
+
 int Usage() {
-    QTextStream(stderr) << "usage: filomat-archive create FILE TABLE NAME:TYPE ...\n"
-                           "       filomat-archive describe FILE\n"
-                           "       filomat-archive demo DIR\n"
-                        << ArchiveTransfer::Usage();
+    std::fputs(UsageText, stderr);
     return 2;
 }
 
@@ -45,7 +52,9 @@ void Describe(const QString& file, QTextStream& out) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    ToolSupport::Prepare();
+    if (auto status = ToolSupport::StandardOptions(argc, argv, "filomat-archive", UsageText))
+        return *status;
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) return Usage();

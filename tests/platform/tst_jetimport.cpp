@@ -22,16 +22,10 @@
 namespace {
 using Row = QVector<std::optional<QString>>;
 
-// The Jet fixtures, or a skip (a failure under CI) when the folder is missing.
+// A Jet fixture of the shared test data.
 QString JetFixture(const QString& name) {
-    const QString path = TestMain::TestData(QStringLiteral("mdb/") + name);
-    return QFileInfo::exists(path) ? path : QString();
+    return TestMain::TestData(QStringLiteral("mdb/") + name);
 }
-#define REQUIRE_FIXTURE(path)                                                                  \
-    if ((path).isEmpty()) {                                                                    \
-        if (qEnvironmentVariableIsSet("CI")) QFAIL("the Jet fixtures of the test data are missing"); \
-        QSKIP("no Jet fixtures (shared/testdata/mdb) on this machine");                        \
-    }
 
 QByteArray Run(const QString& program, const QStringList& args, int* status = nullptr,
                QByteArray* err = nullptr) {
@@ -163,9 +157,9 @@ private slots:
     // Every table, field type and size, row count and value as mdbtools reads them; the
     // source is left byte for byte as it was.
     void matchesMdbExport() {
+        FILOMAT_REQUIRE_FIXTURES();
         QFETCH(QString, file);
         const QString jet = Unpacked(file);
-        REQUIRE_FIXTURE(jet);
         const QByteArray before = Sha256(jet);
         QTemporaryDir dir;
         const QString target = dir.filePath("NEW.MDB");
@@ -208,9 +202,9 @@ private slots:
     // The rows that remain, without the deleted ones; Unicode text as written; the
     // indexes recreated under their own names where free.
     void rowsTextsAndIndexes() {
+        FILOMAT_REQUIRE_FIXTURES();
         const QString del = JetFixture("delTestV1997.mdb");
         const QString uni = JetFixture("testUnicodeCompV2003.mdb");
-        REQUIRE_FIXTURE(del);
         QTemporaryDir dir;
         JetImport::Import(del, dir.filePath("DEL.MDB"));
         auto db = DefaultWorkspace()->OpenDatabase(dir.filePath("DEL.MDB"), false, true);
@@ -267,9 +261,9 @@ private slots:
     }
     // A truncated Jet file: a clear error, exit status 1, and nothing written beside it.
     void damagedSource() {
+        FILOMAT_REQUIRE_FIXTURES();
         QFETCH(qint64, keep);
         const QString jet = JetFixture("testV1997.mdb");
-        REQUIRE_FIXTURE(jet);
         QTemporaryDir dir;
         QFile in(jet);
         QVERIFY(in.open(QIODevice::ReadOnly));
@@ -287,8 +281,8 @@ private slots:
 
     // An existing target is kept unless --replace is given; then it is replaced whole.
     void existingTarget() {
+        FILOMAT_REQUIRE_FIXTURES();
         const QString jet = JetFixture("delTestV1997.mdb");
-        REQUIRE_FIXTURE(jet);
         QTemporaryDir dir;
         const QString target = dir.filePath("NEW.MDB");
         QFile f(target);
