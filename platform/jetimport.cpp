@@ -262,11 +262,11 @@ bool CatalogReadsInTime(MdbHandle* mdb) {
         ::_exit(mdb_read_catalog(mdb, MDB_ANY) ? 0 : 1);
     }
     int status = 0;
-    for (int waited = 0; waited < kCatalogSeconds * 100; ++waited) {
+    for (int waited = 0; waited < kCatalogSeconds * 1000; ++waited) {
         const pid_t done = ::waitpid(child, &status, WNOHANG);
         if (done == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
         if (done < 0) return false;
-        ::usleep(10000);
+        ::usleep(1000);
     }
     ::kill(child, SIGKILL);
     ::waitpid(child, &status, 0);
