@@ -338,8 +338,11 @@ private:
     QVector<Column> Columns(MdbTableDef* t, TableReport& tr);
     void Indexes(MdbTableDef* t, const QVector<Column>& cols, TableReport& tr);
     void CheckImage(const QString& table, qint64 row, const QString& path);
-    void Step() {
-        if (++done_ % kProgressEvery == 0 && o_.progress && !o_.progress(done_, total_))
+    // Every so many rows, and at the end of each table.
+    void Step(bool tableDone = false) {
+        if (!tableDone) ++done_;
+        if ((tableDone || done_ % kProgressEvery == 0) && o_.progress &&
+            !o_.progress(done_, total_))
             throw Error(3059, QStringLiteral("The import was cancelled."));
     }
 
@@ -487,6 +490,7 @@ void Importer::ImportTable(MdbTableDef* t) {
                              .arg(tr.read));
     Indexes(t, cols, tr);
     r_.tables.push_back(tr);
+    Step(true);
 }
 } // namespace
 

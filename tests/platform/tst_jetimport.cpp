@@ -279,6 +279,23 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"CUT.MDB"});
     }
 
+    // Cancelled from the progress callback: an error, and neither target nor temporary file.
+    void cancelled() {
+        FILOMAT_REQUIRE_FIXTURES();
+        QTemporaryDir dir;
+        JetImport::Options options;
+        QVector<qint64> seen;
+        options.progress = [&](qint64 done, qint64 total) {
+            seen << done << total;
+            return false;
+        };
+        const Error e = CatchError(
+            [&] { JetImport::Import(JetFixture("testV1997.mdb"), dir.filePath("NEW.MDB"), options); });
+        QCOMPARE(e.number(), 3059);
+        QCOMPARE(seen, QVector<qint64>({2, 2}));
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    }
+
     // An existing target is kept unless --replace is given; then it is replaced whole.
     void existingTarget() {
         FILOMAT_REQUIRE_FIXTURES();
