@@ -244,6 +244,7 @@ struct Source {
     QString path;
     Handle mdb;
     std::vector<Table> tables;
+    QStringList linked; // tables whose rows live in another file
     bool jet3 = false;
 };
 
@@ -306,6 +307,7 @@ void OpenSource(Source& s) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
         const bool catalog = entry->object_type == MDB_TABLE &&
                              qstrcmp(entry->object_name, "MSysObjects") == 0;
+        if (entry->object_type == MDB_LINKED_TABLE) s.linked << Utf8(entry->object_name);
         if (!catalog && !mdb_is_user_table(entry)) continue;
         Table t(mdb_read_table(entry));
         if (!t || !mdb_read_columns(t.get()))
@@ -333,6 +335,12 @@ public:
             total_ += t->num_rows;
     }
     void ImportTable(MdbTableDef* t);
+    // The indexes of every table, once all tables exist (an index name may be the name
+    // of a later table).
+    void MakeIndexes() {
+        for (auto& [t, cols, report] : pending_)
+            Indexes(t, cols, r_.tables[report]);
+    }
 
 private:
     QVector<Column> Columns(MdbTableDef* t, TableReport& tr);
@@ -352,6 +360,12 @@ private:
     Report& r_;
     qint64 total_ = 0;
     qint64 done_ = 0;
+    struct Pending {
+        MdbTableDef* t;
+        QVector<Column> cols;
+        int report; // index into r_.tables
+    };
+    std::vector<Pending> pending_;
 };
 
 QVector<Column> Importer::Columns(MdbTableDef* t, TableReport& tr) {
@@ -488,7 +502,7 @@ void Importer::ImportTable(MdbTableDef* t) {
                              .arg(tr.name)
                              .arg(tr.sourceRows)
                              .arg(tr.read));
-    Indexes(t, cols, tr);
+    pending_.push_back({t, cols, int(r_.tables.size())});
     r_.tables.push_back(tr);
     Step(true);
 }
@@ -544,6 +558,7 @@ QStringList Report::Lines() const {
                    .arg(p.table)
                    .arg(p.row)
                    .arg(p.field, p.value, p.why);
+    out << notes;
     if (imagesChecked > 0 || imagesMissing > 0) {
         out << QStringLiteral("Images: %1 checked, %2 missing").arg(imagesChecked).arg(imagesMissing);
         for (const QString& m : firstMissing)
@@ -566,6 +581,10 @@ Report Import(const QString& source, const QString& target, const Options& optio
     Importer importer(s, writer, options, report);
     for (const Table& t : s.tables)
         importer.ImportTable(t.get());
+    importer.MakeIndexes();
+    for (const QString& name : s.linked)
+        report.notes << QStringLiteral("linked table %1 left out: its rows live in another file")
+                            .arg(name);
     // Counted in the new file, not taken from what was sent to it.
     for (TableReport& t : report.tables)
         IgnoreErrors([&] { t.written = writer.RowCount(t.name); });

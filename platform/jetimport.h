@@ -55,6 +55,7 @@ struct Report {
     qint64 imagesChecked = 0;
     qint64 imagesMissing = 0;
     QStringList firstMissing; // "table, row N: path" for the first ones
+    QStringList notes;        // what the file holds beside its tables (linked tables)
     // Every row read and written as counted and every value converted.
     bool NothingLost() const;
     // The report as printed, one line per entry.
