@@ -1,5 +1,7 @@
 #include "testmain.h"
 
+#include "platform/error.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -44,6 +46,14 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int failures = 0;
+    // A fault of the program that reached the top-level handler fails the test that ran it
+    // (and the run, should it come outside a test function).
+    SetUnexpectedErrorHandler([&failures](const QString& what) {
+        const QByteArray text = "Unexpected error reached the top-level handler: " + what.toUtf8();
+        std::fprintf(stderr, "%s\n", text.constData());
+        ++failures;
+        QTest::qFail(text.constData(), __FILE__, __LINE__);
+    });
     // "-class NAME" runs only that class; other arguments go to Qt Test.
     QString only;
     std::vector<char*> args;

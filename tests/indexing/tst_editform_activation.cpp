@@ -6,6 +6,7 @@
 #include "indexing/filingframe.h"
 #include "platform/imagecodec.h"
 #include "platform/imageman.h"
+#include "shell/ports/indexingport.h"
 #include "tests/testmain.h"
 
 #include <QCheckBox>
@@ -19,7 +20,7 @@ class TestEditformActivation : public QObject, ScriptedFixture<EditformFixture> 
     // The image on screen, then the entry window brought forward as F11 does.
     Editform* ShowWith(const QString& image) {
         ShowRecordImage(image);
-        App().Run(QStringLiteral("ShowEditform"));
+        Indexing().ShowEditform();
         return Editform::Instance();
     }
     static QString Title(Editform* f) { return f->Entry(1)->text(); }
@@ -115,7 +116,7 @@ private slots:
     void componentTagNamesTheFiledImage() {
         ShowRecordImage(imageC);
         App().CurrentImage->ImageMan1()->SetTag(QStringLiteral("/docs/ABC00001.tif"));
-        App().Run(QStringLiteral("ShowEditform"));
+        Indexing().ShowEditform();
         Editform* form = Editform::Instance();
         QVERIFY(form);
         QCOMPARE(form->ImagefileBox()->text(), QStringLiteral("/docs/ABC00001.tif"));
