@@ -1,12 +1,12 @@
 #include "databaseform.h"
 
 #include "indexing/editform.h"
+#include "indexing/jetconversion.h"
 #include "platform/classicfont.h"
 #include "platform/dao.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/filelists.h"
-#include "platform/jetimport.h"
 #include "platform/profile.h"
 #include "platform/system.h"
 #include "platform/twips.h"
@@ -20,11 +20,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
-#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QProgressDialog>
 #include <QPushButton>
 
 namespace {
@@ -51,50 +49,6 @@ QString WithSeparator(const QString& path) {
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
 
-// Offers to bring a Jet (Access) file over into a new archive; returns the new archive's
-// path, or "" when the user declines or cancels. Throws Error when the import fails.
-QString ConvertJetFile(const QString& path, QWidget* parent) {
-    const QFileInfo source(path);
-    if (Dialogs().MsgBox(source.fileName() +
-                             QStringLiteral(" is an Access database. Convert it to a Filomat "
-                                            "archive?"),
-                         MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
-        return QString();
-    bool cancelled = false;
-    QString target = Dialogs().InputBox(
-        QStringLiteral("Name of the new archive:"), QStringLiteral("Convert"),
-        source.absoluteDir().filePath(source.completeBaseName() + QStringLiteral("-archive.MDB")),
-        &cancelled);
-    if (cancelled || target.trimmed().isEmpty()) return QString();
-    target = source.absoluteDir().absoluteFilePath(target.trimmed());
-    JetImport::Options options;
-    if (QFileInfo::exists(target)) {
-        if (Dialogs().MsgBox(target + QStringLiteral(" already exists. Replace it?"),
-                             MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
-            return QString();
-        options.replace = true;
-    }
-    QProgressDialog progress(QStringLiteral("Converting %1 ...").arg(source.fileName()),
-                             QStringLiteral("Cancel"), 0, 0, parent);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    options.progress = [&](qint64 done, qint64 total) {
-        progress.setMaximum(int(qMin<qint64>(total, INT_MAX)));
-        progress.setValue(int(qMin(done, total)));
-        return !progress.wasCanceled();
-    };
-    const JetImport::Report report = JetImport::Import(path, target, options);
-    progress.reset();
-    QStringList lines = report.Lines();
-    constexpr int kShown = 25;
-    if (lines.size() > kShown)
-        lines = lines.mid(0, kShown - 1)
-                << QStringLiteral("... and %1 more lines").arg(lines.size() - kShown + 1)
-                << lines.last();
-    Dialogs().MsgBox(lines.join(QLatin1Char('\n')), MsgButtons::OK,
-                     report.NothingLost() ? MsgIcon::Information : MsgIcon::Exclamation);
-    return target;
-}
 
 } // namespace
 
@@ -309,8 +263,8 @@ void Databaseform::FileClick() {
         // Emptied before the file is opened, so that a file that fails to open never
         // leaves the tables of the previous one on offer.
         tablelist_->clear();
-        if (JetImport::IsJetFile(a.DatabaseName)) {
-            const QString archive = ConvertJetFile(a.DatabaseName, this);
+        if (IsJetFile(a.DatabaseName)) {
+            const QString archive = OfferJetConversion(a.DatabaseName, this);
             if (archive.isEmpty()) return;
             a.DatabaseName = archive;
             Activate(); // selects the new archive, whose click lists its tables
