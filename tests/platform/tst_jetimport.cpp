@@ -251,6 +251,59 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Error, JetImport::ParseMap("no equals sign"));
     }
 
+    void imagefileMapped_data() {
+        QTest::addColumn<QStringList>("maps");
+        QTest::addColumn<QString>("expected"); // "@" stands for the test's folder
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("missing");
+        QTest::newRow("mixed case") << QStringList{"pROJ=/srv/x/"} << "/srv/x/ect1" << 10 << 1;
+        QTest::newRow("longest prefix") << QStringList{"P=/a/", "proj=/b/"} << "/b/ect1" << 10 << 1;
+        QTest::newRow("no match") << QStringList{"C:\\=/c/"} << "Project1" << 10 << 1;
+        QTest::newRow("file there") << QStringList{"PROJ=@/"} << "@/ect1" << 10 << 0;
+        QTest::newRow("longer than a text")
+            << QStringList{"P=/" + QString(260, 'd') + "\\"} << "/" + QString(260, 'd') + "/roject1"
+            << 12 << 1;
+    }
+    // The Imagefile paths rewritten by the maps (the longest prefix, case disregarded),
+    // the field widened where they no longer fit, the missing files counted. The fixture's
+    // PROJ_NAME field is renamed Imagefile in a copy (same length, one page byte-run).
+    void imagefileMapped() {
+        FILOMAT_REQUIRE_FIXTURES();
+        QFETCH(QStringList, maps);
+        QFETCH(QString, expected);
+        QFETCH(int, code);
+        QFETCH(int, missing);
+        QTemporaryDir dir;
+        QFile in(JetFixture("test2V1997.mdb"));
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QByteArray bytes = in.readAll();
+        const int at = int(bytes.indexOf(QByteArray("\x09PROJ_NAME")));
+        QVERIFY(at > 0);
+        bytes.replace(at + 1, 9, "Imagefile");
+        const QString jet = dir.filePath("IMAGES.MDB");
+        QFile out(jet);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+        QFile(dir.filePath("ect1")).open(QIODevice::WriteOnly);
+
+        QStringList args{"import", jet, dir.filePath("NEW.MDB"), "--check-images"};
+        for (const QString& m : maps)
+            args << "--map" << QString(m).replace('@', dir.path());
+        int status = 0;
+        const QByteArray report = Run(Tool(), args, &status);
+        QVERIFY2(status == 0, report);
+        QVERIFY2(report.contains(QStringLiteral("Images: 1 checked, %1 missing").arg(missing).toUtf8()),
+                 report);
+        auto db = DefaultWorkspace()->OpenDatabase(dir.filePath("NEW.MDB"), false, true);
+        QCOMPARE(db->OpenQuery("SELECT Imagefile FROM MSP_PROJECTS")->Text(0),
+                 QString(expected).replace('@', dir.path()));
+        QCOMPARE(db->TableDefByName("MSP_PROJECTS")->Field(1).Type, code);
+        auto index = db->OpenQuery(
+            "SELECT name FROM sqlite_master WHERE type = 'index' AND name = 'MSP_PROJECTS_Imagefile'");
+        QVERIFY(!index->Eof());
+    }
+
     void damagedSource_data() {
         QTest::addColumn<qint64>("keep");
         QTest::newRow("mid page") << qint64(100000);
