@@ -349,6 +349,18 @@ private slots:
         QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
     }
 
+    // A Jet file with no user table: refused with a clear message, nothing written.
+    void noUserTables() {
+        FILOMAT_REQUIRE_FIXTURES();
+        QTemporaryDir dir;
+        int status = 0;
+        QByteArray err;
+        Run(Tool(), {"import", JetFixture("adox_jet4.mdb"), dir.filePath("NEW.MDB")}, &status, &err);
+        QCOMPARE(status, 1);
+        QVERIFY2(err.contains("holds no user table"), err);
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    }
+
     // An existing target is kept unless --replace is given; then it is replaced whole.
     void existingTarget() {
         FILOMAT_REQUIRE_FIXTURES();
