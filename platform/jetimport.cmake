@@ -6,6 +6,7 @@ find_library(CSV_LIBRARY csv REQUIRED)
 target_sources(filomat_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/archivewriter.h ${CMAKE_CURRENT_LIST_DIR}/archivewriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/jetimport.h ${CMAKE_CURRENT_LIST_DIR}/jetimport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/jetread_p.h ${CMAKE_CURRENT_LIST_DIR}/jetread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/csvtable.h ${CMAKE_CURRENT_LIST_DIR}/csvtable.cpp
 )
 target_include_directories(filomat_platform PRIVATE ${CSV_INCLUDE_DIR})
