@@ -7,11 +7,39 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace JetImport {
 namespace {
 constexpr int kFirstMissingShown = 10;
 constexpr int kProgressEvery = 256;
+
+// libmdb writes its warnings about a damaged file (hex dumps among them) to standard
+// error; the import reports what matters itself. Kept with FILOMAT_VERBOSE set.
+class QuietLibrary {
+public:
+    QuietLibrary() {
+        if (!qEnvironmentVariableIsEmpty("FILOMAT_VERBOSE")) return;
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietLibrary() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietLibrary(const QuietLibrary&) = delete;
+    QuietLibrary& operator=(const QuietLibrary&) = delete;
+
+private:
+    int saved_ = -1;
+};
 
 class Importer {
 public:
@@ -259,6 +287,7 @@ Report Import(const QString& source, const QString& target, const Options& optio
     const QFileInfo from(source), to(target);
     if (to.exists() && from.exists() && from.canonicalFilePath() == to.canonicalFilePath())
         throw Error(3204, QStringLiteral("'%1' cannot be imported into itself.").arg(source));
+    const QuietLibrary quiet;
     Source s;
     s.path = source;
     OpenSource(s);
