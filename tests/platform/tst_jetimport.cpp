@@ -385,6 +385,36 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"NEW.MDB"});
     }
 
+    // Values that do not convert are listed (row, field, value, why) and the status is 1;
+    // a header field without a type writes nothing.
+    void csvProblems() {
+        QTemporaryDir dir;
+        QFile csv(dir.filePath("in.csv"));
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        csv.write("\"N\",\"T\"\n\"12\",\"abc\"\n\"x\",\"abcd\"\n,\"\"\n");
+        csv.close();
+        int status = 0;
+        const QByteArray out = Run(Tool(), {"import", "--from-csv", csv.fileName(), dir.filePath("NEW.MDB"),
+                                            "--table", "T", "--types", "N:LONG,T:TEXT(3)"},
+                                   &status);
+        QCOMPARE(status, 1);
+        QVERIFY2(out.contains("T: 3 rows read, 3 written"), out);
+        QVERIFY2(out.contains("Not converted: row 2, field N, value \"x\": Type mismatch"), out);
+        QVERIFY2(out.contains("Not converted: row 2, field T, value \"abcd\": longer than the field's 3 characters"), out);
+        auto db = DefaultWorkspace()->OpenDatabase(dir.filePath("NEW.MDB"), false, true);
+        auto q = db->OpenQuery("SELECT N, T FROM T WHERE rowid = 3");
+        QVERIFY(q->Value(0).isNull());
+        QCOMPARE(q->Value(1), QVariant(QString("")));
+
+        QByteArray err;
+        Run(Tool(), {"import", "--from-csv", csv.fileName(), dir.filePath("OTHER.MDB"), "--table",
+                     "T", "--types", "N:LONG"},
+            &status, &err);
+        QCOMPARE(status, 1);
+        QVERIFY2(err.contains("No type is given for the field 'T'."), err);
+        QVERIFY(!QFileInfo::exists(dir.filePath("OTHER.MDB")));
+    }
+
     void roundTrip_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("demo archive") << "demo";
