@@ -46,6 +46,10 @@ void Editform::ResetWindowState() {
     session() = Session();
 }
 
+void Editform::ForgetActivatedImage() {
+    session().lastActivatedImage = QStringLiteral("xxxyyyzzz");
+}
+
 Editform* Editform::Instance() {
     return FindForm<Editform>(QStringLiteral("Editform"));
 }
@@ -275,7 +279,7 @@ void Editform::FocusEntry(int i) {
 }
 
 void Editform::closeEvent(QCloseEvent* event) {
-    session().lastActivatedImage = QStringLiteral("xxxyyyzzz");
+    ForgetActivatedImage();
     closing_ = true;
     if (App().Form(QStringLiteral("Editform")) == this)
         App().Forms.remove(QStringLiteral("Editform"));

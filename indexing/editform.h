@@ -66,6 +66,11 @@ public:
     void Restore();
     void Delete();
     void Clone();
+    // True when every shown box converts to its field's type, the check Update makes
+    // (the Imagefile box taken as imagefile when that is given, as filing will set it);
+    // otherwise reports the first that does not as Confirm does (setting
+    // RecordCommandFailed) and returns false.
+    bool RecordConverts(const QString& imagefile = QString());
 
     // Runs the activation sequence: looks the records of the shown image up unless the
     // image is the one looked up last. The window runs it whenever it becomes active.
@@ -76,6 +81,9 @@ public:
     // The window-level state that outlives the window; tests start from a clean one.
     static QString LastActivatedImage();
     static void ResetWindowState();
+    // The next activation looks the records of the shown image up again, even when the
+    // image has the name looked up last (a scan that Auto-Del shrank shows its next page).
+    static void ForgetActivatedImage();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -113,6 +121,7 @@ private:
     int LabelIndexOf(QObject* o) const;
     int FieldTypeOf(int i) const;
     void ReportCommandError(const Error& e);
+    Error SaveRecord(); // Update (Edit first when no edit is pending); number 0 when saved
 
     Datacontrol binder_;
     EditLayout layout_;

@@ -157,13 +157,17 @@ void FilingFrame::Commit(int index) {
     r.fileName = filenamebox_->text();
     r.autoDelete = autoDel_->isChecked();
     r.image = Imaging().CurrentImageComponent();
+    r.recordImagefile = ImagefileText();
+    r.previous = lastFiling_;
+    r.recordConverts = &RecordConverts;
+    r.sourceShrunk = &ShowSourceAgain;
     r.filed = [image = r.image](const QString& path) {
         if (QLineEdit* box = RecordImagefileBox()) box->setText(path);
         if (image) image->SetTag(path);
         Imaging().SetCurrentImageCaption(path);
     };
     r.focusFileName = [this] { filenamebox_->setFocus(); };
-    CommitImage(index, r);
+    lastFiling_ = CommitImage(index, r);
 }
 
 void FilingFrame::Dub() {

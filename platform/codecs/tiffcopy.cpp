@@ -3,6 +3,7 @@
 #include "platform/codecs/codecutil.h"
 #include "platform/codecs/tiffcodec.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <tiffio.h>
 #include <vector>
@@ -73,6 +74,55 @@ void CopyTags(TIFF* in, TIFF* out) {
 
 } // namespace
 
+bool ReadRawPieces(TIFF* tif, const QString& src, std::vector<QByteArray>* pieces, Handle& in) {
+    pieces->clear();
+    if (!RawCopyable(tif)) return false;
+    const bool tiled = TIFFIsTiled(tif);
+    const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    uint64_t* counts = nullptr;
+    if (!TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) ||
+        !counts)
+        CodecError::Corrupted(src, QStringLiteral("no strip sizes"));
+    const qint64 fileSize = QFileInfo(src).size();
+    qint64 total = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (counts[i] == 0 || qint64(counts[i]) > fileSize - total) {
+            pieces->clear();
+            return false;
+        }
+        total += qint64(counts[i]);
+        QByteArray piece(qsizetype(counts[i]), Qt::Uninitialized);
+        tmsize_t n = tiled ? TIFFReadRawTile(tif, i, piece.data(), piece.size())
+                           : TIFFReadRawStrip(tif, i, piece.data(), piece.size());
+        if (n < 0) CodecError::Corrupted(src, in.TakeMessages());
+        piece.truncate(qsizetype(n));
+        pieces->push_back(piece);
+    }
+    return true;
+}
+
+bool WriteRawDirectory(TIFF* in, TIFF* out, const std::vector<QByteArray>& pieces) {
+    CopyTags(in, out);
+    TIFFSetField(out, TIFFTAG_SUBFILETYPE, 0);
+    const bool tiled = TIFFIsTiled(in);
+    for (uint32_t i = 0; i < uint32_t(pieces.size()); ++i) {
+        // libtiff writes raw data as it is given; it only takes it through a non-const pointer.
+        void* data = const_cast<char*>(pieces[i].constData());
+        const tmsize_t size = pieces[i].size();
+        tmsize_t n = tiled ? TIFFWriteRawTile(out, i, data, size) : TIFFWriteRawStrip(out, i, data, size);
+        if (n != size) return false;
+    }
+    return TIFFWriteDirectory(out) == 1;
+}
+
+namespace {
+// Whether the existing file path stores its numbers big-endian.
+bool BigEndianFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(1) == "M";
+}
+} // namespace
+
 void CopyPage(const QString& src, int page, const QString& dst, bool append) {
     IfdChain chain = WalkIfds(src);
     if (page < 0 || page >= chain.offsets.size())
@@ -82,46 +132,24 @@ void CopyPage(const QString& src, int page, const QString& dst, bool append) {
     if (!TIFFSetSubDirectory(in.get(), chain.offsets[page]))
         CodecError::Corrupted(src, in.TakeMessages());
     TIFF* tif = in.get();
-    if (!RawCopyable(tif)) {
+    // Samples wider than a byte are stored in their file's byte order: raw, they go only
+    // into a file of the same order (a new file takes the source's).
+    const bool big = TIFFIsBigEndian(tif);
+    const QFileInfo target(dst);
+    uint16_t bits = 1;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    const bool otherOrder =
+        append && target.isFile() && target.size() > 0 && BigEndianFile(dst) != big;
+    // Read all compressed pieces first, so a bad source leaves the target untouched.
+    std::vector<QByteArray> data;
+    if ((bits > 8 && otherOrder) || !ReadRawPieces(tif, src, &data, in)) {
         ImagePage decoded = DecodeDirectory(tif, src, in);
         WritePage(dst, decoded, append);
         return;
     }
-    // Read all compressed pieces first, so a bad source leaves the target untouched.
-    const bool tiled = TIFFIsTiled(tif);
-    const uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-    uint64_t* counts = nullptr;
-    if (!TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) ||
-        !counts)
-        CodecError::Corrupted(src, QStringLiteral("no strip sizes"));
-    const qint64 fileSize = QFileInfo(src).size();
-    std::vector<QByteArray> data;
-    qint64 total = 0;
-    for (uint32_t i = 0; i < pieces; ++i) {
-        if (counts[i] == 0 || qint64(counts[i]) > fileSize - total) {
-            ImagePage decoded = DecodeDirectory(tif, src, in);
-            WritePage(dst, decoded, append);
-            return;
-        }
-        total += qint64(counts[i]);
-        QByteArray piece(qsizetype(counts[i]), Qt::Uninitialized);
-        tmsize_t n = tiled ? TIFFReadRawTile(tif, i, piece.data(), piece.size())
-                           : TIFFReadRawStrip(tif, i, piece.data(), piece.size());
-        if (n < 0) CodecError::Corrupted(src, in.TakeMessages());
-        piece.truncate(qsizetype(n));
-        data.push_back(piece);
-    }
-    WriteDirectories(dst, append, [&](Handle& out) {
-        CopyTags(tif, out.get());
-        TIFFSetField(out.get(), TIFFTAG_SUBFILETYPE, 0);
-        for (uint32_t i = 0; i < pieces; ++i) {
-            QByteArray& piece = data[i];
-            tmsize_t n = tiled ? TIFFWriteRawTile(out.get(), i, piece.data(), piece.size())
-                               : TIFFWriteRawStrip(out.get(), i, piece.data(), piece.size());
-            if (n != piece.size()) return false;
-        }
-        return TIFFWriteDirectory(out.get()) == 1;
-    });
+    WriteDirectories(
+        dst, append, [&](Handle& out) { return WriteRawDirectory(tif, out.get(), data); },
+        big ? "wb" : "wl");
 }
 
 } // namespace TiffCodec

@@ -36,8 +36,6 @@ namespace {
 const QStringList NotBuiltYet = {
     // the Search Lite window and its result navigation
     "ShowLitesearch", "OpenPriorQueryImage", "OpenNextQueryImage", "ShowSelectedQueryImage",
-    // printing, Save As, page arrangement
-    "ShowfrmPrint", "ShowSaveas", "ShowArrangePages",
     // the setup dialog
     "ShowSetupForm",
     // the entry aids of the entry window

@@ -3,6 +3,7 @@
 #include "codecfixtures.h"
 #include "platform/error.h"
 #include "platform/imagecodec.h"
+#include "tests/filefaults.h"
 #include "tests/testmain.h"
 
 #include <QDir>
@@ -10,8 +11,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
-#include <sys/resource.h>
 #include <tiffio.h>
 
 namespace {
@@ -21,21 +20,6 @@ QByteArray Bytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Limits the size of files this process may write, for the duration of a scope.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(qint64 bytes) {
-        signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit limit = old_;
-        limit.rlim_cur = rlim_t(bytes);
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
-
-private:
-    rlimit old_{};
-};
 
 uint16_t TiffTag16(const QString& path, int page, ttag_t tag) {
     TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
@@ -363,6 +347,34 @@ private slots:
         Codecs::CopyTiffPage(TestMain::TestData(QStringLiteral("tiff/quad-jpeg.tif")), 0, path,
                              true);
         QCOMPARE(Codecs::Open(path)->PageCount(), 4);
+    }
+
+    // Samples of 16 bits copied raw keep their values whatever the byte order of the file
+    // they come from and the file they go to.
+    void copyTiffPageKeepsWideSamples_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("into"); // an existing file the page is added to, or none
+        QTest::newRow("big-endian, new file") << "tiff/16bit.MM.deflate.tif" << QString();
+        QTest::newRow("big-endian uncompressed, new file")
+            << "tiff/flower-minisblack-16.tif" << QString();
+        QTest::newRow("big-endian into little-endian")
+            << "tiff/16bit.MM.deflate.tif" << "tiff/16bit.deflate.tif";
+        QTest::newRow("little-endian into big-endian")
+            << "tiff/16bit.deflate.tif" << "tiff/16bit.MM.deflate.tif";
+    }
+    void copyTiffPageKeepsWideSamples() {
+        FILOMAT_REQUIRE_FIXTURES();
+        QFETCH(QString, source);
+        QFETCH(QString, into);
+        const QString src = TestMain::TestData(source);
+        const QString path = Path(QStringLiteral("copy16.tif"));
+        QFile::remove(path);
+        if (!into.isEmpty()) QVERIFY(QFile::copy(TestMain::TestData(into), path));
+        Codecs::CopyTiffPage(src, 0, path, true);
+        auto out = Codecs::Open(path);
+        QCOMPARE(out->PageCount(), into.isEmpty() ? 1 : 2);
+        QCOMPARE(Levels16(out->ReadPage(out->PageCount() - 1).image),
+                 Levels16(Codecs::Open(src)->ReadPage(0).image));
     }
 
     void epsWritesAndReadsBack() {
