@@ -273,7 +273,7 @@ QStringList Report::Lines() const {
                    .arg(p.row)
                    .arg(p.field, p.value, p.why);
     out << notes;
-    if (imagesChecked > 0 || imagesMissing > 0) {
+    if (imagesAsked) {
         out << QStringLiteral("Images: %1 checked, %2 missing").arg(imagesChecked).arg(imagesMissing);
         for (const QString& m : firstMissing)
             out << QStringLiteral("  missing: ") + m;
@@ -293,6 +293,7 @@ Report Import(const QString& source, const QString& target, const Options& optio
     OpenSource(s);
     ArchiveWriter writer(target, options.replace);
     Report report;
+    report.imagesAsked = options.checkImages;
     Importer importer(s, writer, options, report);
     for (const Table& t : s.tables)
         importer.ImportTable(t.get());

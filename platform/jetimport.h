@@ -52,6 +52,7 @@ struct TableReport {
 struct Report {
     QVector<TableReport> tables;
     QVector<Problem> problems;
+    bool imagesAsked = false; // options.checkImages
     qint64 imagesChecked = 0;
     qint64 imagesMissing = 0;
     QStringList firstMissing; // "table, row N: path" for the first ones
