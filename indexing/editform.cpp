@@ -3,6 +3,7 @@
 #include "filing.h"
 #include "filingframe.h"
 #include "platform/imageman.h"
+#include "platform/sqltext.h"
 #include "platform/system.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
@@ -304,9 +305,9 @@ void Editform::Activate() {
                                        ? App().EditTableDef->Field(App().ImagefileEntryIndex).Name
                                        : QStringLiteral("Imagefile");
     IgnoreErrors([&] {
-        binder_.SetRecordSource(
-            QStringLiteral("SELECT * FROM [%1] WHERE [%2] = ?").arg(table, imagefileField),
-            {App().CurrentImageFile});
+        const SqlText::Lookup lookup =
+            SqlText::EqualsLookup(table, imagefileField, App().CurrentImageFile);
+        binder_.SetRecordSource(lookup.statement, lookup.params);
     });
     IgnoreErrors([&] { binder_.Refresh(); });
     BinderRecordset& rs = binder_.Recordset();

@@ -98,8 +98,7 @@ bool FilingFrame::AutoDelChecked() const {
 
 void FilingFrame::SetupFromSettings() {
     const QString ini = App().IniFile;
-    const QString destFile =
-        Profile::ReadText(Section, QStringLiteral("DestFile"), QString(), 100, ini);
+    const QString destFile = Profile::ReadWhole(Section, QStringLiteral("DestFile"), QString(), ini);
     const double fileType =
         Profile::ReadNumber(Section, QStringLiteral("FileType"), QStringLiteral("99"), 5, ini);
     const int16_t autoDub = RoundToInt16OrZero(

@@ -36,11 +36,7 @@ namespace {
 const QStringList NotBuiltYet = {
     // the Search Lite window and its result navigation
     "ShowLitesearch", "OpenPriorQueryImage", "OpenNextQueryImage", "ShowSelectedQueryImage",
-    // the setup dialog
-    "ShowSetupForm",
-    // the entry aids of the entry window
-    "Search", "Undo", "Cut", "Copy", "Paste", "HardReturn", "AsciiCharacters", "AutoText", "Repeat",
-    "CreateTemplate", "PostTemplate"};
+};
 
 // Every entry (not separators, not submenus) of a menu bar, submenus included.
 void CollectEntries(const QList<QAction*>& actions, QStringList* names) {

@@ -542,10 +542,10 @@ private slots:
         form->Entry(1)->setFocus();
         QTest::keyClick(form->Entry(1), Qt::Key_I, Qt::ControlModifier);
         QCOMPARE(form->Entry(0)->text(), QStringLiteral("ABC00018.TIF"));
-        // The entry aids are not built here: F2 reaches the port's default.
+        // The entry aids are the window's own: F2 reaches no port.
         ClearPortDefaultsReached();
         QTest::keyClick(form->Entry(1), Qt::Key_F2);
-        QCOMPARE(PortDefaultsReached(), QStringList{"AutoText"});
+        QCOMPARE(PortDefaultsReached(), QStringList());
         QTest::keyClick(form->Entry(1), Qt::Key_F9);
         QCOMPARE(DatabaseformShown(), 1);
     }

@@ -66,6 +66,13 @@ private slots:
                               << "/"
                               << "File Name (BMP)"
                               << "&Commit &New" << true << false;
+        const QString deep = "/archive/" + QString(150, 'd'); // read whole, no buffer cut
+        QTest::newRow("150-character directory") << deep + "/"
+                                                 << " 0"
+                                                 << ""
+                                                 << deep << deep + "/"
+                                                 << "File Name (TIF)"
+                                                 << "&Commit &New" << true << false;
         QTest::newRow("no type keeps the last") << ""
                                                 << ""
                                                 << ""
