@@ -27,6 +27,9 @@ QString OfferJetConversion(const QString& path, QWidget* parent) {
         &cancelled);
     if (cancelled || target.trimmed().isEmpty()) return QString();
     target = source.absoluteDir().absoluteFilePath(target.trimmed());
+    // Database selection lists only .MDB files: a name without the ending gets it.
+    if (!target.endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive))
+        target += QStringLiteral(".MDB");
     JetImport::Options options;
     if (QFileInfo::exists(target)) {
         if (Dialogs().MsgBox(target + QStringLiteral(" already exists. Replace it?"),

@@ -57,11 +57,12 @@ private slots:
     void convertsAndSelects() {
         QTemporaryDir dir;
         const QString target = FileLists::CleanPath(dir.path()) + "/OLD-archive.MDB";
+        const QString typed = FileLists::CleanPath(dir.path()) + "/OLD-archive"; // ending added
         QTemporaryDir ini;
         App().IniFile = ini.filePath("filomat.ini");
         const QByteArray before = Sha256(jet);
         dialogs.answer(MsgResult::Yes);
-        dialogs.answerText(target);
+        dialogs.answerText(typed);
         ClickJet();
         const auto calls = dialogs.calls;
         QVERIFY(calls.size() >= 3);
