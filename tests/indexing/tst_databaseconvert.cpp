@@ -83,6 +83,27 @@ private slots:
         QCOMPARE(Sha256(jet), before);
     }
 
+    // A damaged Jet file: the error's text with the exclamation icon, nothing written.
+    void damagedShowsError() {
+        QTemporaryDir dir;
+        QFile in(TestMain::TestData("mdb/testV1997.mdb"));
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        jet = FileLists::CleanPath(dir.path()) + "/CUT.MDB";
+        QFile cut(jet);
+        QVERIFY(cut.open(QIODevice::WriteOnly));
+        cut.write(in.read(100000));
+        cut.close();
+        dialogs.answer(MsgResult::Yes);
+        dialogs.answerText(dir.path() + "/NEW.MDB");
+        ClickJet();
+        const auto boxes = dialogs.messages();
+        QCOMPARE(boxes.size(), 2);
+        QVERIFY2(boxes[1].text.contains("truncated or damaged"), qPrintable(boxes[1].text));
+        QCOMPARE(boxes[1].icon, MsgIcon::Exclamation);
+        QCOMPARE(form->Tablelist()->count(), 0);
+        QVERIFY(!QFileInfo::exists(dir.path() + "/NEW.MDB"));
+    }
+
     // No, or a cancelled name: nothing is written and no table is offered.
     void declined_data() {
         QTest::addColumn<bool>("atName");
