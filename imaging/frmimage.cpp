@@ -7,6 +7,7 @@
 #include "platform/imageman.h"
 #include "platform/system.h"
 #include "platform/twips.h"
+#include "shell/accessibility.h"
 #include "shell/appstate.h"
 #include "shell/mdiform1.h"
 
@@ -46,6 +47,12 @@ frmImage::frmImage(QWidget* parent) : QMdiSubWindow(parent) {
     pagelist_->setObjectName(QStringLiteral("Pagelist"));
     pagelist_->setGeometry(Twips::Rect(5940, 60, 855, 1590));
     pagelist_->hide();
+    // For assistive tools: the image, the magnifier over it and the list of Select Page;
+    // Tab goes from the image to the page list while it is shown.
+    imageMan1_->setAccessibleName(QStringLiteral("Image"));
+    imageMan2_->setAccessibleName(QStringLiteral("Magnifier"));
+    pagelist_->setAccessibleName(QStringLiteral("Select Page"));
+    ChainTabOrder({imageMan1_, pagelist_});
     setWidget(client);
     setWindowTitle(QStringLiteral("New"));
     SetTag(QStringLiteral("1"));

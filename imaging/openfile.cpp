@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/filelists.h"
+#include "shell/accessibility.h"
 #include "shell/appstate.h"
 
 #include <QComboBox>
@@ -46,19 +47,29 @@ Openfile::Openfile(QWidget* parent) : QDialog(parent) {
     cancel_->setObjectName(QStringLiteral("Cancel"));
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QStringLiteral("File Name:"), this), 0, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Directories:"), this), 0, 1);
+    // A label names the control below it; the file list goes by the name "Files".
+    auto labelled = [this](const char* text, QWidget* control) {
+        auto* label = new QLabel(QString::fromLatin1(text), this);
+        LabelControl(label, control, ControlName(label->text()));
+        return label;
+    };
+    file1_->setAccessibleName(QStringLiteral("Files"));
+    grid->addWidget(labelled("File Name:", filebox_), 0, 0);
+    grid->addWidget(labelled("Directories:", dir1_), 0, 1);
     grid->addWidget(filebox_, 1, 0);
     grid->addWidget(dirlabel_, 1, 1);
     grid->addWidget(file1_, 2, 0);
     grid->addWidget(dir1_, 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("List Files of Types:"), this), 3, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Drives:"), this), 3, 1);
+    grid->addWidget(labelled("List Files of Types:", typebox_), 3, 0);
+    grid->addWidget(labelled("Drives:", drive1_), 3, 1);
     grid->addWidget(typebox_, 4, 0);
     grid->addWidget(drive1_, 4, 1);
     grid->addWidget(ok_, 1, 2);
     grid->addWidget(cancel_, 2, 2, Qt::AlignTop);
     setFixedSize(sizeHint().expandedTo(QSize(520, 330)));
+    // Tab goes down each column of the layout in turn: the file name and its list, the
+    // types; the folders and the drives; OK and Cancel.
+    ChainTabOrder({filebox_, file1_, typebox_, dir1_, drive1_, ok_, cancel_});
 
     connect(typebox_, &QComboBox::activated, this, &Openfile::TypeChosen);
     connect(drive1_, &DriveListBox::Change, this,

@@ -1,6 +1,7 @@
 #include "databaseform.h"
 
 #include "indexing/editform.h"
+#include "indexing/jetconversion.h"
 #include "platform/classicfont.h"
 #include "platform/dao.h"
 #include "platform/dialogs.h"
@@ -9,6 +10,7 @@
 #include "platform/profile.h"
 #include "platform/system.h"
 #include "platform/twips.h"
+#include "shell/accessibility.h"
 #include "shell/appstate.h"
 #include "shell/forms.h"
 #include "shell/menuentry.h"
@@ -47,6 +49,7 @@ std::shared_ptr<Workspace> Engine() {
 QString WithSeparator(const QString& path) {
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
+
 
 } // namespace
 
@@ -177,6 +180,14 @@ void Databaseform::BuildControls() {
     IgnoreErrors([this] { filelist_->SetPath(dirlist_->Path()); });
     IgnoreErrors([this] { drivelist_->SetDrive(dirlist_->Path()); });
 
+    // Each list is named by the label above it; Tab goes through them left to right, then OK.
+    const QList<QWidget*> lists = {drivelist_, dirlist_, filelist_, tablelist_};
+    for (int column = 0; column < 4; ++column) {
+        QLabel* label = thelabel_[labels[column].index];
+        LabelControl(label, lists[column], ControlName(label->text()));
+    }
+    ChainTabOrder(lists + QList<QWidget*>{okButton_});
+
     connect(drivelist_, &DriveListBox::Change, this, [this] { DriveChange(); });
     connect(dirlist_, &DirListBox::Change, this, [this] { DirChange(); });
     connect(dirlist_, &DirListBox::Click, this, [this] { DirClick(); });
@@ -261,6 +272,13 @@ void Databaseform::FileClick() {
         // Emptied before the file is opened, so that a file that fails to open never
         // leaves the tables of the previous one on offer.
         tablelist_->clear();
+        if (IsJetFile(a.DatabaseName)) {
+            const QString archive = OfferJetConversion(a.DatabaseName, this);
+            if (archive.isEmpty()) return;
+            a.DatabaseName = archive;
+            Activate(); // selects the new archive, whose click lists its tables
+            return;
+        }
         a.SelectionDatabase = Engine()->OpenDatabase(a.DatabaseName);
         for (const QString& name : a.SelectionDatabase->TableNames()) {
             a.SelectionTableDef = a.SelectionDatabase->TableDefByName(name);

@@ -6,17 +6,20 @@
 #include "platform/sqltext.h"
 #include "platform/system.h"
 #include "platform/twips.h"
+#include "shell/accessibility.h"
 #include "shell/appstate.h"
 #include "shell/forms.h"
 #include "shell/mdiform1.h"
 #include "shell/picturebutton.h"
 #include "shell/ports/imagingport.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -121,6 +124,7 @@ Editform::Editform(QWidget* parent) : QMdiSubWindow(parent), binder_(this) {
     BuildControls();
     BuildButtons();
     BuildMenus();
+    SetTabOrder();
     SetWindowSize(6570, 8040);
 
     connect(this, &QMdiSubWindow::windowStateChanged, this,
@@ -187,6 +191,8 @@ void Editform::BuildControls() {
     utility_->setObjectName(QStringLiteral("Utility"));
     utility_->setFrame(false);
     Place(utility_, 6300, 120, 555, 345);
+    // It lies outside the window and takes the focus only when told to, never by Tab.
+    utility_->setFocusPolicy(Qt::NoFocus);
 }
 
 void Editform::BuildButtons() {
@@ -208,6 +214,7 @@ void Editform::BuildButtons() {
         Place(b, left, 15, 360, 330);
         left += 360;
         buttons_[i] = b;
+        b->setAccessibleName(ActionText(i));
         connect(b, &PictureButton::MouseMove, this, &Editform::ShowActionText);
         connect(b, &PictureButton::MouseDown, this,
                 [this](int k) { buttons_[k]->SetPicture(buttons_[k + 8]->pixmap()); });
@@ -215,6 +222,27 @@ void Editform::BuildButtons() {
                 [this](int k) { buttons_[k]->SetPicture(buttons_[k + 4]->pixmap()); });
         connect(b, &PictureButton::Click, this, &Editform::ButtonClick);
     }
+}
+
+// Tab follows the layout: the buttons left to right, the filing panel row by row, then
+// the column of entry boxes from the top and its scroll bar.
+void Editform::SetTabOrder() {
+    QList<QWidget*> order = {buttons_[3],
+                             buttons_[2],
+                             buttons_[0],
+                             buttons_[1],
+                             filing_->Autodelete(),
+                             filing_->Autodub(),
+                             filing_->Browsebutton(),
+                             filing_->Filenamebox(),
+                             filing_->Confirmbutton(0),
+                             filing_->Confirmbutton(1),
+                             filing_->Nextnumberbox(),
+                             filing_->Dubbutton()};
+    for (QLineEdit* entry : entries_)
+        order.append(entry);
+    order.append(vscroll_);
+    ChainTabOrder(order);
 }
 
 void Editform::ButtonClick(int i) {
@@ -237,10 +265,14 @@ void Editform::ButtonClick(int i) {
     }
 }
 
-void Editform::ShowActionText(int button) {
+QString Editform::ActionText(int button) {
     static const char* const texts[4] = {"Clear screen", "Confirm transaction", "Next record",
                                          "Prior record"};
-    actionbox_->setText(QString::fromLatin1(texts[button]));
+    return button >= 0 && button < 4 ? QString::fromLatin1(texts[button]) : QString();
+}
+
+void Editform::ShowActionText(int button) {
+    actionbox_->setText(ActionText(button));
 }
 
 void Editform::ClearActionbox() {

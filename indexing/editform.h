@@ -56,6 +56,8 @@ public:
     QWidget* ClientArea() const { return client_; }
     const EditLayout& Layout() const { return layout_; }
     int FocusedEntryIndex() const;
+    // The hover text of Thebutton(0) to (3), which also names the button for assistive tools.
+    static QString ActionText(int button);
 
     // Record commands.
     void Clear();
@@ -119,6 +121,7 @@ private:
     explicit Editform(QWidget* parent = nullptr);
     void BuildControls();
     void BuildButtons();
+    void SetTabOrder();
     void BuildMenus();
     QMenu* BuildFileMenu();
     QMenu* BuildEditMenu();

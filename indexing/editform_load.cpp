@@ -6,6 +6,7 @@
 #include "platform/imageman.h"
 #include "platform/system.h"
 #include "platform/twips.h"
+#include "shell/accessibility.h"
 #include "shell/appstate.h"
 #include "shell/ports/imagingport.h"
 
@@ -72,11 +73,16 @@ bool Editform::RunLoadSequence() {
     binder_.UnbindAll();
     for (int i = 0; i < EntryCount; ++i) {
         entries_[i]->hide();
+        entries_[i]->setAccessibleName(QString());
         labels_[i]->clear();
     }
     for (int i = 0; i < layout_.fieldCount; ++i) {
         const FieldInfo& field = app.EditTableDef->Field(i);
         labels_[i]->setText(field.Name);
+        // The label names its box for assistive tools. A field name is shown as it is
+        // spelt: a name with "&" keeps its "&" rather than becoming an access key.
+        LabelControl(labels_[i], entries_[i], field.Name);
+        if (field.Name.contains(QLatin1Char('&'))) labels_[i]->setBuddy(nullptr);
         FitFieldName(labels_[i]);
         binder_.Bind(entries_[i], field.Name);
         entries_[i]->setMaxLength(layout_.maxLengths[i] > 0 ? layout_.maxLengths[i] : 32767);

@@ -10,6 +10,7 @@
 #include "platform/numbers.h"
 #include "platform/profile.h"
 #include "platform/twips.h"
+#include "shell/accessibility.h"
 #include "shell/appstate.h"
 #include "shell/numbering.h"
 #include "shell/ports/imagingport.h"
@@ -63,6 +64,8 @@ FilingFrame::FilingFrame(QWidget* entryWindow)
         Place(new QLineEdit(this), "Filenamebox", 3060 - FrameLeft, 900 - FrameTop, 1335, 285);
     filenamebox_->setValidator(new TypedLengthValidator(filenamebox_));
     filenamebox_->installEventFilter(this);
+    LabelControl(fileboxlabel_, filenamebox_); // "File Name (TIF)", as the label reads
+    browsebutton_->setAccessibleName(QStringLiteral("Document Directory"));
     autoDel_ = Place(new QCheckBox(QStringLiteral("Auto-Del"), this), "Autodelete", 900 - FrameLeft,
                      600 - FrameTop, 1035, 255);
     autoDub_ = Place(new QCheckBox(QStringLiteral("Auto-Dub"), this), "Autodub", 1980 - FrameLeft,

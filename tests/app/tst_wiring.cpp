@@ -14,6 +14,7 @@
 #include "shell/ports/indexingport.h"
 #include "shell/ports/shellport.h"
 #include "shell/startup.h"
+#include "tests/app/programfixture.h"
 #include "tests/testmain.h"
 
 #include <QAction>
@@ -60,51 +61,17 @@ QString Scan() {
 class TestWiring : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<ScriptedDialogs::Scope> scope;
-    std::unique_ptr<MDIForm1> main;
+    ProgramFixture program;
+    ScriptedDialogs& dialogs = program.dialogs;
+    std::unique_ptr<MDIForm1>& main = program.main;
     QTimer modalCloser;
     QSet<QString> reachedNotBuilt; // of NotBuiltYet, the operations some entry reached
 
-    void Start() {
-        ResetAppState();
-        Editform::ResetWindowState();
-        ResetPorts();
-        dialogs = ScriptedDialogs();
-        scope = std::make_unique<ScriptedDialogs::Scope>(dialogs);
-        WireSubsystems();
-        main.reset(RunStartup(dir.filePath(QStringLiteral("filomat"))));
-        main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
-        ClearPortDefaultsReached();
-    }
-    void Stop() {
-        App().Unload(QStringLiteral("Databaseform"));
-        App().Unload(QStringLiteral("Support"));
-        App().Unload(QStringLiteral("HelpViewer"));
-        if (main) QObject::disconnect(main->MdiArea(), nullptr, main.get(), nullptr);
-        main.reset();
-        ResetAppState();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        scope.reset();
-        ResetPorts();
-    }
-
+    void Start() { program.Start(dir.filePath(QStringLiteral("filomat"))); }
+    void Stop() { program.Stop(); }
     // Opens the window of that name as its users do and returns it.
     QWidget* Open(const QString& window) {
-        if (window == QLatin1String("MDIForm1")) return main.get();
-        if (window == QLatin1String("Editform")) {
-            Indexing().ShowEditform();
-            return Editform::Instance();
-        }
-        if (window == QLatin1String("frmImage")) {
-            Imaging().NewImageWindow();
-            App().PendingImageFile = Scan(); // a paged image when the fixtures are there
-            Imaging().LoadImageFile();
-            return App().CurrentImage;
-        }
-        Indexing().ShowDatabaseform();
-        return App().Form(QStringLiteral("Databaseform"));
+        return program.Open(window, Scan()); // a paged image when the fixtures are there
     }
     static QMenuBar* MenuBarOf(QWidget* window) {
         if (auto* m = qobject_cast<QMainWindow*>(window)) return m->menuBar();
