@@ -349,7 +349,8 @@ void Editform::Activate() {
     });
     if (QLineEdit* box = ImagefileBox()) {
         const QString tag = image ? image->Tag() : QString();
-        box->setText(tag.isEmpty() ? f : tag);
+        const QString shown = tag.isEmpty() ? f : tag;
+        if (box->text() != shown) box->setText(shown); // the record's own value mostly
     }
     if (filing_->AutoDubChecked() && ImagefileBox())
         filing_->Filenamebox()->setText(DubFileName(ImagefileBox()->text()));

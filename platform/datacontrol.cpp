@@ -56,6 +56,7 @@ struct Datacontrol::Impl {
     std::optional<Error> failed; // why the last Refresh could not load its source
     Sqlite::Statement steps[4];
     Sqlite::Statement fetch;
+    Sqlite::Statement ends[2]; // the first and the last row of the source, whole, with its rowid
     QString rowSet; // select of the source's rowids as __rid
     QString translatedFrom, translated, translatedTable; // the last select, translated
     QVector<Binding> bindings;
@@ -96,6 +97,29 @@ struct Datacontrol::Impl {
             h,
             QStringLiteral("SELECT * FROM %1 WHERE %2 = ?1").arg(SqlText::QuoteName(table), rid),
             path_);
+        for (int last = 0; last < 2; ++last)
+            ends[last] = Sqlite::Statement(
+                h,
+                QStringLiteral("SELECT *, %2 FROM %1 WHERE %2 = (%3)")
+                    .arg(SqlText::QuoteName(table), rid, sql[last]),
+                path_);
+    }
+
+    // Stands on the source's first or last row in one statement (Query and Load together,
+    // for a source with no rows written since it ran).
+    void LoadEnd(bool last) {
+        Sqlite::Statement& st = ends[last ? 1 : 0];
+        st.Reset();
+        st.BindAll(params);
+        row.clear();
+        if (st.Step()) {
+            const int n = def->FieldCount();
+            for (int i = 0; i < n; ++i)
+                row.append(Values::Column(st.get(), i, def->Field(i).Type));
+            current = sqlite3_column_int64(st.get(), n);
+            bof = eof = deleted = false;
+        }
+        st.Reset();
     }
 
     std::optional<qint64> Query(Step s) {
@@ -375,7 +399,7 @@ void Datacontrol::Load(bool atFirst) {
     }
     for (auto& b : d->bindings)
         d->Resolve(b);
-    if (auto at = d->Find(atFirst ? Step::First : Step::Last)) d->Load(*at);
+    d->LoadEnd(!atFirst); // nothing is written since the source ran: no rows to merge in
     d->ShowRow();
 }
 
