@@ -108,19 +108,24 @@ void BareLoad(const QString& path) {
 }
 
 // The rows of one image with bare SQLite: one kept prepared statement on the archive's
-// NOCASE index of Imagefile, bound and read to the end, the last row's values into its
-// boxes as text (the entry window's lookup does the same and then checks each row's
+// NOCASE index of Imagefile, bound and read to the end, the last row's values into the
+// boxes of a shown window as text (the entry window's lookup does the same and then checks each row's
 // Unicode case-blind equality).
 struct BareLookup {
     sqlite3_stmt* st = nullptr;
-    std::vector<std::unique_ptr<QLineEdit>> boxes;
+    QWidget window; // shown, as the entry window's boxes are
+    std::vector<QLineEdit*> boxes;
     explicit BareLookup(sqlite3* db) {
         sqlite3_prepare_v2(db,
                            "SELECT rowid, * FROM Docs WHERE Imagefile = ?1 COLLATE NOCASE "
                            "ORDER BY rowid DESC",
                            -1, &st, nullptr);
-        for (int c = 1; c < sqlite3_column_count(st); ++c)
-            boxes.push_back(std::make_unique<QLineEdit>());
+        auto* grid = new QGridLayout(&window);
+        for (int c = 1; c < sqlite3_column_count(st); ++c) {
+            boxes.push_back(new QLineEdit);
+            grid->addWidget(boxes.back(), c, 0);
+        }
+        window.show();
     }
     ~BareLookup() { sqlite3_finalize(st); }
     int operator()(const QString& image) {
