@@ -1,0 +1,4 @@
+list(APPEND TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/litesearch_fixture.h
+  ${CMAKE_CURRENT_LIST_DIR}/tst_litesearch.cpp)
+list(APPEND TEST_LIBS filomat_query filomat_imaging)
