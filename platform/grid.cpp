@@ -339,7 +339,10 @@ QString Grid::TextAt(int row, int col) const {
 
 QString Grid::RowText(int row) const {
     if (row < 0 || row >= Rows()) return QString();
-    return FirstCells(model_->RowView(row), Cols()).toString();
+    QString text = FirstCells(model_->RowView(row), Cols()).toString();
+    const qsizetype tabs = text.count(QLatin1Char('\t'));
+    if (tabs < Cols() - 1) text += QString(Cols() - 1 - tabs, QLatin1Char('\t'));
+    return text;
 }
 
 void Grid::SetTextAt(int row, int col, const QString& text) {

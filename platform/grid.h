@@ -41,7 +41,7 @@ public:
     // Any cell's text ("" outside the grid).
     QString TextAt(int row, int col) const;
     void SetTextAt(int row, int col, const QString& text);
-    // A row's cells joined by tabs (as AddItem takes them).
+    // A row's cells joined by tabs (as AddItem takes them): Cols() - 1 tabs.
     QString RowText(int row) const;
 
     double ColWidth(int col) const;

@@ -45,6 +45,9 @@ public:
     QWidget* ClientArea() const { return client_; }
 
     int16_t StopRequested = 0;
+    // Pending events run at least this often while the grid fills (tests set 0: after
+    // every record).
+    static inline int FillEventsIntervalMs = 50;
 
     // The search (F8): checks the filter rows, runs the statement and fills the grid.
     void RunQuery();

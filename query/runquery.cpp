@@ -15,9 +15,6 @@
 #include <QRadioButton>
 
 namespace {
-// Pending events run at least this often while the grid fills.
-constexpr qint64 kEventsEveryMs = 50;
-
 QString TrimBlanks(const QString& s) {
     qsizetype b = 0, e = s.size();
     while (b < e && s[b] == QLatin1Char(' '))
@@ -174,7 +171,7 @@ bool Litesearch::Fill(const QString& statementText,
     QString row;
     const Error failed = CatchError([&] {
         while (!cursor->Eof()) {
-            if (sinceEvents.elapsed() >= kEventsEveryMs) {
+            if (sinceEvents.elapsed() >= FillEventsIntervalMs) {
                 System::DoEvents();
                 if (!self || fillGeneration_ != generation) return;
                 sinceEvents.restart();
