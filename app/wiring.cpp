@@ -1,15 +1,15 @@
 #include "wiring.h"
 
-void RegisterShellCommands();
-void RegisterImagingCommands();
-void RegisterIndexingCommands();
-void RegisterQueryCommands();
-void RegisterOutputCommands();
+#include "imaging/port.h"
+#include "indexing/port.h"
+#include "output/port.h"
+#include "query/port.h"
+#include "shell/ports/shellport.h"
 
 void WireSubsystems() {
-    RegisterShellCommands();
-    RegisterImagingCommands();
-    RegisterIndexingCommands();
-    RegisterQueryCommands();
-    RegisterOutputCommands();
+    InstallShellPort();
+    InstallImagingPort();
+    InstallIndexingPort();
+    InstallQueryPort();
+    InstallOutputPort();
 }

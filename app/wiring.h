@@ -1,4 +1,4 @@
 #pragma once
-// Fills AppState::Commands with every subsystem's commands, so that windows can
-// open one another without depending on each other's code.
+// Installs every subsystem's port (shell/ports/), so that windows reach one another
+// through typed operations without depending on each other's code.
 void WireSubsystems();

@@ -9,12 +9,15 @@
 // Usage: bench_editform [records]   (default 100000)
 #include "bench/benchutil.h"
 #include "imaging/frmimage.h"
+#include "imaging/port.h"
 #include "imaging/registry.h"
 #include "indexing/editform.h"
+#include "indexing/port.h"
 #include "platform/dao.h"
 #include "platform/imageman.h"
 #include "shell/appstate.h"
 #include "shell/mdiform1.h"
+#include "shell/ports/indexingport.h"
 
 #include <QApplication>
 #include <QFile>
@@ -24,8 +27,6 @@
 #include <cstdio>
 #include <sqlite3.h>
 #include <vector>
-
-void RegisterIndexingCommands();
 
 namespace {
 
@@ -134,7 +135,8 @@ int main(int argc, char** argv) {
     App().DatabaseName = path;
     App().TableName = QStringLiteral("Docs");
     App().IniFile = dir.filePath(QStringLiteral("filomat.ini"));
-    RegisterIndexingCommands();
+    InstallIndexingPort();
+    InstallImagingPort();
     main.show();
     std::printf("Entry window on %d records\n", records);
 
@@ -165,7 +167,7 @@ int main(int argc, char** argv) {
     Report("  of which the database work", loadData, bareLoad);
 
     // 2. Activation lookup: the image on screen alternates, so every activation looks up.
-    App().Run(QStringLiteral("ShowEditform"));
+    Indexing().ShowEditform();
     Editform* form = Editform::Instance();
     NewImageWindow();
     frmImage* window = App().CurrentImage;

@@ -4,13 +4,13 @@
 #include "imaging/openfile.h"
 #include "imaging/opening.h"
 #include "imaging/registry.h"
-#include "indexing/numbering.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/filelists.h"
 #include "platform/imageman.h"
 #include "platform/system.h"
 #include "shell/appstate.h"
+#include "shell/numbering.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
@@ -27,7 +27,9 @@ void StepThroughListing(int step) {
     bool stop = false;
     IgnoreErrors([&] {
         if (files->ListIndex() != -1) return;
-        const QString name = CurrentImageMan()->FileName();
+        ImageMan* im = CurrentImageComponent();
+        if (!im) return;
+        const QString name = im->FileName();
         if ((step > 0 ? name : name.trimmed()).isEmpty()) {
             Exclaim(QStringLiteral("No initial file selected."));
             stop = true;

@@ -78,7 +78,7 @@ private:
     void ResetContents();
     void ConnectImageEvents();
     void BuildMenus(); // frmimage_menus.cpp
-    QAction* AddEntry(QMenu* menu, const QString& name, const QString& caption,
+    QAction* AddEntry(QMenu* menu, const char* name, const QString& caption,
                       const QKeySequence& shortcut, void (*handler)(frmImage*));
 
     QString tag_ = QStringLiteral("1");

@@ -12,21 +12,21 @@
 #include "platform/imageman.h"
 #include "shell/appstate.h"
 #include "shell/mdiform1.h"
+#include "shell/menuentry.h"
+#include "shell/ports/indexingport.h"
+#include "shell/ports/outputport.h"
+#include "shell/ports/queryport.h"
+#include "shell/ports/shellport.h"
 
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 
 namespace {
-// A command of another window (nothing happens while none has defined it).
-void Show(const char* command) {
-    App().Run(QString::fromLatin1(command));
-}
-
-// The query windows' stepping commands, in a fresh window first when so set.
-void StepQueryImage(const char* command) {
+// The query window's stepping commands, in a fresh window first when so set.
+void StepQueryImage(void (QueryPort::*step)()) {
     if (App().NewFrameMethod == 1) NewImageWindow();
-    Show(command);
+    (Query().*step)();
 }
 
 // A menu whose entry in the bar or in its parent menu has the menu's name too.
@@ -40,20 +40,12 @@ QMenu* AddMenu(QWidget* parent, Bar* bar, const QString& name, const QString& ti
 }
 } // namespace
 
-QAction* frmImage::AddEntry(QMenu* menu, const QString& name, const QString& caption,
+QAction* frmImage::AddEntry(QMenu* menu, const char* name, const QString& caption,
                             const QKeySequence& shortcut, void (*handler)(frmImage*)) {
-    auto* a = new QAction(caption, this);
-    a->setObjectName(name);
-    if (!shortcut.isEmpty()) {
-        a->setShortcut(shortcut);
-        // Each image window has the same shortcuts: they act in the window that has
-        // the focus.
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(a);
-    }
-    if (handler) connect(a, &QAction::triggered, this, [this, handler] { handler(this); });
-    menu->addAction(a);
-    return a;
+    std::function<void()> run;
+    if (handler) run = [this, handler] { handler(this); };
+    // Each image window has the same shortcuts: they act in the window that has the focus.
+    return AddMenuEntry(menu, name, caption, shortcut, std::move(run), this);
 }
 
 void frmImage::BuildMenus() {
@@ -71,34 +63,34 @@ void frmImage::BuildMenus() {
     AddEntry(file, "mnuPriorFile", "Open - Prior Image File", K(Qt::Key_F4),
              [](frmImage*) { OpenPriorSerialFile(); });
     AddEntry(file, "mnuNextQuery", "Open - Next Image (Query) ", K(Qt::SHIFT | Qt::Key_F5),
-             [](frmImage*) { StepQueryImage("OpenNextQueryImage"); });
+             [](frmImage*) { StepQueryImage(&QueryPort::OpenNextQueryImage); });
     AddEntry(file, "mnuPriorQuery", "Open - Prior Image (Query)", K(Qt::SHIFT | Qt::Key_F4),
-             [](frmImage*) { StepQueryImage("OpenPriorQueryImage"); });
+             [](frmImage*) { StepQueryImage(&QueryPort::OpenPriorQueryImage); });
     file->addSeparator();
     AddEntry(file, "mnuClose", "&Close Image", K(Qt::Key_Delete),
              [](frmImage* w) { CloseImage(w); });
     AddEntry(file, "mnuSaveAs", "&Save Image As", K(Qt::CTRL | Qt::Key_S),
-             [](frmImage*) { Show("ShowSaveAs"); });
+             [](frmImage*) { Output().ShowSaveas(); });
     AddEntry(file, "mnuPrint", "&Print Image", K(Qt::CTRL | Qt::Key_P),
-             [](frmImage*) { Show("ShowfrmPrint"); });
+             [](frmImage*) { Output().ShowfrmPrint(); });
     AddEntry(file, "mnuRenumber", "Renumber/Delete Pages", K(),
-             [](frmImage*) { Show("ShowPageArrangement"); });
+             [](frmImage*) { Output().ShowArrangePages(); });
     AddEntry(file, "mnuDiskDrive", "&Disk Drive Substitution", K(),
              [](frmImage*) { ShowDiskform(); });
     file->addSeparator();
     AddEntry(file, "mnuDatabase", "D&atabase Selection", K(Qt::Key_F9),
-             [](frmImage*) { Show("ShowDatabaseform"); });
+             [](frmImage*) { Indexing().ShowDatabaseform(); });
     QMenu* query = AddMenu(parent, file, QStringLiteral("mnuQuery"), QStringLiteral("&Query"));
     AddEntry(query, "mnuQueryDefault", "&Query (Default)", K(Qt::Key_F8),
-             [](frmImage*) { Show("ShowLitesearch"); });
+             [](frmImage*) { Query().ShowLitesearch(); });
     AddEntry(query, "mnuQueryLite", "Query (&Lite)", K(),
-             [](frmImage*) { Show("ShowLitesearch"); });
+             [](frmImage*) { Query().ShowLitesearch(); });
     // There is no advanced query window; the entry stays to show where it would be.
     AddEntry(query, "mnuQueryAdvanced", "Query (&Advanced)", K(), nullptr)->setEnabled(false);
     AddEntry(file, "mnuEditform", "Data &Edit and Indexing ", K(Qt::Key_F11),
-             [](frmImage*) { Show("ShowEditform"); });
+             [](frmImage*) { Indexing().ShowEditform(); });
     file->addSeparator();
-    AddEntry(file, "mnuExit", "E&xit", K(), [](frmImage*) { EndProgram(); });
+    AddEntry(file, "mnuExit", "E&xit", K(), [](frmImage*) { ShellOps().EndProgram(); });
 
     QMenu* edit = AddMenu(parent, menuBar_, QStringLiteral("mnuEdit"), QStringLiteral("&Edit"));
     connect(edit, &QMenu::aboutToShow, this, &frmImage::EditMenuOpening);
@@ -149,7 +141,7 @@ void frmImage::BuildMenus() {
 
     QMenu* setup = AddMenu(parent, menuBar_, QStringLiteral("mnuSetup"), QStringLiteral("Set&up"));
     AddEntry(setup, "mnuPreferences", "Set&up, Preferences", K(),
-             [](frmImage*) { Show("ShowSetupForm"); });
+             [](frmImage*) { ShellOps().ShowSetupForm(); });
 
     QMenu* window =
         AddMenu(parent, menuBar_, QStringLiteral("mnuWindow"), QStringLiteral("&Window"));
@@ -175,12 +167,15 @@ void frmImage::FileMenuOpening() {
     }
     save->setEnabled(true);
     renumber->setEnabled(false);
-    IgnoreErrors([&] { renumber->setEnabled(CurrentImageMan()->PageCount() >= 2); });
+    IgnoreErrors([&] {
+        if (ImageMan* im = CurrentImageComponent()) renumber->setEnabled(im->PageCount() >= 2);
+    });
 }
 
 void frmImage::EditMenuOpening() {
     IgnoreErrors([this] {
-        MenuEntry(QStringLiteral("mnuCopy"))->setEnabled(CurrentImageMan()->ImageKind() != 1);
+        if (ImageMan* im = CurrentImageComponent())
+            MenuEntry(QStringLiteral("mnuCopy"))->setEnabled(im->ImageKind() != 1);
     });
 }
 
@@ -191,7 +186,8 @@ void frmImage::ViewMenuOpening() {
     fit->setChecked(false);
     stretch->setChecked(false);
     IgnoreErrors([&] {
-        ImageMan* im = CurrentImageMan();
+        ImageMan* im = CurrentImageComponent();
+        if (!im) return;
         const bool drawn = im->ImageKind() == 1;
         zoom->setEnabled(!drawn);
         fit->setChecked(im->FitMode() == 1);

@@ -1,5 +1,4 @@
 target_sources(filomat_imaging PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/commands.h
   ${CMAKE_CURRENT_LIST_DIR}/frmimage.h
   ${CMAKE_CURRENT_LIST_DIR}/frmimage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frmimage_menus.cpp
@@ -15,9 +14,5 @@ target_sources(filomat_imaging PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/browsing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/viewing.h
   ${CMAKE_CURRENT_LIST_DIR}/viewing.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/windowcommands.h
   ${CMAKE_CURRENT_LIST_DIR}/windowcommands.cpp
 )
-# Browsing steps serial numbers with the numbering functions of indexing, which in
-# turn builds on the image windows: the two static libraries depend on each other.
-target_link_libraries(filomat_imaging PUBLIC filomat_indexing)

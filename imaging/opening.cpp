@@ -10,6 +10,7 @@
 #include "platform/numbers.h"
 #include "platform/system.h"
 #include "shell/appstate.h"
+#include "shell/forms.h"
 
 QString MapStoredPath(const QString& stored) {
     const AppState& a = App();
@@ -32,7 +33,7 @@ void LoadImageFile() {
     AppState& a = App();
     ImageMan* im = nullptr;
     frmImage* w = a.CurrentImage;
-    IgnoreErrors([&] { im = CurrentImageMan(); });
+    im = CurrentImageComponent();
     auto step = [&](const std::function<void()>& f) {
         if (im) IgnoreErrors(f);
     };
@@ -99,34 +100,28 @@ void FinishStoredImage(frmImage* window, const QString& captionBase) {
     IgnoreErrors([&] { App().LastImagePath = im->FileName(); });
 }
 
-void ShowRecordImage(const QString& path) {
-    const QString p = MapStoredPath(path);
+bool ShowStoredImage(const QString& stored, const QString& captionBase,
+                     const QString& notFoundTail) {
+    const QString p = MapStoredPath(stored);
     EnsureImageWindow();
     frmImage* w = App().CurrentImage;
-    if (!w) return;
+    if (!w) return false;
     ImageMan* im = w->ImageMan1();
     if (im->FileName() == p) {
         w->Open();
-        return;
+        return true;
     }
-    if (!LoadWithInsertDisk(im, p, QStringLiteral(" file not found. "))) return;
-    FinishStoredImage(w, p);
+    if (!LoadWithInsertDisk(im, p, notFoundTail)) return false;
+    FinishStoredImage(w, captionBase.isNull() ? p : captionBase);
+    return true;
 }
 
-namespace {
-// The one dialog of its kind registered under name in AppState::Forms, made on first use.
-template <class Dialog> Dialog* SharedDialog(const QString& name) {
-    auto* d = qobject_cast<Dialog*>(App().Form(name));
-    if (!d) {
-        d = new Dialog(App().MainWindow);
-        App().Forms.insert(name, d);
-    }
-    return d;
+void ShowRecordImage(const QString& path) {
+    ShowStoredImage(path, QString(), QStringLiteral(" file not found. "));
 }
-} // namespace
 
 Openfile* OpenDialog() {
-    return SharedDialog<Openfile>(QStringLiteral("Openfile"));
+    return LoadForm<Openfile>(QStringLiteral("Openfile"), App().MainWindow);
 }
 
 void ShowOpenDialog() {
@@ -144,7 +139,7 @@ void NewImageWindowAndOpen() {
 }
 
 diskform* ShowDiskform() {
-    diskform* d = SharedDialog<diskform>(QStringLiteral("diskform"));
+    diskform* d = LoadForm<diskform>(QStringLiteral("diskform"), App().MainWindow);
     d->show();
     d->raise();
     return d;

@@ -16,6 +16,11 @@ QString MapStoredPath(const QString& stored);
 void EnsureImageWindow();
 // Loads PendingImageFile into the current image window and clears it.
 void LoadImageFile();
+// Shows the image of a stored path in the current image window (made when none is
+// open), with the Insert Disk retry (path & notFoundTail); the caption is captionBase
+// (the mapped path when null) & the page status. False when none was shown or Cancel.
+bool ShowStoredImage(const QString& stored, const QString& captionBase,
+                     const QString& notFoundTail);
 // Shows the image of the record on screen (path: the Imagefile box's text).
 void ShowRecordImage(const QString& path);
 

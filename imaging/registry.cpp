@@ -1,7 +1,6 @@
 #include "registry.h"
 
 #include "frmimage.h"
-#include "indexing/numbering.h"
 #include "platform/error.h"
 #include "platform/imageman.h"
 #include "platform/numbers.h"
@@ -9,6 +8,7 @@
 #include "platform/twips.h"
 #include "shell/appstate.h"
 #include "shell/mdiform1.h"
+#include "shell/numbering.h"
 #include "shell/picturebutton.h"
 
 namespace {
@@ -18,11 +18,6 @@ void EnsureTables() {
     if (a.ImageSlotFree.size() < 2) a.ImageSlotFree = {0, -1};
     if (a.ImageWindows.size() != a.ImageSlotFree.size())
         a.ImageWindows.resize(a.ImageSlotFree.size());
-}
-
-frmImage* Current() {
-    if (!App().CurrentImage) throw Error(91, QStringLiteral("Object variable not set"));
-    return App().CurrentImage;
 }
 } // namespace
 
@@ -75,18 +70,21 @@ void NewImageWindow() {
 void UpdatePageStatus() {
     AppState& a = App();
     a.PageStatusText.clear();
-    IgnoreErrors([] { App().CurrentImageFile = CurrentImageMan()->FileName(); });
-    IgnoreErrors([] {
-        ImageMan* im = CurrentImageMan();
-        const int count = im->PageCount();
-        const bool paged = count >= 2;
-        for (int i = 10; i <= 13; ++i)
-            SetToolbarButtonVisible(i, paged);
-        if (paged)
-            App().PageStatusText = QStringLiteral(" Page %1 of %2").arg(im->Page() + 1).arg(count);
-    });
+    ImageMan* im = CurrentImageComponent();
+    if (im) {
+        IgnoreErrors([im] { App().CurrentImageFile = im->FileName(); });
+        IgnoreErrors([im] {
+            const int count = im->PageCount();
+            const bool paged = count >= 2;
+            for (int i = 10; i <= 13; ++i)
+                SetToolbarButtonVisible(i, paged);
+            if (paged)
+                App().PageStatusText =
+                    QStringLiteral(" Page %1 of %2").arg(im->Page() + 1).arg(count);
+        });
+    }
     a.ZoomFactor = 1;
-    IgnoreErrors([] { Current()->ImageMan1()->setFocus(); });
+    if (im) im->setFocus();
 }
 
 frmImage* DefaultImageWindow() {
@@ -145,8 +143,8 @@ QList<frmImage*> OpenImageWindows() {
     return list;
 }
 
-ImageMan* CurrentImageMan() {
-    return Current()->ImageMan1();
+ImageMan* CurrentImageComponent() {
+    return App().CurrentImage ? App().CurrentImage->ImageMan1() : nullptr;
 }
 
 void ApplyMagnification(ImageMan* image) {

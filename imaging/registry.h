@@ -37,7 +37,7 @@ bool IsImageWindow(const QWidget* window);
 // The open image windows: the registry's by slot, then the default one.
 QList<frmImage*> OpenImageWindows();
 
-// The image component of the current image window; throws Error when there is none.
-ImageMan* CurrentImageMan();
+// The image component of the current image window, or nullptr when there is none.
+ImageMan* CurrentImageComponent();
 // Zoom = Magnification x ZoomFactor and DisplayScaling = ScaleMethod.
 void ApplyMagnification(ImageMan* image);

@@ -3,7 +3,6 @@
 #include "frmimage.h"
 #include "imaging/browsing.h"
 #include "imaging/registry.h"
-#include "indexing/numbering.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/imageman.h"
@@ -11,6 +10,7 @@
 #include "platform/system.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
+#include "shell/numbering.h"
 
 #include <QAction>
 #include <QListWidget>

@@ -17,7 +17,7 @@ namespace {
 void ArmSelection(const QString& mode) {
     IgnoreErrors([&] {
         App().MouseMode = mode;
-        StartMouseMode(CurrentImageMan());
+        if (ImageMan* im = CurrentImageComponent()) StartMouseMode(im);
     });
 }
 

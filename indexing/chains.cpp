@@ -1,15 +1,15 @@
 #include "chains.h"
 
-#include "imaging/browsing.h"
 #include "indexing/editform.h"
 
 #include "indexing/filingcontext.h"
 #include "indexing/filingframe.h"
-#include "indexing/numbering.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/system.h"
 #include "shell/appstate.h"
+#include "shell/numbering.h"
+#include "shell/ports/imagingport.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -24,7 +24,7 @@ void Confirm() {
 }
 
 void BringEntryWindowToFront() {
-    App().Run(QStringLiteral("ShowEditform"));
+    Editform::ShowForm();
 }
 
 // Steps 1 to 3 of Update and Commit; false when the chain ends here.
@@ -47,7 +47,7 @@ void ConfirmAndOpenNext() {
     Confirm();
     System::DoEvents();
     if (Failed()) return;
-    OpenNextFile();
+    Imaging().OpenNextFile();
     System::DoEvents();
     if (!Failed()) BringEntryWindowToFront();
 }

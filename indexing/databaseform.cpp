@@ -1,5 +1,6 @@
 #include "databaseform.h"
 
+#include "indexing/editform.h"
 #include "platform/classicfont.h"
 #include "platform/dao.h"
 #include "platform/dialogs.h"
@@ -9,8 +10,11 @@
 #include "platform/system.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
-#include "shell/helpcommands.h"
-#include "shell/mdiform1.h"
+#include "shell/forms.h"
+#include "shell/menuentry.h"
+#include "shell/ports/imagingport.h"
+#include "shell/ports/queryport.h"
+#include "shell/ports/shellport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -68,11 +72,7 @@ Databaseform::Databaseform(QWidget* parent) : QMainWindow(parent) {
 Databaseform::~Databaseform() = default;
 
 Databaseform* Databaseform::ShowForm() {
-    auto* w = qobject_cast<Databaseform*>(App().Form(QStringLiteral("Databaseform")));
-    if (!w) {
-        w = new Databaseform();
-        App().Forms[QStringLiteral("Databaseform")] = w;
-    }
+    auto* w = LoadForm<Databaseform>(QStringLiteral("Databaseform"));
     w->show();
     w->raise();
     w->activateWindow();
@@ -81,30 +81,24 @@ Databaseform* Databaseform::ShowForm() {
 
 void Databaseform::BuildMenus() {
     QMenuBar* bar = menuBar();
-    auto add = [this](QMenu* menu, const char* name, const QString& caption,
-                      const QKeySequence& key, std::function<void()> action) {
-        QAction* a = menu->addAction(caption);
-        a->setObjectName(QLatin1String(name));
-        if (!key.isEmpty()) a->setShortcut(key);
-        connect(a, &QAction::triggered, this, [action] { action(); });
-        return a;
-    };
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("mnuFile"));
-    add(file, "mnuQuery2", QStringLiteral("&Query "), QKeySequence(Qt::Key_F8),
-        [] { App().Run(QStringLiteral("ShowLitesearch")); });
-    add(file, "mnuDataEdit", QStringLiteral("Data &Edit and Indexing"), QKeySequence(Qt::Key_F11),
-        [] { App().Run(QStringLiteral("ShowEditform")); });
-    add(file, "mnuImaging", QStringLiteral("&Imaging"), QKeySequence(Qt::Key_F12),
-        [this] { ImagingMenu(); });
+    AddMenuEntry(file, "mnuQuery2", QStringLiteral("&Query "), QKeySequence(Qt::Key_F8),
+                 [] { Query().ShowLitesearch(); });
+    AddMenuEntry(file, "mnuDataEdit", QStringLiteral("Data &Edit and Indexing"),
+                 QKeySequence(Qt::Key_F11), [] { Editform::ShowForm(); });
+    AddMenuEntry(file, "mnuImaging", QStringLiteral("&Imaging"), QKeySequence(Qt::Key_F12),
+                 [this] { ImagingMenu(); });
     file->addSeparator();
-    add(file, "exitmenu", QStringLiteral("E&xit"), {}, EndProgram);
+    AddMenuEntry(file, "exitmenu", QStringLiteral("E&xit"), {}, [] { ShellOps().EndProgram(); });
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("helpmenu"));
-    add(help, "helpsubmenu1", QStringLiteral("Online &Help"), {}, ShowOnlineHelp);
-    add(help, "mnuTechInfo", QStringLiteral("&TechInfo"), {}, ShowTechInfo);
-    add(help, "mnuSupport", QStringLiteral("Technical &Support"), {},
-        [] { App().Run(QStringLiteral("ShowSupport")); });
+    AddMenuEntry(help, "helpsubmenu1", QStringLiteral("Online &Help"), {},
+                 [] { ShellOps().ShowHelp(); });
+    AddMenuEntry(help, "mnuTechInfo", QStringLiteral("&TechInfo"), {},
+                 [] { ShellOps().ShowTechInfo(); });
+    AddMenuEntry(help, "mnuSupport", QStringLiteral("Technical &Support"), {},
+                 [] { ShellOps().ShowSupport(); });
 }
 
 void Databaseform::BuildControls() {
@@ -319,6 +313,6 @@ void Databaseform::OKButtonClick() {
 
 void Databaseform::ImagingMenu() {
     for (QWidget* w : QApplication::allWidgets())
-        if (!w->isHidden() && w->property("Tag").toString().trimmed().toInt() != 0) return;
-    App().Run(QStringLiteral("NewImageWindow"));
+        if (!w->isHidden() && Imaging().IsImageWindow(w)) return;
+    Imaging().NewImageWindow();
 }

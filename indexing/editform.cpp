@@ -1,13 +1,15 @@
 #include "editform.h"
 
-#include "editform_links.h"
 #include "filing.h"
 #include "filingframe.h"
+#include "platform/imageman.h"
 #include "platform/system.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
+#include "shell/forms.h"
 #include "shell/mdiform1.h"
 #include "shell/picturebutton.h"
+#include "shell/ports/imagingport.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -45,13 +47,14 @@ void Editform::ResetWindowState() {
 }
 
 Editform* Editform::Instance() {
-    return qobject_cast<Editform*>(App().Form(QStringLiteral("Editform")));
+    return FindForm<Editform>(QStringLiteral("Editform"));
 }
 
 Editform* Editform::Load() {
-    if (Editform* f = Instance()) return f;
-    auto* form = new Editform;
-    App().Forms[QStringLiteral("Editform")] = form;
+    bool made = false;
+    auto* form = LoadForm<Editform>(
+        QStringLiteral("Editform"), [] { return new Editform; }, &made);
+    if (!made) return form;
     if (!form->RunLoadSequence()) {
         if (App().Form(QStringLiteral("Editform")) == form)
             App().Forms.remove(QStringLiteral("Editform"));
@@ -284,7 +287,8 @@ void Editform::Activate() {
     picture1_->update();
     picture2_->update();
     Session& s = session();
-    const QString f = EditformLinks::CurrentImageFileName();
+    ImageMan* image = Imaging().CurrentImageComponent();
+    const QString f = image ? image->FileName() : QString();
     if (f == s.lastActivatedImage) {
         if (s.lastActivatedImage.isEmpty()) FocusEntry(0);
         return;
@@ -309,7 +313,7 @@ void Editform::Activate() {
             rs.MoveLast();
     });
     if (QLineEdit* box = ImagefileBox()) {
-        const QString tag = EditformLinks::CurrentImageTag();
+        const QString tag = image ? image->Tag() : QString();
         box->setText(tag.isEmpty() ? f : tag);
     }
     if (filing_->AutoDubChecked() && ImagefileBox())

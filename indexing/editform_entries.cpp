@@ -1,10 +1,11 @@
 // The entry boxes, their labels and the scroll bar of the entry window.
 #include "editform.h"
-#include "editform_links.h"
 #include "filingframe.h"
 #include "platform/dialogs.h"
+#include "platform/imageman.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
+#include "shell/ports/imagingport.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -54,7 +55,8 @@ bool Editform::eventFilter(QObject* watched, QEvent* event) {
             return EntryKeyPress(i, static_cast<QKeyEvent*>(event));
         case QEvent::MouseButtonDblClick:
             if (i == App().ImagefileEntryIndex) {
-                entries_[i]->setText(EditformLinks::CurrentImageFileName());
+                ImageMan* image = Imaging().CurrentImageComponent();
+                entries_[i]->setText(image ? image->FileName() : QString());
                 return true;
             }
             return false;

@@ -1,11 +1,13 @@
 // Building the entry window when it loads: the column generated from the table's fields.
 #include "editform.h"
-#include "editform_links.h"
 #include "filingframe.h"
+#include "indexing/databaseform.h"
 #include "platform/dialogs.h"
+#include "platform/imageman.h"
 #include "platform/system.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
+#include "shell/ports/imagingport.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -38,7 +40,7 @@ void FitFieldName(QLabel* label) {
 void Editform::RefuseNoDatabase() {
     Dialogs().MsgBox(QStringLiteral("Please select the database."), MsgButtons::OK,
                      MsgIcon::Exclamation);
-    App().Run(QStringLiteral("ShowDatabaseform"));
+    Databaseform::ShowForm();
 }
 
 bool Editform::RunLoadSequence() {
@@ -97,7 +99,8 @@ bool Editform::RunLoadSequence() {
     fileNameBox->setText(app.FileNameBoxText);
     connect(fileNameBox, &QLineEdit::textChanged, this,
             [](const QString& t) { App().FileNameBoxText = t; });
-    ImagefileBox()->setText(EditformLinks::CurrentImageTag());
+    ImageMan* image = Imaging().CurrentImageComponent();
+    ImagefileBox()->setText(image ? image->Tag() : QString());
 
     SetWindowSize(layout_.windowWidth(), layout_.windowHeight);
     move(Twips::ToPixels(Twips::ScreenWidth() - 60) - this->width(), Twips::ToPixels(15));

@@ -1,9 +1,16 @@
 // The menu bar of the entry window.
 #include "editform.h"
-#include "imaging/opening.h"
+#include "indexing/chains.h"
+#include "indexing/databaseform.h"
 #include "platform/dialogs.h"
+#include "platform/error.h"
 #include "shell/appstate.h"
 #include "shell/mdiform1.h"
+#include "shell/menuentry.h"
+#include "shell/ports/imagingport.h"
+#include "shell/ports/indexingport.h"
+#include "shell/ports/queryport.h"
+#include "shell/ports/shellport.h"
 
 #include <QLineEdit>
 #include <QMdiArea>
@@ -19,19 +26,13 @@ struct Entry {
 
 // Adds a menu entry whose shortcut works wherever the focus is inside the window.
 QAction* AddEntry(QWidget* window, QMenu* menu, const Entry& e, std::function<void()> run) {
-    QAction* a = menu->addAction(QString::fromUtf8(e.caption));
-    a->setObjectName(QString::fromLatin1(e.name));
-    if (!e.shortcut.isEmpty()) {
-        a->setShortcut(e.shortcut);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        window->addAction(a);
-    }
-    QObject::connect(a, &QAction::triggered, window, [run = std::move(run)] { run(); });
-    return a;
+    return AddMenuEntry(menu, e.name, QString::fromUtf8(e.caption), e.shortcut, std::move(run),
+                        window);
 }
 
-std::function<void()> Command(const char* name) {
-    return [n = QString::fromLatin1(name)] { App().Run(n); };
+// An operation of the entry window offered through the indexing port (the entry aids).
+std::function<void()> Aid(void (IndexingPort::*aid)()) {
+    return [aid] { (Indexing().*aid)(); };
 }
 } // namespace
 
@@ -41,7 +42,7 @@ void Editform::BuildMenus() {
 
     QAction* search = menuBar_->addAction(QStringLiteral("&Search"));
     search->setObjectName(QStringLiteral("mnuSearch"));
-    connect(search, &QAction::triggered, this, Command("Search"));
+    connect(search, &QAction::triggered, this, [] { RunHandler([] { Indexing().Search(); }); });
 
     QMenu* windows = menuBar_->addMenu(QStringLiteral("&Windows"));
     windows->setObjectName(QStringLiteral("mnuWindows"));
@@ -51,8 +52,9 @@ void Editform::BuildMenus() {
     help->setObjectName(QStringLiteral("mnuHelp"));
     AddEntry(this, help, {"mnuOnlineHelp", "Online &Help", {}},
              [] { Dialogs().SendKey(Qt::Key_F1); });
-    AddEntry(this, help, {"mnuTechInfo", "&TechInfo", {}}, Command("ShowTechInfo"));
-    AddEntry(this, help, {"mnuSupport", "Technical &Support", {}}, Command("ShowSupport"));
+    AddEntry(this, help, {"mnuTechInfo", "&TechInfo", {}}, [] { ShellOps().ShowTechInfo(); });
+    AddEntry(this, help, {"mnuSupport", "Technical &Support", {}},
+             [] { ShellOps().ShowSupport(); });
 }
 
 QMenu* Editform::BuildFileMenu() {
@@ -62,14 +64,14 @@ QMenu* Editform::BuildFileMenu() {
              [this] { Confirm(); });
     m->addSeparator();
     AddEntry(this, m, {"mnuUpdateNext", "&Update + Next", QKeySequence(Qt::CTRL | Qt::Key_N)},
-             Command("UpdateNext"));
+             UpdateNext);
     AddEntry(this, m,
              {"mnuUpdateCommit", "Update &AND Commit", QKeySequence(Qt::CTRL | Qt::Key_F12)},
-             Command("UpdateCommit"));
+             UpdateCommit);
     AddEntry(this, m,
              {"mnuUpdateCommitNext", "Update&+Commit+Next",
               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12)},
-             Command("UpdateCommitNext"));
+             UpdateCommitNext);
     m->addSeparator();
     AddEntry(this, m, {"mnuRestore", "&Restore Record", {}}, [this] { Restore(); });
     m->addSeparator();
@@ -81,43 +83,50 @@ QMenu* Editform::BuildFileMenu() {
     AddEntry(this, m, {"mnuDelete", "&Delete Record", {}}, [this] { Delete(); });
     m->addSeparator();
     AddEntry(this, m, {"mnuDatabaseSelection", "Database &Selection", QKeySequence(Qt::Key_F9)},
-             Command("ShowDatabaseform"));
+             [] { Databaseform::ShowForm(); });
     QMenu* query = m->addMenu(QStringLiteral("&Query"));
     query->setObjectName(QStringLiteral("mnuQuery"));
     AddEntry(this, query, {"mnuQueryDefault", "&Query (Default)", QKeySequence(Qt::Key_F8)},
-             Command("ShowLitesearch"));
-    AddEntry(this, query, {"mnuQueryLite", "Query (&Lite)", {}}, Command("ShowLitesearch"));
-    AddEntry(this, query, {"mnuQueryAdvanced", "Query (&Advanced)", {}}, [] {})->setEnabled(false);
+             [] { Query().ShowLitesearch(); });
+    AddEntry(this, query, {"mnuQueryLite", "Query (&Lite)", {}}, [] { Query().ShowLitesearch(); });
+    AddEntry(this, query, {"mnuQueryAdvanced", "Query (&Advanced)", {}}, {})->setEnabled(false);
     m->addSeparator();
     AddEntry(this, m, {"mnuImaging", "&Imaging", QKeySequence(Qt::Key_F12)},
              [this] { ShowImage(); });
     m->addSeparator();
-    AddEntry(this, m, {"mnuExit", "E&xit", {}}, [] { EndProgram(); });
+    AddEntry(this, m, {"mnuExit", "E&xit", {}}, [] { ShellOps().EndProgram(); });
     return m;
 }
 
 QMenu* Editform::BuildEditMenu() {
     auto* m = new QMenu(QStringLiteral("&Edit"), menuBar_);
     m->setObjectName(QStringLiteral("mnuEdit"));
-    AddEntry(this, m, {"mnuUndo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z)}, Command("Undo"));
-    AddEntry(this, m, {"mnuCut", "Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X)}, Command("Cut"));
-    AddEntry(this, m, {"mnuCopy", "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C)}, Command("Copy"));
-    AddEntry(this, m, {"mnuPaste", "&Paste", QKeySequence(Qt::CTRL | Qt::Key_V)}, Command("Paste"));
+    AddEntry(this, m, {"mnuUndo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z)},
+             Aid(&IndexingPort::Undo));
+    AddEntry(this, m, {"mnuCut", "Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X)},
+             Aid(&IndexingPort::Cut));
+    AddEntry(this, m, {"mnuCopy", "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
+             Aid(&IndexingPort::Copy));
+    AddEntry(this, m, {"mnuPaste", "&Paste", QKeySequence(Qt::CTRL | Qt::Key_V)},
+             Aid(&IndexingPort::Paste));
     m->addSeparator();
     AddEntry(this, m, {"mnuClearScreen", "Clear &Screen", {}}, [this] { Clear(); });
     AddEntry(this, m, {"mnuClone", "C&lone Record", {}}, [this] { Clone(); });
     m->addSeparator();
-    AddEntry(this, m, {"mnuHardReturn", "&Hard Return", {}}, Command("HardReturn"));
-    AddEntry(this, m, {"mnuAscii", "&ASCII Characters", {}}, Command("AsciiCharacters"));
+    AddEntry(this, m, {"mnuHardReturn", "&Hard Return", {}}, Aid(&IndexingPort::HardReturn));
+    AddEntry(this, m, {"mnuAscii", "&ASCII Characters", {}}, Aid(&IndexingPort::AsciiCharacters));
     m->addSeparator();
-    AddEntry(this, m, {"mnuAutoText", "AutoTe&xt", QKeySequence(Qt::Key_F2)}, Command("AutoText"));
-    AddEntry(this, m, {"mnuRepeat", "&Repeat ", QKeySequence(Qt::Key_F3)}, Command("Repeat"));
-    AddEntry(this, m, {"mnuCreateTemplate", "Create Template", {}}, Command("CreateTemplate"));
+    AddEntry(this, m, {"mnuAutoText", "AutoTe&xt", QKeySequence(Qt::Key_F2)},
+             Aid(&IndexingPort::AutoText));
+    AddEntry(this, m, {"mnuRepeat", "&Repeat ", QKeySequence(Qt::Key_F3)},
+             Aid(&IndexingPort::Repeat));
+    AddEntry(this, m, {"mnuCreateTemplate", "Create Template", {}},
+             Aid(&IndexingPort::CreateTemplate));
     AddEntry(this, m, {"mnuPostTemplate", "Post Template", QKeySequence(Qt::CTRL | Qt::Key_F3)},
-             Command("PostTemplate"));
+             Aid(&IndexingPort::PostTemplate));
     m->addSeparator();
     AddEntry(this, m, {"mnuIncrement", "&Increment ImageFile", QKeySequence(Qt::CTRL | Qt::Key_I)},
-             Command("IncrementImageFile"));
+             IncrementImageFile);
     return m;
 }
 
@@ -136,5 +145,5 @@ void Editform::FillWindowsMenu(QMenu* menu) {
 }
 
 void Editform::ShowImage() {
-    if (QLineEdit* box = ImagefileBox()) ShowRecordImage(box->text());
+    if (QLineEdit* box = ImagefileBox()) Imaging().ShowRecordImage(box->text());
 }

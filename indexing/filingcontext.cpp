@@ -1,6 +1,5 @@
 #include "filingcontext.h"
 
-#include "imaging/frmimage.h"
 #include "indexing/editform.h"
 #include "shell/appstate.h"
 
@@ -18,12 +17,4 @@ QWidget* EntryWindow() {
 FilingFrame* EntryFilingPanel() {
     Editform* entry = Editform::Instance();
     return entry ? entry->Filing() : nullptr;
-}
-
-ImageMan* CurrentImageComponent() {
-    return App().CurrentImage ? App().CurrentImage->ImageMan1() : nullptr;
-}
-
-void SetCurrentImageCaption(const QString& caption) {
-    if (App().CurrentImage) App().CurrentImage->SetCaption(caption);
 }

@@ -1,11 +1,10 @@
 #pragma once
-// What the filing panel reaches outside itself: the record's Imagefile box in the
-// entry window and the current image window.
+// What the filing panel reaches outside itself in the entry window: the record's
+// Imagefile box. (The current image window it reaches through Imaging().)
 #include <QString>
 
 class QLineEdit;
 class QWidget;
-class ImageMan;
 class FilingFrame;
 
 // The entry window's box bound to the Imagefile field, or nullptr.
@@ -14,7 +13,3 @@ QLineEdit* RecordImagefileBox();
 QWidget* EntryWindow();
 // The entry window's filing panel, or nullptr when the window is not loaded.
 FilingFrame* EntryFilingPanel();
-// The current image window's image component, or nullptr.
-ImageMan* CurrentImageComponent();
-// Sets the current image window's caption.
-void SetCurrentImageCaption(const QString& caption);

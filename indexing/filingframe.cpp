@@ -4,13 +4,15 @@
 #include "indexing/filingcommit.h"
 #include "indexing/filingcontext.h"
 #include "indexing/filingplace.h"
-#include "indexing/numbering.h"
+#include "indexing/savedirform.h"
 #include "platform/dialogs.h"
 #include "platform/imageman.h"
 #include "platform/numbers.h"
 #include "platform/profile.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
+#include "shell/numbering.h"
+#include "shell/ports/imagingport.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -142,7 +144,7 @@ void FilingFrame::ShowChosenDirectory() {
 }
 
 void FilingFrame::OpenDocumentDirectory() {
-    App().Run(QStringLiteral("ShowSavedirform"));
+    Savedirform::ShowWindow();
 }
 
 QString FilingFrame::ImagefileText() const {
@@ -154,11 +156,11 @@ void FilingFrame::Commit(int index) {
     FilingRequest r;
     r.fileName = filenamebox_->text();
     r.autoDelete = autoDel_->isChecked();
-    r.image = CurrentImageComponent();
+    r.image = Imaging().CurrentImageComponent();
     r.filed = [image = r.image](const QString& path) {
         if (QLineEdit* box = RecordImagefileBox()) box->setText(path);
         if (image) image->SetTag(path);
-        SetCurrentImageCaption(path);
+        Imaging().SetCurrentImageCaption(path);
     };
     r.focusFileName = [this] { filenamebox_->setFocus(); };
     CommitImage(index, r);

@@ -10,7 +10,9 @@
 #include "platform/profile.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
+#include "shell/forms.h"
 #include "shell/mdiform1.h"
+#include "shell/menuentry.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -44,12 +46,10 @@ QString WithSeparator(const QString& path) {
 } // namespace
 
 Savedirform* Savedirform::ShowWindow() {
-    auto* form = qobject_cast<Savedirform*>(App().Form(FormName));
-    if (!form) {
-        form = new Savedirform();
-        App().Forms[FormName] = form;
-        form->Load();
-    }
+    bool made = false;
+    auto* form = LoadForm<Savedirform>(
+        FormName, [] { return new Savedirform; }, &made);
+    if (made) form->Load();
     QWidget* frame = form->Frame();
     frame->show();
     frame->raise();
@@ -74,9 +74,8 @@ Savedirform::Savedirform(QWidget* parent) : QWidget(parent) {
     menuBar_ = menuBar;
     QMenu* help = menuBar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
-    QAction* online = help->addAction(QStringLiteral("Online &Help"));
-    online->setObjectName(QStringLiteral("mnuOnlineHelp"));
-    connect(online, &QAction::triggered, this, [] { Dialogs().SendKey(Qt::Key_F1); });
+    AddMenuEntry(help, "mnuOnlineHelp", QStringLiteral("Online &Help"), {},
+                 [] { Dialogs().SendKey(Qt::Key_F1); });
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);

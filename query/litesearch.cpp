@@ -11,6 +11,7 @@
 #include "platform/system.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
+#include "shell/forms.h"
 #include "shell/mdiform1.h"
 #include "shell/picturebutton.h"
 
@@ -55,16 +56,13 @@ static void InitIcons() {
 }
 
 Litesearch* Litesearch::Instance() {
-    return qobject_cast<Litesearch*>(App().Form(FormName));
+    return FindForm<Litesearch>(FormName);
 }
 
 Litesearch* Litesearch::ShowForm() {
-    Litesearch* form = Instance();
-    if (!form) {
-        form = new Litesearch;
-        App().Forms[FormName] = form;
-        form->RunLoadSequence();
-    }
+    bool made = false;
+    Litesearch* form = LoadForm<Litesearch>(FormName, [] { return new Litesearch; }, &made);
+    if (made) form->RunLoadSequence();
     QMdiArea* area = form->mdiArea();
     const bool wasActive = area && area->activeSubWindow() == form;
     form->show();

@@ -2,34 +2,23 @@
 #include "litesearch.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
-#include "shell/appstate.h"
+#include "shell/menuentry.h"
+#include "shell/ports/shellport.h"
 
 #include <QMenu>
 #include <QMenuBar>
 
 namespace {
-// Adds a menu entry whose shortcut works wherever the focus is inside the window.
+// A menu entry whose shortcut works wherever the focus is inside the window.
 QAction* AddEntry(QWidget* window, QMenu* menu, const char* name, const char* caption,
                   const QKeySequence& shortcut, std::function<void()> run) {
-    QAction* a = menu->addAction(QString::fromUtf8(caption));
-    a->setObjectName(QString::fromLatin1(name));
-    if (!shortcut.isEmpty()) {
-        a->setShortcut(shortcut);
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        window->addAction(a);
-    }
-    QObject::connect(a, &QAction::triggered, window, [run = std::move(run)] { run(); });
-    return a;
+    return AddMenuEntry(menu, name, QString::fromUtf8(caption), shortcut, std::move(run), window);
 }
 
 QMenu* AddMenu(QMenuBar* bar, const char* name, const char* title) {
     QMenu* m = bar->addMenu(QString::fromUtf8(title));
     m->setObjectName(QString::fromLatin1(name));
     return m;
-}
-
-std::function<void()> Command(const char* name) {
-    return [n = QString::fromLatin1(name)] { IgnoreErrors([&] { App().Run(n); }); };
 }
 } // namespace
 
@@ -46,10 +35,10 @@ void Litesearch::BuildMenus() {
     AddEntry(this, setup, "mnuSaveSetting", "Save &Setting", {}, [this] { SaveSetting(); });
     setup->addSeparator();
     AddEntry(this, setup, "mnuSystemSetup", "System Setup, &Preferences", {},
-             Command("ShowSetupForm"));
+             [] { ShellOps().ShowSetupForm(); });
 
     QMenu* help = AddMenu(menuBar_, "mnuHelp", "&Help");
     AddEntry(this, help, "mnuOnlineHelp", "Online &Help", {}, [] { Dialogs().SendKey(Qt::Key_F1); });
-    AddEntry(this, help, "mnuTechInfo", "&TechInfo", {}, Command("ShowTechInfo"));
-    AddEntry(this, help, "mnuSupport", "Technical &Support", {}, Command("ShowSupport"));
+    AddEntry(this, help, "mnuTechInfo", "&TechInfo", {}, [] { ShellOps().ShowTechInfo(); });
+    AddEntry(this, help, "mnuSupport", "Technical &Support", {}, [] { IgnoreErrors([] { ShellOps().ShowSupport(); }); });
 }

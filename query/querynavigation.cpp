@@ -1,22 +1,13 @@
 #include "querynavigation.h"
 
 #include "litesearch.h"
-#include "imaging/frmimage.h"
-#include "imaging/opening.h"
-#include "imaging/registry.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/grid.h"
-#include "platform/imageman.h"
 #include "shell/appstate.h"
+#include "shell/ports/imagingport.h"
 
 namespace {
-// Shows the current image window; false when there is none to show.
-bool ShowCurrentImageWindow() {
-    frmImage* w = App().CurrentImage;
-    if (!w) return false;
-    return IgnoreErrors([w] { w->Open(); });
-}
 
 // The grid of the loaded Search Lite window; throws when there is none.
 Grid& ResultGrid() {
@@ -46,16 +37,15 @@ void ShowQueryImage(int row, int col) {
     Litesearch* form = Litesearch::Instance();
     Grid* g = form ? form->Thegrid() : nullptr;
     if (!g || !g->isVisible()) {
-        const bool shown = ShowCurrentImageWindow();
-        if (!shown || App().CurrentImage->Caption() == QLatin1String("New")) {
-            IgnoreErrors([] {
-                ShowDefaultImageWindow();
-                OpenImageFile();
-            });
+        bool shown = false;
+        IgnoreErrors([&] { shown = Imaging().ShowCurrentImage(); });
+        if (!shown || Imaging().CurrentImageCaption() == QLatin1String("New")) {
+            IgnoreErrors([] { Imaging().ShowDefaultImageWindow(); });
+            IgnoreErrors([] { Imaging().OpenImageFile(); });
         }
         return;
     }
-    IgnoreErrors(EnsureImageWindow);
+    IgnoreErrors([] { Imaging().EnsureImageWindow(); });
     AppState& a = App();
     // The current cell's text is the caption; the row's image path is in ImagefileColumn
     // (read in place, so that the user's selection of rows stays).
@@ -63,20 +53,13 @@ void ShowQueryImage(int row, int col) {
     const QString label = g->Text();
     const QString stored = g->TextAt(g->Row(), a.ImagefileColumn);
     a.CurrentImageFile = stored;
-    frmImage* w = a.CurrentImage;
-    if (!w) return;
     if (stored.isEmpty()) {
-        ShowCurrentImageWindow();
+        IgnoreErrors([] { Imaging().ShowCurrentImage(); });
         return;
     }
-    const QString p = MapStoredPath(stored);
-    ImageMan* im = w->ImageMan1();
-    if (im->FileName() == p) {
-        ShowCurrentImageWindow();
-        return;
-    }
-    if (!LoadWithInsertDisk(im, p, QStringLiteral(" file not found"))) return;
-    FinishStoredImage(w, label);
+    // Mapped, shown again without reloading when it is the file on screen, asked for
+    // with Insert Disk while it is missing: as the entry window's record image.
+    IgnoreErrors([&] { Imaging().ShowStoredImage(stored, label, QStringLiteral(" file not found")); });
 }
 
 void OpenPriorQueryImage() {

@@ -19,13 +19,6 @@ void ResetAppState() {
     }
 }
 
-bool AppState::Run(const QString& command) const {
-    auto it = Commands.find(command);
-    if (it == Commands.end() || !it.value()) return false;
-    it.value()();
-    return true;
-}
-
 QWidget* AppState::Form(const QString& name) const {
     auto it = Forms.find(name);
     return it == Forms.end() ? nullptr : it.value().data();

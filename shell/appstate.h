@@ -24,24 +24,25 @@ class frmImage;
 struct AppState {
     float ZoomFactor = 0;
     std::array<QString, 15> FileTypeNames;
-    QVector<int16_t> ImageSlotFree;  // first index 1 (element 0 unused): -1 free, 0 in use
-    QVector<frmImage*> ImageWindows; // first index 1 (element 0 unused); objects outlive their windows
+    QVector<int16_t> ImageSlotFree; // first index 1 (element 0 unused): -1 free, 0 in use
+    QVector<frmImage*>
+        ImageWindows; // first index 1 (element 0 unused); objects outlive their windows
     frmImage* CurrentImage = nullptr;
     QString CurrentImageFile;
     int16_t ImagefileEntryIndex = 0;
     int16_t ImagefileColumn = 0;
     QString MouseMode; // "", "zoom", "copy", "blankout"
     QString PageStatusText;
-    int16_t StartupWidth = 0;  // twips; also set by the image window's Set Window Size
-    int16_t StartupHeight = 0; // twips
+    int16_t StartupWidth = 0;             // twips; also set by the image window's Set Window Size
+    int16_t StartupHeight = 0;            // twips
     std::array<float, 4> LastSelection{}; // left, top, right, bottom in image pixels
     int16_t DisplayColorBits = 0;
     int16_t NewFrameMethod = 0;
     std::shared_ptr<Workspace> DefaultWorkspace;
-    std::shared_ptr<Database> SelectionDatabase;  // the database selection window
-    std::shared_ptr<TableDef> SelectionTableDef;  // the database selection window
-    std::shared_ptr<TableDef> EditTableDef;       // the entry window
-    std::shared_ptr<TableDef> QueryTableDef;      // the Search Lite window
+    std::shared_ptr<Database> SelectionDatabase; // the database selection window
+    std::shared_ptr<TableDef> SelectionTableDef; // the database selection window
+    std::shared_ptr<TableDef> EditTableDef;      // the entry window
+    std::shared_ptr<TableDef> QueryTableDef;     // the Search Lite window
     int16_t EditFieldCount = 0;
     QString DatabaseDirectory; // ends in the separator
     QStringList CloneValues;
@@ -92,14 +93,10 @@ struct AppState {
     QString HelpFile;                       // AppPath + base name + ".html"
     QWidget* MainWindow = nullptr;          // MDIForm1
 
-    // Windows reach each other by name through these two tables, which app/ wires
-    // at start: Forms holds each loaded window ("Editform", "Litesearch", "Databaseform",
-    // "Savedirform", "SetupForm", "Support", "Openfile", ...); Commands holds the
-    // operations one window asks of another ("ShowEditform", "ShowDatabaseform", ...).
+    // Each loaded window by name ("Editform", "Litesearch", "Databaseform", "Savedirform",
+    // "SetupForm", "Support", "Openfile", ...), kept through shell/forms.h. The operations
+    // one window asks of another go through the typed ports of shell/ports/.
     QMap<QString, QPointer<QWidget>> Forms;
-    QMap<QString, std::function<void()>> Commands;
-    // Runs a command; returns false (doing nothing) when no window has defined it yet.
-    bool Run(const QString& command) const;
     // The loaded window of that name, or nullptr.
     QWidget* Form(const QString& name) const;
     // Closes and deletes a loaded window ("unloads" it) so that it rebuilds when next shown.

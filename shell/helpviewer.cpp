@@ -2,6 +2,7 @@
 
 #include "platform/twips.h"
 #include "shell/appstate.h"
+#include "shell/forms.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -63,11 +64,7 @@ QString HelpFilePath() {
 }
 
 void ShowHelpViewer() {
-    auto* viewer = qobject_cast<HelpViewer*>(App().Form(QStringLiteral("HelpViewer")));
-    if (!viewer) {
-        viewer = new HelpViewer(App().MainWindow);
-        App().Forms[QStringLiteral("HelpViewer")] = viewer;
-    }
+    auto* viewer = LoadForm<HelpViewer>(QStringLiteral("HelpViewer"), App().MainWindow);
     viewer->OpenHelpFile(HelpFilePath());
     viewer->show();
     viewer->raise();

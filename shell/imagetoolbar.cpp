@@ -145,7 +145,7 @@ void Imagetoolbar::Thebutton_Click(int index) {
         buttons_[index]->SetPicture(buttons_[index + ReleasedOffset]->pixmap());
         System::DoEvents();
     });
-    RunToolbarAction(index);
+    RunHandler([index] { RunToolbarAction(index); });
 }
 
 void Imagetoolbar::Timer1_Timer() {

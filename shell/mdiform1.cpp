@@ -6,7 +6,12 @@
 #include "platform/twips.h"
 #include "shell/appstate.h"
 #include "shell/imagetoolbar.h"
+#include "shell/menuentry.h"
 #include "shell/picturebutton.h"
+#include "shell/ports/imagingport.h"
+#include "shell/ports/indexingport.h"
+#include "shell/ports/queryport.h"
+#include "shell/ports/shellport.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -24,17 +29,15 @@ const char* const NoDatabaseMessage =
     "No default database has been selected.  Please select a databse from the File menu or "
     "create a new database.  Please review the online help or the tutorial.";
 
+// A menu entry of the frame; one with a function key is also in withKeys, which steps
+// aside while a child window with menus of its own is active.
 QAction* addEntry(QList<QAction*>& withKeys, QMenu* menu, const char* name, const QString& caption,
-                  const char* command, QKeySequence shortcut = QKeySequence()) {
-    QAction* a = menu->addAction(caption);
-    a->setObjectName(QLatin1String(name));
+                  std::function<void()> run, QKeySequence shortcut = QKeySequence()) {
+    QAction* a = AddMenuEntry(menu, name, caption, shortcut, std::move(run));
     if (!shortcut.isEmpty()) {
-        a->setShortcut(shortcut);
         a->setProperty("Shortcut", shortcut);
         withKeys.append(a);
     }
-    const QString cmd = QLatin1String(command);
-    QObject::connect(a, &QAction::triggered, menu, [cmd] { App().Run(cmd); });
     return a;
 }
 
@@ -84,27 +87,34 @@ MDIForm1::~MDIForm1() {
 
 void MDIForm1::buildMenus() {
     QMenuBar* bar = menuBar();
+    QList<QAction*>& keys = shortcutActions_;
     QMenu* file = addMenu(bar, "mnu", QStringLiteral("&File"));
-    addEntry(shortcutActions_, file, "mnuDBSelection", QStringLiteral("&Database Selection"),
-             "ShowDatabaseform", QKeySequence(Qt::Key_F9));
-    addEntry(shortcutActions_, file, "mnuEdit", QStringLiteral("Data &Edit and Indexing"),
-             "ShowEditform", QKeySequence(Qt::Key_F11));
-    addEntry(shortcutActions_, file, "mnuQuery2", QStringLiteral("&Query "), "ShowLitesearch",
-             QKeySequence(Qt::Key_F8));
-    addEntry(shortcutActions_, file, "mnuImaging", QStringLiteral("&Imaging "), "ShowImaging",
-             QKeySequence(Qt::Key_F12));
+    addEntry(
+        keys, file, "mnuDBSelection", QStringLiteral("&Database Selection"),
+        [] { Indexing().ShowDatabaseform(); }, QKeySequence(Qt::Key_F9));
+    addEntry(
+        keys, file, "mnuEdit", QStringLiteral("Data &Edit and Indexing"),
+        [] { Indexing().ShowEditform(); }, QKeySequence(Qt::Key_F11));
+    addEntry(
+        keys, file, "mnuQuery2", QStringLiteral("&Query "), [] { Query().ShowLitesearch(); },
+        QKeySequence(Qt::Key_F8));
+    addEntry(
+        keys, file, "mnuImaging", QStringLiteral("&Imaging "), [] { Imaging().ShowImaging(); },
+        QKeySequence(Qt::Key_F12));
     file->addSeparator();
-    addEntry(shortcutActions_, file, "mnuExit", QStringLiteral("E&xit"), "Exit");
+    addEntry(keys, file, "mnuExit", QStringLiteral("E&xit"), [] { ShellOps().EndProgram(); });
 
     QMenu* setup = addMenu(bar, "mnuSetup", QStringLiteral("Set&up"));
-    addEntry(shortcutActions_, setup, "mnuSetuppref", QStringLiteral("Set&up, Preferences"),
-             "ShowSetupForm");
+    addEntry(keys, setup, "mnuSetuppref", QStringLiteral("Set&up, Preferences"),
+             [] { ShellOps().ShowSetupForm(); });
 
     QMenu* help = addMenu(bar, "mnuHelp", QStringLiteral("&Help"));
-    addEntry(shortcutActions_, help, "mnuonlineHelp", QStringLiteral("Online &Help"), "ShowHelp");
-    addEntry(shortcutActions_, help, "mnuTechInfo", QStringLiteral("&TechInfo"), "ShowTechInfo");
-    addEntry(shortcutActions_, help, "mnuSupport", QStringLiteral("Technical &Support"),
-             "ShowSupport");
+    addEntry(keys, help, "mnuonlineHelp", QStringLiteral("Online &Help"),
+             [] { ShellOps().ShowHelp(); });
+    addEntry(keys, help, "mnuTechInfo", QStringLiteral("&TechInfo"),
+             [] { ShellOps().ShowTechInfo(); });
+    addEntry(keys, help, "mnuSupport", QStringLiteral("Technical &Support"),
+             [] { ShellOps().ShowSupport(); });
 }
 
 void MDIForm1::buildStatusLine() {

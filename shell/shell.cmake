@@ -8,6 +8,7 @@ target_sources(filomat_shell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/helpviewer.h ${CMAKE_CURRENT_LIST_DIR}/helpviewer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/helpcommands.h ${CMAKE_CURRENT_LIST_DIR}/helpcommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/support.h ${CMAKE_CURRENT_LIST_DIR}/support.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/numbering.h ${CMAKE_CURRENT_LIST_DIR}/numbering.cpp
   ${CMAKE_CURRENT_LIST_DIR}/icons/icons.qrc
 )
 

@@ -10,6 +10,9 @@
 #include "shell/imagetoolbar.h"
 #include "shell/loadsettings.h"
 #include "shell/mdiform1.h"
+#include "shell/ports/imagingport.h"
+#include "shell/ports/indexingport.h"
+#include "shell/ports/queryport.h"
 
 #include <QFileInfo>
 
@@ -26,13 +29,13 @@ void openStartupWindow() {
     }
     switch (a.StartupWindow) {
     case 1:
-        a.Run(QStringLiteral("ShowDefaultImageWindow"));
+        Imaging().ShowDefaultImageWindow();
         break;
     case 2:
-        a.Run(QStringLiteral("ShowLitesearch"));
+        Query().ShowLitesearch();
         break;
     case 3:
-        a.Run(QStringLiteral("ShowEditform"));
+        Indexing().ShowEditform();
         break;
     default:
         break;

@@ -3,6 +3,7 @@
 #include "platform/classicfont.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
+#include "shell/forms.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -53,11 +54,7 @@ bool Support::event(QEvent* event) {
 }
 
 void ShowSupport() {
-    auto* w = qobject_cast<Support*>(App().Form(QStringLiteral("Support")));
-    if (!w) {
-        w = new Support(App().MainWindow);
-        App().Forms[QStringLiteral("Support")] = w;
-    }
+    auto* w = LoadForm<Support>(QStringLiteral("Support"), App().MainWindow);
     // Showing it activates it; a minimised or maximised window comes back to normal.
     if (w->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) w->showNormal();
     w->show();

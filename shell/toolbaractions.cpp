@@ -1,91 +1,96 @@
-// What the main window's toolbar buttons do. Each action is a command of the window
-// that owns the function (AppState::Commands); a command that no window has defined
-// yet does nothing, and every failing step is ignored.
+// What the main window's toolbar buttons do. Each action is an operation of the
+// subsystem that owns the function, reached through its port; an operation whose
+// window is not built yet does nothing, and every failing step is ignored.
 #include "platform/error.h"
 #include "shell/appstate.h"
 #include "shell/imagetoolbar.h"
 #include "shell/mdiform1.h"
+#include "shell/ports/imagingport.h"
+#include "shell/ports/indexingport.h"
+#include "shell/ports/outputport.h"
+#include "shell/ports/queryport.h"
 
 namespace {
-void run(const char* command) {
-    IgnoreErrors([&] { App().Run(QLatin1String(command)); });
+// One step of an action: a failing one is passed over and the next runs.
+void run(const std::function<void()>& step) {
+    IgnoreErrors(step);
 }
 
 // Button 3: the image that belongs to the active child window.
 void showActiveWindowImage() {
     const QString tag = ActiveChildTag();
     if (tag == QLatin1String("Edit"))
-        run("ShowEditRecordImage"); // the entry window's Imagefile box
+        run([] { Indexing().ShowEditRecordImage(); }); // the entry window's Imagefile box
     else if (tag == QLatin1String("SQL2"))
-        run("ShowSelectedQueryImage"); // the result grid's current row
+        run([] { Query().ShowSelectedQueryImage(); }); // the result grid's current row
     else
-        run("ShowImaging"); // no child, or an image window: the Open dialog
+        run([] { Imaging().ShowImaging(); }); // no child, or an image window: the Open dialog
 }
 
-void queryImage(const char* command) {
-    if (App().NewFrameMethod == 1) run("NewImageWindow");
-    run(command);
+void queryImage(void (QueryPort::*step)()) {
+    if (App().NewFrameMethod == 1) run([] { Imaging().NewImageWindow(); });
+    run([step] { (Query().*step)(); });
 }
 
-void page(const char* command) {
-    run("RestoreRotatedFile");
-    run(command);
-    run("RedisplayPage");
+void page(void (ImagingPort::*step)()) {
+    run([] { Imaging().RestoreRotatedFile(); });
+    run([step] { (Imaging().*step)(); });
+    run([] { Imaging().RedisplayPage(); });
 }
 } // namespace
 
 void RunToolbarAction(int index) {
     switch (index) {
     case 0:
-        run("ShowDatabaseform");
+        run([] { Indexing().ShowDatabaseform(); });
         break;
     case 1:
-        run("ShowEditform");
+        run([] { Indexing().ShowEditform(); });
         break;
     case 2:
-        run("ShowLitesearch");
+        run([] { Query().ShowLitesearch(); });
         break;
     case 3:
         showActiveWindowImage();
         break;
     case 4:
-        run("OpenNewImage");
+        run([] { Imaging().OpenImageFile(); });
         break;
     case 5:
-        run("OpenPriorFile");
+        run([] { Imaging().OpenPriorFile(); });
         break;
     case 6:
-        run("OpenNextFile");
+        run([] { Imaging().OpenNextFile(); });
         break;
     case 7:
-        queryImage("OpenPriorQueryImage");
+        queryImage(&QueryPort::OpenPriorQueryImage);
         break;
     case 8:
-        queryImage("OpenNextQueryImage");
+        queryImage(&QueryPort::OpenNextQueryImage);
         break;
     case 9:
-        run("ShowfrmPrint");
+        run([] { Output().ShowfrmPrint(); });
         break;
     case 10:
-        page("ToolbarFirstPage");
+        page(&ImagingPort::ToolbarFirstPage);
         break;
     case 11:
-        page("ToolbarPreviousPage");
+        page(&ImagingPort::ToolbarPreviousPage);
         break;
     case 12:
-        page("ToolbarNextPage");
+        page(&ImagingPort::ToolbarNextPage);
         break;
     case 13:
-        page("ToolbarLastPage");
+        page(&ImagingPort::ToolbarLastPage);
         break;
     case 14:
-        run("ToolbarZoomIn");
+        run([] { Imaging().ToolbarZoomIn(); });
         break;
     case 15:
-        run("ToolbarZoomPlus25");
+        run([] { Imaging().ToolbarZoomPlus25(); });
         break;
     case 16:
-        run("ToolbarZoomMinus20");
+        run([] { Imaging().ToolbarZoomMinus20(); });
         break;
     default:
         break;

@@ -1,7 +1,10 @@
 #include "testmain.h"
 
+#include "platform/error.h"
+
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 #include <cstdio>
 #include <vector>
@@ -15,6 +18,7 @@ std::vector<Entry>& registry() {
     static std::vector<Entry> r;
     return r;
 }
+int skippedForFixtures = 0;
 } // namespace
 
 namespace TestMain {
@@ -27,12 +31,29 @@ QString TestData(const QString& relative) {
     if (root.isEmpty()) root = QStringLiteral(FILOMAT_TESTDATA);
     return relative.isEmpty() ? root : QDir(root).filePath(relative);
 }
+bool FixturesPresent() {
+    return QFileInfo(TestData()).isDir();
+}
+bool FixturesRequired() {
+    return !qEnvironmentVariableIsEmpty("FILOMAT_REQUIRE_FIXTURES");
+}
+void CountSkippedForFixtures() {
+    ++skippedForFixtures;
+}
 } // namespace TestMain
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int failures = 0;
+    // A fault of the program that reached the top-level handler fails the test that ran it
+    // (and the run, should it come outside a test function).
+    SetUnexpectedErrorHandler([&failures](const QString& what) {
+        const QByteArray text = "Unexpected error reached the top-level handler: " + what.toUtf8();
+        std::fprintf(stderr, "%s\n", text.constData());
+        ++failures;
+        QTest::qFail(text.constData(), __FILE__, __LINE__);
+    });
     // "-class NAME" runs only that class; other arguments go to Qt Test.
     QString only;
     std::vector<char*> args;
@@ -48,6 +69,9 @@ int main(int argc, char** argv) {
         std::unique_ptr<QObject> test = e.factory();
         failures += QTest::qExec(test.get(), int(args.size()), args.data());
     }
+    if (skippedForFixtures > 0)
+        std::printf("fixtures not found at %s: %d cases skipped\n", qPrintable(TestMain::TestData()),
+                    skippedForFixtures);
     std::printf("%s: %d test classes, %d failed\n", argv[0], int(registry().size()), failures);
     return failures == 0 ? 0 : 1;
 }

@@ -7,21 +7,40 @@ cd "$(dirname "$0")/.."
 ROOT=$PWD
 BUILD=${FILOMAT_BUILD_DIR:-$ROOT/build}
 
+# Package names that Debian 12, Debian 13 and Ubuntu 24.04 all carry.
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libtiff-dev libsqlite3-dev
-          libgraphicsmagick++1-dev ghostscript xvfb xauth clang libclang-rt-14-dev
-          fonts-liberation)
-install_missing() {
+          libgraphicsmagick++1-dev ghostscript xvfb xauth fonts-liberation)
+
+# Installs the packages named that are not installed yet: as root directly, otherwise
+# through sudo where there is one; without either it prints the command and stops.
+install_packages() {
     local missing=()
-    for p in "${PACKAGES[@]}"; do
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
-    if ((${#missing[@]})); then
-        echo "Installing: ${missing[*]}"
-        local sudo=""
-        [ "$(id -u)" -ne 0 ] && sudo=sudo
-        $sudo apt-get update
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
+    ((${#missing[@]})) || return 0
+    local sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null 2>&1; then
+            sudo=sudo
+        else
+            echo "Missing packages. As root, run:" >&2
+            echo "  apt-get install -y ${missing[*]}" >&2
+            exit 1
+        fi
     fi
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
+}
+install_missing() { install_packages "${PACKAGES[@]}"; }
+
+# The fuzzer and sanitizer runtime of CI: clang and the runtime of its own version.
+install_fuzzing() {
+    install_packages clang
+    local major
+    major=$(clang --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -n 1)
+    install_packages "libclang-rt-$major-dev"
 }
 
 build() {
@@ -32,6 +51,10 @@ build() {
 case "${1:-}" in
 deps)
     install_missing
+    ;;
+ci-deps)
+    install_missing
+    install_fuzzing
     ;;
 start)
     install_missing
@@ -49,7 +72,7 @@ test)
     ctest --output-on-failure -j "$(nproc)"
     ;;
 *)
-    echo "usage: tools/dev.sh start|test|deps" >&2
+    echo "usage: tools/dev.sh start|test|deps|ci-deps" >&2
     exit 2
     ;;
 esac

@@ -5,6 +5,7 @@
 #include "platform/error.h"
 #include "platform/imagecodec.h"
 #include "platform/imageman.h"
+#include "tools/toolsupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -93,23 +94,21 @@ int Convert(const QString& src, const QString& dst, const QString& pageText) {
     return 0;
 }
 
-// Decoders report damaged data as warnings; the tool's own message says what failed.
-void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(text));
-}
+const char* const UsageText = "usage: filomat-image info FILE\n"
+                              "       filomat-image convert SRC DST [--pages 3,1,2]\n";
 
 int Usage() {
-    std::fputs("usage: filomat-image info FILE\n"
-               "       filomat-image convert SRC DST [--pages 3,1,2]\n",
-               stderr);
+    std::fputs(UsageText, stderr);
     return 1;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("FILOMAT_VERBOSE")) qInstallMessageHandler(QuietMessages);
+    // Decoders report damaged data as warnings; the tool's own message says what failed.
+    ToolSupport::Prepare();
+    if (auto status = ToolSupport::StandardOptions(argc, argv, "filomat-image", UsageText))
+        return *status;
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     try {

@@ -5,16 +5,19 @@
 #include "demoarchive.h"
 #include "platform/dao.h"
 #include "platform/error.h"
+#include "tools/toolsupport.h"
 
 #include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
 
 namespace {
+const char* const UsageText = "usage: filomat-archive create FILE TABLE NAME:TYPE ...\n"
+                              "       filomat-archive describe FILE\n"
+                              "       filomat-archive demo DIR\n";
+
 int Usage() {
-    QTextStream(stderr) << "usage: filomat-archive create FILE TABLE NAME:TYPE ...\n"
-                           "       filomat-archive describe FILE\n"
-                           "       filomat-archive demo DIR\n";
+    std::fputs(UsageText, stderr);
     return 2;
 }
 
@@ -42,7 +45,9 @@ void Describe(const QString& file, QTextStream& out) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    ToolSupport::Prepare();
+    if (auto status = ToolSupport::StandardOptions(argc, argv, "filomat-archive", UsageText))
+        return *status;
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) return Usage();

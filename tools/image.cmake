@@ -3,8 +3,12 @@
 add_executable(filomat-image ${CMAKE_CURRENT_LIST_DIR}/filomat-image.cpp)
 target_link_libraries(filomat-image PRIVATE filomat_platform)
 
-# The tool's output as scripts read it.
+# The tool's output as scripts read it, on the shared fixtures.
 set(_fixtures "${PROJECT_SOURCE_DIR}/../shared/testdata")
+if(NOT EXISTS "${_fixtures}/tiff/multipage.tif")
+  message(STATUS "fixtures not found at ${_fixtures}: 5 filomat-image cases skipped")
+  return()
+endif()
 add_test(NAME filomat_image_info
          COMMAND filomat-image info "${_fixtures}/tiff/multipage.tif")
 set_tests_properties(filomat_image_info PROPERTIES PASS_REGULAR_EXPRESSION

@@ -3,12 +3,14 @@
 // files written into a temporary folder, for the image-window tests.
 #include "imaging/frmimage.h"
 #include "imaging/opening.h"
+#include "imaging/port.h"
 #include "imaging/registry.h"
 #include "platform/imagecodec.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
 #include "shell/mdiform1.h"
 #include "shell/picturebutton.h"
+#include "shell/ports/shellport.h"
 
 #include <QDir>
 #include <QMdiArea>
@@ -19,6 +21,9 @@ class ImagingFixture {
 public:
     ImagingFixture() {
         ResetAppState();
+        // The image windows' own port; the other subsystems' windows are not built here.
+        ResetPorts();
+        InstallImagingPort();
         Twips::SetDpiForTests(96);
         main_ = std::make_unique<MDIForm1>();
         main_->resize(1400, 1000);

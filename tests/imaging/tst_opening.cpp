@@ -101,6 +101,7 @@ private slots:
         LoadImageFile();
         QCOMPARE(im->AspectValue(), 500);
         QCOMPARE(im->FitMode(), 0);
+        FILOMAT_REQUIRE_FIXTURES();
         App().PendingImageFile = TestMain::TestData("wmf/test.wmf");
         LoadImageFile();
         QCOMPARE(im->ImageKind(), 1);

@@ -1,4 +1,3 @@
-#include "imaging/commands.h"
 #include "imaging/frmimage.h"
 #include "imaging/openfile.h"
 #include "imaging/opening.h"
@@ -7,6 +6,7 @@
 #include "platform/filelists.h"
 #include "platform/imageman.h"
 #include "shell/imagetoolbar.h"
+#include "shell/ports/portdefault.h"
 #include "tests/testmain.h"
 
 #include <QAction>
@@ -22,10 +22,7 @@ class TestImageToolbarAndMenus : public QObject {
     void Click(int button) { f->Main()->Toolbar()->Thebutton_Click(button); }
 
 private slots:
-    void init() {
-        f = std::make_unique<ImagingFixture>();
-        RegisterImagingCommands();
-    }
+    void init() { f = std::make_unique<ImagingFixture>(); }
     void cleanup() { f.reset(); }
 
     void zoomButtonsLeaveMagnificationAlone() {
@@ -165,7 +162,7 @@ private slots:
         QCOMPARE(a->shortcut(), keys);
     }
 
-    // The menus reach the other windows under the names the main toolbar uses.
+    // The menus reach the other windows' operations as the main toolbar does.
     void menusRunTheToolbarsCommands_data() {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("command");
@@ -185,12 +182,11 @@ private slots:
         QFETCH(QString, command);
         QFETCH(int, newFrameMethod);
         QFETCH(int, windows);
-        QStringList ran;
-        App().Commands[command] = [&] { ran << command; };
         App().NewFrameMethod = int16_t(newFrameMethod);
         NewImageWindow();
+        ClearPortDefaultsReached();
         App().CurrentImage->MenuEntry(entry)->trigger();
-        QCOMPARE(ran, QStringList{command});
+        QCOMPARE(PortDefaultsReached(), QStringList{command});
         QCOMPARE(OpenImageWindows().size(), windows);
     }
 

@@ -4,4 +4,4 @@ list(APPEND TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tst_editform.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tst_recordcommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tst_editform_activation.cpp)
-list(APPEND TEST_LIBS filomat_indexing)
+list(APPEND TEST_LIBS filomat_indexing filomat_imaging)

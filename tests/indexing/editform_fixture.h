@@ -1,20 +1,21 @@
 #pragma once
 // A temporary archive, the main window and a clean application state
 // for the tests of the entry window.
+#include "imaging/port.h"
 #include "indexing/editform.h"
+#include "indexing/port.h"
 #include "platform/dao.h"
 #include "platform/dialogs.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
 #include "shell/mdiform1.h"
+#include "shell/ports/shellport.h"
 
 #include <QApplication>
 #include <QMdiArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
-
-void RegisterIndexingCommands();
 
 // n text fields F0.. with Imagefile at ordinal imagefileAt (-1: none).
 inline FieldList TextFields(int n, int imagefileAt,
@@ -35,7 +36,11 @@ struct EditformFixture {
     EditformFixture() {
         ResetAppState();
         Editform::ResetWindowState();
-        RegisterIndexingCommands();
+        // The entry window's own subsystem and the image windows it works with; the other
+        // ports stay at their defaults.
+        ResetPorts();
+        InstallIndexingPort();
+        InstallImagingPort();
         Twips::SetDpiForTests(96);
         path = dir.filePath(QStringLiteral("archive.mdb"));
         App().IniFile = dir.filePath(QStringLiteral("filomat.ini"));

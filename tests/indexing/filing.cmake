@@ -4,4 +4,4 @@ list(APPEND TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tst_filingcommit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tst_filingpanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tst_filingchains.cpp)
-list(APPEND TEST_LIBS filomat_indexing)
+list(APPEND TEST_LIBS filomat_indexing filomat_imaging)

@@ -7,6 +7,7 @@
 #include "indexing/filing.h"
 #include "indexing/filingframe.h"
 #include "platform/imageman.h"
+#include "shell/ports/indexingport.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -16,8 +17,6 @@
 #include <QPushButton>
 #include <QSize>
 #include <tiffio.h>
-
-void RegisterImagingCommands();
 
 struct FilingFixture : EditformFixture {
     QString scans, docs;
@@ -35,7 +34,6 @@ struct FilingFixture : EditformFixture {
         docs = dir.filePath(QStringLiteral("docs"));
         QDir().mkpath(scans);
         QDir().mkpath(docs);
-        RegisterImagingCommands();
     }
     ~FilingFixture() {
         App().Unload(QStringLiteral("Savedirform"));
@@ -108,7 +106,7 @@ struct FilingFixture : EditformFixture {
     Editform* OpenEntry() {
         Create(QStringLiteral("Docs"),
                {{"Imagefile", "TEXT(255)"}, {"Title", "TEXT(50)"}, {"Pages", "LONG"}});
-        App().Run(QStringLiteral("ShowEditform"));
+        Indexing().ShowEditform();
         return Editform::Instance();
     }
     FilingFrame* Panel() const { return Editform::Instance()->Filing(); }

@@ -1,10 +1,15 @@
+#include "imaging/frmimage.h"
+#include "imaging/port.h"
+#include "imaging/registry.h"
 #include "indexing/databaseform.h"
+#include "indexing/editform.h"
 #include "platform/dao.h"
 #include "platform/dialogs.h"
 #include "platform/filelists.h"
 #include "platform/profile.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
+#include "shell/ports/shellport.h"
 #include "tests/testmain.h"
 
 #include <QAction>
@@ -67,6 +72,8 @@ class TestDatabaseform : public QObject {
 private slots:
     void init() {
         ResetAppState();
+        ResetPorts(); // the shell's operations only: the other windows are not built here
+        InstallShellPort();
         dialogs = ScriptedDialogs();
         scope = std::make_unique<ScriptedDialogs::Scope>(dialogs);
         a = std::make_unique<Archives>();
@@ -115,20 +122,29 @@ private slots:
         QCOMPARE(form->windowTitle(), QString("Database Selection"));
     }
 
-    void menuEntriesRunTheirCommands() {
-        QStringList ran;
-        for (const char* c : {"ShowLitesearch", "ShowEditform", "NewImageWindow", "ShowSupport"})
-            App().Commands[c] = [&ran, c] { ran << c; };
-        for (const char* n : {"mnuQuery2", "mnuDataEdit", "mnuImaging", "mnuSupport"})
-            form->findChild<QAction*>(n)->trigger();
-        QCOMPARE(ran,
-                 QStringList({"ShowLitesearch", "ShowEditform", "NewImageWindow", "ShowSupport"}));
-        // With an image window loaded, Imaging makes no new one.
-        QWidget image;
-        image.setProperty("Tag", "1");
-        image.show();
+    void menuEntriesReachTheirWindows() {
+        ClearPortDefaultsReached();
+        form->findChild<QAction*>("mnuQuery2")->trigger(); // not built here
+        QCOMPARE(PortDefaultsReached(), QStringList{"ShowLitesearch"});
+        // With no table chosen the entry window refuses to load and brings this one back.
+        form->findChild<QAction*>("mnuDataEdit")->trigger();
+        QCOMPARE(dialogs.messages().last().text, QString("Please select the database."));
+        QVERIFY(!Editform::Instance());
+        // Imaging makes an image window only while none is shown; a window that merely
+        // carries a numeric Tag is not an image window.
+        QWidget tagged;
+        tagged.setProperty("Tag", "1");
+        tagged.show();
+        InstallImagingPort();
         form->findChild<QAction*>("mnuImaging")->trigger();
-        QCOMPARE(ran.count("NewImageWindow"), 1);
+        QCOMPARE(OpenImageWindows().size(), 1);
+        form->findChild<QAction*>("mnuImaging")->trigger();
+        QCOMPARE(OpenImageWindows().size(), 1);
+        for (frmImage* w : OpenImageWindows())
+            w->close();
+        form->findChild<QAction*>("mnuSupport")->trigger();
+        QVERIFY(App().Form("Support") && App().Form("Support")->isVisible());
+        App().Unload("Support");
         App().AppTitle = "Quarvia Filomat 5.0";
         App().AppDate = " (15-Feb-97)";
         form->findChild<QAction*>("mnuTechInfo")->trigger();

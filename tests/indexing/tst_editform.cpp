@@ -3,6 +3,7 @@
 #include "editform_fixture.h"
 #include "indexing/filingframe.h"
 #include "shell/picturebutton.h"
+#include "shell/ports/indexingport.h"
 #include "tests/testmain.h"
 
 #include <QLabel>
@@ -28,21 +29,24 @@ void Hover(QWidget* w) {
 
 class TestEditform : public QObject, ScriptedFixture<EditformFixture> {
     Q_OBJECT
-    int databaseformShown = 0;
+    // 1 when the database selection window has been brought up, else 0.
+    static int DatabaseformShown() {
+        QWidget* w = App().Form(QStringLiteral("Databaseform"));
+        return w && w->isVisible() ? 1 : 0;
+    }
 
     Editform* Open(const QString& table, const FieldList& fields) {
         fx->Create(table, fields);
-        App().Run(QStringLiteral("ShowEditform"));
+        Indexing().ShowEditform();
         return Editform::Instance();
     }
 
 private slots:
-    void init() {
-        Start();
-        databaseformShown = 0;
-        App().Commands[QStringLiteral("ShowDatabaseform")] = [this] { ++databaseformShown; };
+    void init() { Start(); }
+    void cleanup() {
+        App().Unload(QStringLiteral("Databaseform"));
+        Stop();
     }
-    void cleanup() { Stop(); }
 
     void windowHeightAndScrollBar_data() {
         QTest::addColumn<int>("fields");
@@ -168,7 +172,7 @@ private slots:
             f.close();
             App().DatabaseName = f.fileName();
         }
-        QVERIFY(App().Run(QStringLiteral("ShowEditform")));
+        Indexing().ShowEditform();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(Editform::Instance(), nullptr);
         QVERIFY(fx->area->subWindowList().isEmpty());
@@ -177,7 +181,7 @@ private slots:
         QCOMPARE(shown[0].text, message);
         QCOMPARE(int(shown[0].icon), icon);
         QCOMPARE(shown[0].buttons, MsgButtons::OK);
-        QCOMPARE(databaseformShown, selectionShown);
+        QCOMPARE(DatabaseformShown(), selectionShown);
     }
 
     void fileNameBoxRemembersItsText() {
@@ -192,7 +196,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(Editform::Instance(), nullptr);
         QCOMPARE(Editform::LastActivatedImage(), QStringLiteral("xxxyyyzzz"));
-        App().Run(QStringLiteral("ShowEditform"));
+        Indexing().ShowEditform();
         form = Editform::Instance();
         QVERIFY(form);
         QCOMPARE(form->Filing()->Filenamebox()->text(), QStringLiteral("XYZ"));
@@ -208,7 +212,7 @@ private slots:
             QStringLiteral("Letters"); // as confirming the selection does, which unloads the window
         App().Unload(QStringLiteral("Editform"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        App().Run(QStringLiteral("ShowEditform"));
+        Indexing().ShowEditform();
         form = Editform::Instance();
         QVERIFY(form);
         QCOMPARE(App().EditFieldCount, int16_t(2));
@@ -475,20 +479,24 @@ private slots:
     void menuCommandsReachOtherWindows() {
         Editform* form = Open(QStringLiteral("Docs"), TextFields(3, 0));
         QVERIFY(form);
-        QStringList ran;
-        for (const char* c :
-             {"UpdateNext", "UpdateCommit", "UpdateCommitNext", "IncrementImageFile", "AutoText"})
-            App().Commands[QString::fromLatin1(c)] = [&ran, c] { ran << QString::fromLatin1(c); };
+        // The chained commands: with no file name to file under, both commit chains stop
+        // at their first step.
         form->Entry(1)->setFocus();
-        QTest::keyClick(form->Entry(1), Qt::Key_N, Qt::ControlModifier);
+        dialogs.calls.clear();
         QTest::keyClick(form->Entry(1), Qt::Key_F12, Qt::ControlModifier);
         QTest::keyClick(form->Entry(1), Qt::Key_F12, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(dialogs.messages().size(), 2);
+        QCOMPARE(dialogs.messages().last().text, QString("Filename is missing"));
+        form->Entry(0)->setText(QStringLiteral("ABC00017.TIF"));
+        form->Entry(1)->setFocus();
         QTest::keyClick(form->Entry(1), Qt::Key_I, Qt::ControlModifier);
+        QCOMPARE(form->Entry(0)->text(), QStringLiteral("ABC00018.TIF"));
+        // The entry aids are not built here: F2 reaches the port's default.
+        ClearPortDefaultsReached();
         QTest::keyClick(form->Entry(1), Qt::Key_F2);
-        QCOMPARE(ran, (QStringList{"UpdateNext", "UpdateCommit", "UpdateCommitNext",
-                                   "IncrementImageFile", "AutoText"}));
+        QCOMPARE(PortDefaultsReached(), QStringList{"AutoText"});
         QTest::keyClick(form->Entry(1), Qt::Key_F9);
-        QCOMPARE(databaseformShown, 1);
+        QCOMPARE(DatabaseformShown(), 1);
     }
 
     void windowsMenuListsChildWindows() {

@@ -4,7 +4,9 @@
 #include "imaging/frmimage.h"
 #include "imaging/opening.h"
 #include "indexing/filingframe.h"
+#include "platform/imagecodec.h"
 #include "platform/imageman.h"
+#include "shell/ports/indexingport.h"
 #include "tests/testmain.h"
 
 #include <QCheckBox>
@@ -18,17 +20,28 @@ class TestEditformActivation : public QObject, ScriptedFixture<EditformFixture> 
     // The image on screen, then the entry window brought forward as F11 does.
     Editform* ShowWith(const QString& image) {
         ShowRecordImage(image);
-        App().Run(QStringLiteral("ShowEditform"));
+        Indexing().ShowEditform();
         return Editform::Instance();
     }
     static QString Title(Editform* f) { return f->Entry(1)->text(); }
+    // A small bilevel scan of its own in the fixture's folder.
+    QString Scan(const QString& name, int width) {
+        ImagePage page;
+        page.image = QImage(width, 4, QImage::Format_Mono);
+        page.image.fill(1);
+        page.colorCount = 2;
+        page.bitsPerPixel = 1;
+        const QString path = fx->dir.filePath(name);
+        Codecs::WritePage(path, page, false);
+        return path;
+    }
 
 private slots:
     void init() {
         Start();
-        imageA = TestMain::TestData(QStringLiteral("tiff/group4_6x4.tif"));
-        imageB = TestMain::TestData(QStringLiteral("tiff/group3_1d.tif"));
-        imageC = TestMain::TestData(QStringLiteral("tiff/group3_2d.tif"));
+        imageA = Scan(QStringLiteral("a.tif"), 6);
+        imageB = Scan(QStringLiteral("b.tif"), 8);
+        imageC = Scan(QStringLiteral("c.tif"), 10);
         fx->Create(QStringLiteral("Docs"),
                    {{"Imagefile", "TEXT(255)"}, {"Title", "TEXT(50)"}, {"Pages", "LONG"}});
         const QStringList rows[] = {{imageA, "a1"}, {imageB, "b1"}, {imageA, "a2"}};
@@ -103,7 +116,7 @@ private slots:
     void componentTagNamesTheFiledImage() {
         ShowRecordImage(imageC);
         App().CurrentImage->ImageMan1()->SetTag(QStringLiteral("/docs/ABC00001.tif"));
-        App().Run(QStringLiteral("ShowEditform"));
+        Indexing().ShowEditform();
         Editform* form = Editform::Instance();
         QVERIFY(form);
         QCOMPARE(form->ImagefileBox()->text(), QStringLiteral("/docs/ABC00001.tif"));

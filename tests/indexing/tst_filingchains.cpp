@@ -2,6 +2,7 @@
 // each chain stops, and a batch of scans indexed one keystroke per document.
 #include "filing_fixture.h"
 #include "indexing/chains.h"
+#include "shell/ports/indexingport.h"
 #include "tests/testmain.h"
 
 #include <QMdiArea>
@@ -45,7 +46,7 @@ private slots:
     void updateNextStopsOnABadNumber() {
         const QStringList scans = Batch(2);
         Type("letter", "abc", "ABC00001");
-        App().Run("UpdateNext");
+        Indexing().UpdateNext();
         QCOMPARE(Texts(), QStringList{"Incorrect format."});
         QCOMPARE(App().RecordCommandFailed, int16_t(1));
         QCOMPARE(Shown(), scans[0]);
@@ -55,7 +56,7 @@ private slots:
     void updateNextSavesAndOpensTheNextScan() {
         const QStringList scans = Batch(2);
         Type("first", "1", "");
-        App().Run("UpdateNext");
+        Indexing().UpdateNext();
         QVERIFY(Texts().isEmpty());
         QCOMPARE(fx->Count("Docs"), 1);
         QCOMPARE(fx->Scalar("SELECT Imagefile FROM Docs"), scans[0]);
@@ -76,7 +77,7 @@ private slots:
         Batch(1);
         if (!directory) fx->Panel()->Dirbox()->clear();
         Type("first", "1", name);
-        App().Run("UpdateCommit");
+        Indexing().UpdateCommit();
         QCOMPARE(Texts(), QStringList{"Filename is missing"});
         QCOMPARE(dialogs.messages()[0].icon, MsgIcon::Exclamation);
         QVERIFY(QDir(fx->docs).isEmpty());
@@ -86,7 +87,7 @@ private slots:
     void updateCommitFilesThenSaves() {
         const QStringList scans = Batch(2);
         Type("first", "1", "ABC00001");
-        App().Run("UpdateCommit");
+        Indexing().UpdateCommit();
         QVERIFY(Texts().isEmpty());
         QCOMPARE(fx->Scalar("SELECT Imagefile FROM Docs"), Doc("ABC00001.tif"));
         QCOMPARE(Shown(), scans[0]);
@@ -97,7 +98,7 @@ private slots:
         FilingFixture::WriteScan(Doc("ABC00001.tif"), QSize(8, 8));
         Type("first", "1", "ABC00001");
         dialogs.answer(MsgResult::Cancel);
-        App().Run("UpdateCommitNext");
+        Indexing().UpdateCommitNext();
         QCOMPARE(Texts(), QStringList{"File already exists.  OK to append as a NEW PAGE?"});
         QCOMPARE(fx->Count("Docs"), 0);
         QCOMPARE(Shown(), scans[0]);
@@ -107,7 +108,7 @@ private slots:
     void lastScanFilesSavesAndSaysEndOfFile() {
         const QStringList scans = Batch(1);
         Type("only", "1", "ABC00001");
-        App().Run("UpdateCommitNext");
+        Indexing().UpdateCommitNext();
         QCOMPARE(Texts(), QStringList{"End of File."});
         QCOMPARE(fx->Scalar("SELECT Imagefile FROM Docs"), Doc("ABC00001.tif"));
         QCOMPARE(FilingFixture::Pages(Doc("ABC00001.tif")).size(), 1);
@@ -160,7 +161,7 @@ private slots:
         for (int i = 1; i <= 3; ++i) {
             QCOMPARE(Shown(), scans[i - 1]);
             form->Entry(2)->setText(QString::number(i));
-            App().Run("UpdateCommitNext");
+            Indexing().UpdateCommitNext();
             if (i < 3)
                 QCOMPARE(fx->Panel()->Filenamebox()->text(), QStringLiteral("IMG%1").arg(i + 1));
         }

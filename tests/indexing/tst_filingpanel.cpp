@@ -4,6 +4,7 @@
 #include "indexing/savedirform.h"
 #include "platform/filelists.h"
 #include "platform/profile.h"
+#include "shell/ports/indexingport.h"
 #include "tests/testmain.h"
 
 #include <QComboBox>
@@ -186,10 +187,10 @@ private slots:
     void incrementImageFile() {
         Editform* form = fx->OpenEntry();
         form->ImagefileBox()->setText("/d/AB000017.TIF");
-        App().Run("IncrementImageFile");
+        Indexing().IncrementImageFile();
         QCOMPARE(form->ImagefileBox()->text(), QStringLiteral("/d/AB000018.TIF"));
         form->ImagefileBox()->setText("/1.TIF");
-        App().Run("IncrementImageFile");
+        Indexing().IncrementImageFile();
         QCOMPARE(form->ImagefileBox()->text(), QStringLiteral("/1.TIF"));
         QCOMPARE(dialogs.beeps(), 1);
     }
@@ -248,7 +249,7 @@ private slots:
         App().Unload("Editform");
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         App().DestDirectory.clear();
-        App().Run("ShowEditform");
+        Indexing().ShowEditform();
         QCOMPARE(App().DestDirectory, fx->docs + '/');
         QCOMPARE(fx->Panel()->Dirbox()->text(), fx->docs);
     }

@@ -1,5 +1,6 @@
 // The record commands of the entry window on real temporary archives.
 #include "editform_fixture.h"
+#include "shell/ports/indexingport.h"
 #include "tests/testmain.h"
 
 #include <QLineEdit>
@@ -15,7 +16,7 @@ class TestRecordCommands : public QObject, ScriptedFixture<EditformFixture> {
         for (int i = 0; i < titles.size(); ++i)
             fx->Exec(QStringLiteral("INSERT INTO Docs (Imagefile, Title, Pages) VALUES (?, ?, ?)"),
                      {QStringLiteral("/scan/%1.tif").arg(i), titles[i], i + 1});
-        App().Run(QStringLiteral("ShowEditform"));
+        Indexing().ShowEditform();
         form = Editform::Instance();
         QVERIFY(form);
     }
@@ -80,7 +81,7 @@ private slots:
     void confirmRemembersBoxesZeroToFifteen() {
         FieldList fields = TextFields(20, 0);
         fx->Create(QStringLiteral("Wide"), fields);
-        App().Run(QStringLiteral("ShowEditform"));
+        Indexing().ShowEditform();
         form = Editform::Instance();
         QVERIFY(form);
         for (int i = 0; i < 20; ++i)

@@ -67,6 +67,7 @@ class TestCodecs : public QObject {
 private slots:
     // Each fixture, broken ones included, loads or raises a numbered error naming the file.
     void everyFixture_data() {
+        FILOMAT_REQUIRE_FIXTURES();
         QTest::addColumn<QString>("path");
         QDirIterator it(TestMain::TestData(), QDir::Files, QDirIterator::Subdirectories);
         QStringList files;
@@ -103,6 +104,7 @@ private slots:
 
     // Our native TIFF decoding against libtiff's own RGBA rendering.
     void tiffPixelsMatchLibtiff_data() {
+        FILOMAT_REQUIRE_FIXTURES();
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("page");
         for (const char* f : {"G4.TIF",
@@ -149,6 +151,7 @@ private slots:
         QTest::newRow("doc page 2") << QStringLiteral("doc-1211625-8-1.tiff") << 1;
     }
     void tiffPixelsMatchLibtiff() {
+        FILOMAT_REQUIRE_FIXTURES();
         QFETCH(QString, file);
         QFETCH(int, page);
         const QString path = TestMain::TestData(QStringLiteral("tiff/") + file);
@@ -161,6 +164,7 @@ private slots:
     }
 
     void bilevelPagesStayOneBit() {
+        FILOMAT_REQUIRE_FIXTURES();
         for (const char* f :
              {"tiff/G4.TIF", "tiff/packbits-fillorder-2.tif", "tiff/palette1bpp.tif"}) {
             ImagePage p = Load(QString::fromLatin1(f));
@@ -172,6 +176,7 @@ private slots:
     }
 
     void faxResolution_data() {
+        FILOMAT_REQUIRE_FIXTURES();
         QTest::addColumn<QString>("file");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<double>("dpiY");
@@ -182,6 +187,7 @@ private slots:
         QTest::newRow("fine") << "tiff/total-pages-zero.tif" << QSize(1728, 2156) << 196.0;
     }
     void faxResolution() {
+        FILOMAT_REQUIRE_FIXTURES();
         QFETCH(QString, file);
         QFETCH(QSize, size);
         QFETCH(double, dpiY);
@@ -192,12 +198,14 @@ private slots:
     }
 
     void orientations_data() {
+        FILOMAT_REQUIRE_FIXTURES();
         QTest::addColumn<QString>("file");
         QTest::newRow("3") << "tiff/g4_orientation_3.tif";
         QTest::newRow("6") << "tiff/g4_orientation_6.tif";
         QTest::newRow("8") << "tiff/g4_orientation_8.tif";
     }
     void orientations() {
+        FILOMAT_REQUIRE_FIXTURES();
         QFETCH(QString, file);
         ImagePage upright = Load(QStringLiteral("tiff/g4_orientation_1.tif"));
         ImagePage p = Load(file);
@@ -213,12 +221,14 @@ private slots:
                 10 * limit);
     }
     void rotatedScanIsUpright() {
+        FILOMAT_REQUIRE_FIXTURES();
         ImagePage p = Load(QStringLiteral("tiff/a33.tif")); // stored 2464 x 3444, Orientation 8
         QCOMPARE(p.image.size(), QSize(3444, 2464));
         QCOMPARE(p.image.format(), QImage::Format_Mono);
     }
 
     void pageCounts_data() {
+        FILOMAT_REQUIRE_FIXTURES();
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("pages");
         QTest::newRow("PageNumber total 0") << "tiff/total-pages-zero.tif" << 3;
@@ -232,12 +242,14 @@ private slots:
         QTest::newRow("animated gif") << "gif/chi.gif" << 1;
     }
     void pageCounts() {
+        FILOMAT_REQUIRE_FIXTURES();
         QFETCH(QString, file);
         QFETCH(int, pages);
         QCOMPARE(Codecs::Open(TestMain::TestData(file))->PageCount(), pages);
     }
 
     void randomPageAccess() {
+        FILOMAT_REQUIRE_FIXTURES();
         auto source = Codecs::Open(TestMain::TestData(QStringLiteral("tiff/multipage.tif")));
         ImagePage third = source->ReadPage(2);
         ImagePage first = source->ReadPage(0);
@@ -253,6 +265,7 @@ private slots:
 
     // PCX, DCX and TGA decoding against GraphicsMagick's decoders.
     void ownCodecsMatchMagick_data() {
+        FILOMAT_REQUIRE_FIXTURES();
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("magickName");
         QTest::addColumn<int>("page");
@@ -270,6 +283,7 @@ private slots:
                 << p;
     }
     void ownCodecsMatchMagick() {
+        FILOMAT_REQUIRE_FIXTURES();
         QFETCH(QString, file);
         QFETCH(QString, magickName);
         QFETCH(int, page);
@@ -281,6 +295,7 @@ private slots:
     }
 
     void pcxDetails() {
+        FILOMAT_REQUIRE_FIXTURES();
         ImagePage cga = Load(QStringLiteral("pcx/CGA_BW.PCX"));
         QCOMPARE(cga.image.format(), QImage::Format_Mono);
         QCOMPARE(cga.dpiX, 0.0); // the header holds the screen size, not a resolution
@@ -299,6 +314,7 @@ private slots:
     }
 
     void qtFormatDetails() {
+        FILOMAT_REQUIRE_FIXTURES();
         QCOMPARE(Load(QStringLiteral("jpeg/orientation_rectangle.jpg")).image.size(), QSize(1, 2));
         ImagePage cm = Load(QStringLiteral("jpeg/jfif_unit_cm.jpg"));
         QVERIFY(cm.dpiX > 0 && cm.dpiX != cm.dpiY);
@@ -309,6 +325,7 @@ private slots:
     }
 
     void drawnFormats() {
+        FILOMAT_REQUIRE_FIXTURES();
         for (const char* f : {"wmf/drawing.wmf", "eps/zero_bb.eps", "eps/1.eps"}) {
             ImagePage p = Load(QString::fromLatin1(f));
             QVERIFY(p.drawn);
@@ -332,6 +349,7 @@ private slots:
     }
 
     void errors() {
+        FILOMAT_REQUIRE_FIXTURES();
         QTemporaryDir dir;
         const QString missing = dir.filePath(QStringLiteral("nothing.tif"));
         Error e = CatchError([&] { Codecs::Open(missing); });

@@ -163,6 +163,7 @@ private slots:
     }
 
     void faxPageKeepsItsResolution() {
+        FILOMAT_REQUIRE_FIXTURES();
         ImagePage fax =
             Codecs::Open(TestMain::TestData(QStringLiteral("tiff/g3test.tif")))->ReadPage(0);
         for (const char* ext : {"tif", "pcx", "dcx", "png", "bmp"}) {
@@ -335,6 +336,7 @@ private slots:
     }
 
     void copyTiffPageKeepsCompressedData() {
+        FILOMAT_REQUIRE_FIXTURES();
         const QString g4 = TestMain::TestData(QStringLiteral("tiff/g4-multi.tiff"));
         const QString mixed = TestMain::TestData(QStringLiteral("tiff/multipage.tif"));
         const QString fill = TestMain::TestData(QStringLiteral("tiff/CCITT_1.TIF")); // FillOrder 2

@@ -434,6 +434,7 @@ private slots:
     }
 
     void realJetFile() {
+        FILOMAT_REQUIRE_FIXTURES();
         const QString path = TestMain::TestData("mdb/testV1997.mdb");
         if (!QFileInfo::exists(path)) QSKIP("fixture missing");
         const QByteArray before = ArchiveFixture::Contents(path);

@@ -18,6 +18,7 @@ class TestImageManFiles : public QObject {
     Q_OBJECT
 private slots:
     void pagesOfAMultiPageTiff() {
+        FILOMAT_REQUIRE_FIXTURES();
         ImageMan m;
         m.SetFileName(TestMain::TestData("tiff/g4-multi.tiff"));
         QCOMPARE(m.Format(), QString("TIFF"));
@@ -46,6 +47,7 @@ private slots:
     }
 
     void failedLoadEmptiesTheComponent() {
+        FILOMAT_REQUIRE_FIXTURES();
         ImageMan m;
         m.SetFileName(TestMain::TestData("tiff/g4-multi.tiff"));
         const Error e = CatchError([&] { m.SetFileName("/nonexistent/a.tif"); });
@@ -56,6 +58,7 @@ private slots:
     }
 
     void aspectFromResolution() {
+        FILOMAT_REQUIRE_FIXTURES();
         ImageMan m;
         m.SetFileName(TestMain::TestData("tiff/g3test.tif")); // 204 x 98 dpi fax
         QCOMPARE(m.AspectValue(), 480);
@@ -74,6 +77,7 @@ private slots:
     }
 
     void saveAppendsOrWritesAnew() {
+        FILOMAT_REQUIRE_FIXTURES();
         QTemporaryDir dir;
         const QString target = dir.filePath("out.tif");
         ImageMan m;
@@ -118,6 +122,7 @@ private slots:
     }
 
     void unchangedTiffPageIsCopiedAsCompressed() {
+        FILOMAT_REQUIRE_FIXTURES();
         // CCITT_1.TIF is G4 with FillOrder 2: a decode and encode would not give its bytes back.
         QTemporaryDir dir;
         const QString source = TestMain::TestData("tiff/CCITT_1.TIF");
@@ -139,6 +144,7 @@ private slots:
     }
 
     void appendAPageToItsOwnFile() {
+        FILOMAT_REQUIRE_FIXTURES();
         QTemporaryDir dir;
         const QString path = dir.filePath("self.tif");
         QVERIFY(QFile::copy(TestMain::TestData("tiff/multipage.tif"), path));
@@ -157,6 +163,7 @@ private slots:
     }
 
     void failedAppendLeavesTheFile() {
+        FILOMAT_REQUIRE_FIXTURES();
         QTemporaryDir dir;
         const QString target = dir.filePath("damaged.tif");
         QFile f(target);
@@ -180,6 +187,7 @@ private slots:
     }
 
     void drawnImagesRefuseZoomAndEdits() {
+        FILOMAT_REQUIRE_FIXTURES();
         auto m = Shown(QSize(400, 300));
         m->SetFileName(TestMain::TestData("wmf/drawing.wmf"));
         QCOMPARE(m->ImageKind(), 1);
@@ -193,6 +201,7 @@ private slots:
     }
 
     void everyFixtureLoadsOrFailsCleanly() {
+        FILOMAT_REQUIRE_FIXTURES();
         auto m = Shown(QSize(320, 240));
         QDirIterator it(TestMain::TestData(), QDir::Files, QDirIterator::Subdirectories);
         int loaded = 0;

@@ -23,8 +23,9 @@
 #include <QTest>
 #include <memory>
 
-void RegisterQueryCommands();
-void RegisterImagingCommands();
+#include "imaging/port.h"
+#include "query/port.h"
+#include "shell/ports/shellport.h"
 
 struct LitesearchFixture {
     QTemporaryDir dir;
@@ -35,8 +36,9 @@ struct LitesearchFixture {
 
     LitesearchFixture() {
         ResetAppState();
-        RegisterQueryCommands();
-        RegisterImagingCommands();
+        ResetPorts();
+        InstallQueryPort();
+        InstallImagingPort();
         Twips::SetDpiForTests(96);
         path = dir.filePath(QStringLiteral("letters.mdb"));
         AppState& a = App();
@@ -59,6 +61,7 @@ struct LitesearchFixture {
         QObject::disconnect(main->MdiArea(), nullptr, main.get(), nullptr);
         main.reset();
         ResetAppState();
+        ResetPorts();
         Twips::SetDpiForTests(0);
     }
 

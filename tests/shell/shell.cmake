@@ -3,5 +3,6 @@ list(APPEND TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tst_loadsettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tst_startup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tst_mdiform1.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tst_help.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/tst_help.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tst_numbering.cpp)
 list(APPEND TEST_LIBS filomat_shell)

@@ -2,6 +2,7 @@
 
 #include "shell/appstate.h"
 #include "shell/mdiform1.h"
+#include "shell/ports/shellport.h"
 #include "shell/startup.h"
 
 #include <QFile>
@@ -13,25 +14,9 @@ void ProgramFolder::writeIni(const QByteArray& contents) const {
     f.write(contents);
 }
 
-void CommandLog::record(const QStringList& names) {
-    for (const QString& n : names)
-        App().Commands[n] = [this, n] { ran.append(n); };
-}
-
-QStringList FrameCommands() {
-    return {"ShowDatabaseform",    "ShowEditform",           "ShowLitesearch",
-            "ShowImaging",         "ShowSetupForm",          "ShowDefaultImageWindow",
-            "ShowEditRecordImage", "ShowSelectedQueryImage", "OpenNewImage",
-            "OpenPriorFile",       "OpenNextFile",           "NewImageWindow",
-            "OpenPriorQueryImage", "OpenNextQueryImage",     "ShowfrmPrint",
-            "RestoreRotatedFile",  "ToolbarFirstPage",       "ToolbarPreviousPage",
-            "ToolbarNextPage",     "ToolbarLastPage",        "RedisplayPage",
-            "ToolbarZoomIn",       "ToolbarZoomPlus25",      "ToolbarZoomMinus20"};
-}
-
-std::unique_ptr<MDIForm1> StartIn(const ProgramFolder& folder, CommandLog* log) {
+std::unique_ptr<MDIForm1> StartIn(const ProgramFolder& folder) {
     ResetAppState();
-    RegisterShellCommands();
-    if (log) log->record(FrameCommands());
+    ResetPorts();
+    InstallShellPort();
     return std::unique_ptr<MDIForm1>(RunStartup(folder.exe()));
 }

@@ -1,15 +1,13 @@
 #pragma once
 // Shared set-up of the shell tests: a temporary program folder with an optional settings
-// file, and commands that only record that they ran (standing in for the windows that
-// other subsystems open).
+// file. The other subsystems' ports stay at their defaults, which record each operation
+// asked of them (PortDefaultsReached()), standing in for the windows they open.
 #include <QByteArray>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
 class MDIForm1;
-
-void RegisterShellCommands();
 
 struct ProgramFolder {
     QTemporaryDir dir;
@@ -18,15 +16,6 @@ struct ProgramFolder {
     void writeIni(const QByteArray& contents) const;
 };
 
-// Registers a command for each name that appends the name to ran.
-struct CommandLog {
-    QStringList ran;
-    void record(const QStringList& names);
-};
-
-// Every command the main window's menus and toolbar may run.
-QStringList FrameCommands();
-
-// Fresh AppState, the shell's commands (and, with a log, recording stand-ins for all
-// FrameCommands()), then start-up on the folder. The window is not shown yet.
-std::unique_ptr<MDIForm1> StartIn(const ProgramFolder& folder, CommandLog* log = nullptr);
+// Fresh AppState, every port at its default but the shell's own, then start-up on the
+// folder. The window is not shown yet.
+std::unique_ptr<MDIForm1> StartIn(const ProgramFolder& folder);

@@ -4,6 +4,7 @@
 #include "shell/helpcommands.h"
 #include "shell/helpviewer.h"
 #include "shell/mdiform1.h"
+#include "shell/ports/shellport.h"
 #include "shell/support.h"
 #include "shellfixture.h"
 #include "tests/testmain.h"
@@ -50,7 +51,7 @@ private slots:
         ScriptedDialogs dialogs;
         ScriptedDialogs::Scope scope(dialogs);
         QCOMPARE(TechInfoText(), QString("Application: Quarvia Filomat 5.0  (15-Feb-97)"));
-        QVERIFY(App().Run("ShowTechInfo"));
+        ShellOps().ShowTechInfo();
         QCOMPARE(dialogs.messages().size(), 1);
         const auto m = dialogs.messages().first();
         QCOMPARE(m.text, QString("Application: Quarvia Filomat 5.0  (15-Feb-97)"));
@@ -70,7 +71,7 @@ private slots:
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         edit->setFocus();
-        QVERIFY(App().Run("ShowHelp"));
+        ShellOps().ShowHelp();
         QCOMPARE(dialogs.calls.size(), 1);
         QCOMPARE(dialogs.calls.first().kind, QString("SendKey"));
         QCOMPARE(dialogs.calls.first().key, int(Qt::Key_F1));
@@ -105,7 +106,7 @@ private slots:
     }
 
     void support() {
-        QVERIFY(App().Run("ShowSupport"));
+        ShellOps().ShowSupport();
         auto* w = qobject_cast<Support*>(App().Form("Support"));
         QVERIFY(w);
         QVERIFY(w->isVisible());
@@ -122,7 +123,7 @@ private slots:
 
         // Shown again while minimised: it comes back restored, as the same window.
         w->showMinimized();
-        QVERIFY(App().Run("ShowSupport"));
+        ShellOps().ShowSupport();
         QCOMPARE(App().Form("Support"), w);
         QVERIFY(!w->isMinimized());
 

@@ -1,7 +1,10 @@
+#include "platform/error.h"
 #include "shell/appstate.h"
 #include "shell/imagetoolbar.h"
 #include "shell/mdiform1.h"
 #include "shell/picturebutton.h"
+#include "shell/ports/indexingport.h"
+#include "shell/ports/shellport.h"
 #include "shellfixture.h"
 #include "tests/testmain.h"
 
@@ -22,7 +25,6 @@ QImage picture(const QLabel* l) {
 class TestMDIForm1 : public QObject {
     Q_OBJECT
     ProgramFolder folder;
-    CommandLog log;
     std::unique_ptr<MDIForm1> form;
 
     QAction* action(const QString& name) const { return form->findChild<QAction*>(name); }
@@ -33,8 +35,8 @@ private slots:
         folder.writeIni("[Database]\nDatabase=/data/archive.db\nTable=Letters\n");
     }
     void init() {
-        log.ran.clear();
-        form = StartIn(folder, &log);
+        form = StartIn(folder);
+        ResetPorts(); // the shell's operations are recorded too
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
@@ -93,7 +95,7 @@ private slots:
                               << "mnuExit"
                               << "E&xit"
                               << ""
-                              << "Exit";
+                              << "EndProgram";
     }
     void menus() {
         QFETCH(QString, menu);
@@ -108,10 +110,8 @@ private slots:
         auto* m = qobject_cast<QMenu*>(a->parent());
         QVERIFY(m);
         QCOMPARE(m->objectName(), menu);
-        QStringList ran;
-        App().Commands[command] = [&ran, command] { ran.append(command); };
         a->trigger();
-        QCOMPARE(ran, QStringList{command});
+        QCOMPARE(PortDefaultsReached(), QStringList{command});
     }
 
     void menuBar() {
@@ -127,7 +127,7 @@ private slots:
     void functionKeys() {
         QTest::keyClick(form.get(), Qt::Key_F9);
         QTest::keyClick(form.get(), Qt::Key_F12);
-        QCOMPARE(log.ran, (QStringList{"ShowDatabaseform", "ShowImaging"}));
+        QCOMPARE(PortDefaultsReached(), (QStringList{"ShowDatabaseform", "ShowImaging"}));
     }
 
     void hoverText_data() {
@@ -172,15 +172,15 @@ private slots:
         QCOMPARE(picture(b), released);
         QTest::mousePress(b, Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(picture(b), pressed);
-        QVERIFY(log.ran.isEmpty());
+        QVERIFY(PortDefaultsReached().isEmpty());
         QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(picture(b), released);
-        QCOMPARE(log.ran, QStringList{"ShowLitesearch"});
+        QCOMPARE(PortDefaultsReached(), QStringList{"ShowLitesearch"});
         // Let go outside the button: no click, and the released picture is back.
         QTest::mousePress(b, Qt::LeftButton, {}, QPoint(5, 5));
         QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(-40, 5));
         QCOMPARE(picture(b), released);
-        QCOMPARE(log.ran.size(), 1);
+        QCOMPARE(PortDefaultsReached().size(), 1);
     }
 
     void buttonActions_data() {
@@ -189,7 +189,7 @@ private slots:
         QTest::addColumn<QStringList>("commands");
         QTest::newRow("0") << 0 << 0 << QStringList{"ShowDatabaseform"};
         QTest::newRow("1") << 1 << 0 << QStringList{"ShowEditform"};
-        QTest::newRow("4") << 4 << 0 << QStringList{"OpenNewImage"};
+        QTest::newRow("4") << 4 << 0 << QStringList{"OpenImageFile"};
         QTest::newRow("5") << 5 << 0 << QStringList{"OpenPriorFile"};
         QTest::newRow("6") << 6 << 0 << QStringList{"OpenNextFile"};
         QTest::newRow("7") << 7 << 0 << QStringList{"OpenPriorQueryImage"};
@@ -214,7 +214,7 @@ private slots:
         QFETCH(QStringList, commands);
         App().NewFrameMethod = int16_t(newFrameMethod);
         form->Toolbar()->Thebutton_Click(index);
-        QCOMPARE(log.ran, commands);
+        QCOMPARE(PortDefaultsReached(), commands);
     }
 
     // Button 3 opens the image that belongs to the active child window.
@@ -242,15 +242,38 @@ private slots:
             QCOMPARE(ActiveChildTag(), tag);
         }
         form->Toolbar()->Thebutton_Click(3);
-        QCOMPARE(log.ran, QStringList{command});
+        QCOMPARE(PortDefaultsReached(), QStringList{command});
     }
 
-    void missingCommandsDoNothing() {
-        App().Commands.clear();
+    // Before any subsystem is wired every button asks its operation of a default port,
+    // which does nothing. A failing operation is passed over; a fault of the program
+    // (anything but an Error) reaches the top-level handler, from a button or a menu.
+    void failingActions() {
         for (int i = 0; i < 17; ++i)
             form->Toolbar()->Thebutton_Click(i);
-        App().Commands["ShowEditform"] = [] { throw std::runtime_error("cannot load"); };
-        form->Toolbar()->Thebutton_Click(1); // a failing action is passed over
+        QVERIFY(PortDefaultsReached().contains("ShowfrmPrint"));
+        struct Failing : IndexingPort {
+            bool fault = false;
+            void ShowEditform() override {
+                if (fault) throw std::out_of_range("index 7");
+                throw Error(76, "Path not found");
+            }
+        };
+        auto port = std::make_unique<Failing>();
+        Failing* failing = port.get();
+        InstallIndexingPort(std::move(port));
+        QStringList reported;
+        const UnexpectedErrorHandler before =
+            SetUnexpectedErrorHandler([&](const QString& what) { reported << what; });
+        form->Toolbar()->Thebutton_Click(1);
+        action("mnuEdit")->trigger();
+        QVERIFY(reported.isEmpty());
+        failing->fault = true;
+        form->Toolbar()->Thebutton_Click(1);
+        action("mnuEdit")->trigger();
+        SetUnexpectedErrorHandler(before);
+        InstallIndexingPort(nullptr);
+        QCOMPARE(reported, (QStringList{"index 7", "index 7"}));
     }
 
     // A child window with its own menus takes the function keys while it is active.

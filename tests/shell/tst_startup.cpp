@@ -4,6 +4,7 @@
 #include "shell/imagetoolbar.h"
 #include "shell/mdiform1.h"
 #include "shell/picturebutton.h"
+#include "shell/ports/portdefault.h"
 #include "shell/startup.h"
 #include "shellfixture.h"
 #include "tests/testmain.h"
@@ -41,10 +42,9 @@ private slots:
 
     void noSettingsFile() {
         ProgramFolder folder;
-        CommandLog log;
         ScriptedDialogs dialogs;
         ScriptedDialogs::Scope scope(dialogs);
-        auto form = StartIn(folder, &log);
+        auto form = StartIn(folder);
         const AppState& a = App();
         QCOMPARE(a.AppPath, folder.dir.path() + "/");
         QCOMPARE(a.IniFile, folder.dir.path() + "/filomat.ini");
@@ -75,7 +75,7 @@ private slots:
         QCOMPARE(m.text, NoDatabase);
         QCOMPARE(m.icon, MsgIcon::Exclamation);
         QCOMPARE(m.buttons, MsgButtons::OK);
-        QCOMPARE(log.ran, QStringList());
+        QCOMPARE(PortDefaultsReached(), QStringList());
         QVERIFY(form->MdiArea()->subWindowList().isEmpty());
     }
 
@@ -110,11 +110,10 @@ private slots:
         QFETCH(bool, warned);
         ProgramFolder folder;
         folder.writeIni(ini);
-        CommandLog log;
         ScriptedDialogs dialogs;
         ScriptedDialogs::Scope scope(dialogs);
-        auto form = StartIn(folder, &log);
-        QCOMPARE(log.ran, opened.isEmpty() ? QStringList() : QStringList{opened});
+        auto form = StartIn(folder);
+        QCOMPARE(PortDefaultsReached(), opened.isEmpty() ? QStringList() : QStringList{opened});
         QCOMPARE(App().NoDatabaseWarning, int16_t(warned ? 1 : 0));
         activateTwice(form.get());
         QCOMPARE(dialogs.messages().size(), warned ? 1 : 0);

@@ -1,5 +1,5 @@
-#include "indexing/numbering.h"
 #include "platform/dialogs.h"
+#include "shell/numbering.h"
 #include "tests/testmain.h"
 
 #include <QTest>

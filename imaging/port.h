@@ -1,0 +1,3 @@
+#pragma once
+// Installs the imaging subsystem's implementation of ImagingPort (start-up, tests).
+void InstallImagingPort();

@@ -1,2 +1,0 @@
-// Registers the commands this subsystem offers to the other windows (AppState::Commands).
-void RegisterOutputCommands() {}

@@ -1,0 +1,3 @@
+#pragma once
+// Installs the query subsystem's implementation of QueryPort (start-up, tests).
+void InstallQueryPort();
