@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QStyleOptionHeader>
 #include <QStylePainter>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <functional>
 #include <vector>
@@ -68,6 +69,7 @@ public:
     int pendingAt = 0;          // grid row of the first pending row
     int pendingCount = 0;
     bool flushPosted = false;
+    QElapsedTimer lastFlush; // the view was last told of added rows
 
     GridModel() {
         rows.resize(2);
@@ -131,6 +133,7 @@ public:
     }
     void Flush() {
         if (pendingCount == 0) return;
+        lastFlush.start();
         beginInsertRows(QModelIndex(), pendingAt - 1, pendingAt - 1 + pendingCount - 1);
         pendingCount = 0;
         endInsertRows();
@@ -413,8 +416,11 @@ void Grid::AddItem(const QString& text, int index) {
     ++m.pendingCount;
     if (row_ >= index) ++row_;
     if (!m.flushPosted) {
+        // Rows that keep coming reach the view at most every ViewBatchMs, so that a long
+        // fill does not lay out and paint the view at every pause for events.
         m.flushPosted = true;
-        QTimer::singleShot(0, this, [this] {
+        const qint64 since = m.lastFlush.isValid() ? m.lastFlush.elapsed() : ViewBatchMs;
+        QTimer::singleShot(int(std::max<qint64>(0, ViewBatchMs - since)), this, [this] {
             model_->flushPosted = false;
             SyncView();
         });

@@ -57,7 +57,7 @@ private slots:
                 QCOMPARE(Shown(g, r, c), shown[r][c]);
         // Inserting in the middle and cutting back.
         g.AddItem("Adams\t2\t/d.tif", 1);
-        QCoreApplication::processEvents();
+        QTRY_COMPARE(g.model()->rowCount(), 5); // the next batch
         QCOMPARE(Shown(g, 1, 0), QString("Adams"));
         QCOMPARE(Shown(g, 2, 2), QString("/a.tif"));
         g.SetCols(2);
