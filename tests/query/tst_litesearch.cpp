@@ -77,6 +77,24 @@ private slots:
         QCOMPARE(w->Fieldbox(0)->count(), 4);
     }
 
+    void anotherTableClosesTheWindowAndTheNextShowRebuildsIt() {
+        fx->Create();
+        auto db = DefaultWorkspace()->OpenDatabase(fx->path);
+        CreateTable(*db, "Invoices", {{"Number", "LONG"}, {"Imagefile", "TEXT(255)"}});
+        Litesearch* w = fx->Show();
+        QCOMPARE(w->Fieldbox(0)->count(), 5);
+        // What the database selection does when a new table is confirmed.
+        App().TableName = "Invoices";
+        App().Unload("Litesearch");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!Litesearch::Instance());
+        QVERIFY(!fx->main->Thebutton(8)->isVisibleTo(fx->main.get()));
+        w = fx->Show();
+        QCOMPARE(Items(w->Fieldbox(0)), QStringList({"Number", "Imagefile"}));
+        QCOMPARE(Items(w->Selectbox()), QStringList({"Number"}));
+        QVERIFY(fx->main->Thebutton(8)->isVisibleTo(fx->main.get()));
+    }
+
     void tableWithoutImagefileWarnsAndStaysOpen() {
         fx->Create("Notes", {{"Title", "TEXT(20)"}, {"Pages", "SHORT"}});
         Litesearch* w = fx->Show();
