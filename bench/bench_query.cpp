@@ -106,7 +106,7 @@ int BareSearch(const QString& path, QStringList* rows) {
     sqlite3_stmt* st = nullptr;
     Check(sqlite3_prepare_v2(h,
                              "SELECT Sender, Received, Amount, Pages, Notes, Imagefile FROM Letters "
-                             "WHERE Sender LIKE ?1 ESCAPE '\\'",
+                             "WHERE Sender LIKE ?1",
                              -1, &st, nullptr),
           h);
     sqlite3_bind_text(st, 1, "Mil%", -1, SQLITE_STATIC);
@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
     };
     QStringList bareRows;
     std::vector<double> ours, bare;
-    for (int run = 0; run < 9; ++run) {
+    for (int run = 0; run < 15; ++run) {
         ours.push_back(TimeMs([&] { search(0, 1, QStringLiteral("Mil")); }));
         bare.push_back(TimeMs([&] { BareSearch(path, &bareRows); }));
     }
@@ -192,8 +192,7 @@ int main(int argc, char** argv) {
         engine.push_back(TimeMs([&] {
             auto c = a.QueryDatabase->OpenQuery(
                 QStringLiteral("SELECT \"Sender\", \"Received\", \"Amount\", \"Pages\", "
-                               "\"Notes\", \"Imagefile\" FROM \"Letters\" WHERE (\"Sender\" LIKE ? "
-                               "ESCAPE '\\')"),
+                               "\"Notes\", \"Imagefile\" FROM \"Letters\" WHERE (\"Sender\" LIKE ?)"),
                 {QStringLiteral("Mil%")});
             QString row;
             for (; !c->Eof(); c->MoveNext()) {

@@ -169,8 +169,11 @@ std::optional<Bound> BindCriterion(const Criterion& c) {
         return one(" >= ?", c.filter);
     case StartsWith:
     case Includes:
-        b.sql = SqlText::QuoteName(c.field) + QStringLiteral(" LIKE ? ESCAPE '\\'");
         b.params = {LikePattern(c)};
+        // The escape only where the pattern has one: the comparison then runs without it.
+        b.sql = SqlText::QuoteName(c.field) + QStringLiteral(" LIKE ?") +
+                (b.params[0].toString().contains(QLatin1Char('\\')) ? QStringLiteral(" ESCAPE '\\'")
+                                                                    : QString());
         return b;
     case Between: {
         const qsizetype comma = c.filter.indexOf(QLatin1Char(','));
