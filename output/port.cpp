@@ -1,5 +1,20 @@
-// The output port (Output()). None of its windows is built yet, so the default port stays
-// installed and every operation does nothing.
+// The output port (Output()): the Print Image, Save As and Renumber/Delete Pages dialogs.
 #include "output/port.h"
 
-void InstallOutputPort() {}
+#include "output/arrangepages.h"
+#include "output/frmprint.h"
+#include "output/saveasform.h"
+#include "shell/ports/outputport.h"
+
+namespace {
+class OutputOperations : public OutputPort {
+public:
+    void ShowfrmPrint() override { frmPrint::ShowWindow(); }
+    void ShowSaveas() override { Saveasform::ShowWindow(); }
+    void ShowArrangePages() override { ArrangePages::ShowWindow(); }
+};
+} // namespace
+
+void InstallOutputPort() {
+    ::InstallOutputPort(std::make_unique<OutputOperations>());
+}

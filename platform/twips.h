@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QString>
 
 namespace Twips {
 double LogicalDpi();             // the primary screen's logical dots per inch (96 when none)
@@ -18,3 +19,20 @@ double ScreenWidth();            // the screen's width in twips
 double ScreenHeight();           // the screen's height in twips
 void SetDpiForTests(double dpi); // 0 restores the screen's value
 } // namespace Twips
+
+// Names a control and puts it at its place and size in twips.
+template <typename W>
+W* Place(W* w, const char* name, double left, double top, double width, double height) {
+    w->setObjectName(QString::fromLatin1(name));
+    w->setGeometry(Twips::Rect(left, top, width, height));
+    return w;
+}
+
+// Names a control whose size is its own (a label, a check box) and puts it at its place.
+template <typename W>
+W* PlaceAt(W* w, const char* name, double left, double top) {
+    w->setObjectName(QString::fromLatin1(name));
+    w->adjustSize();
+    w->move(Twips::Point(left, top));
+    return w;
+}

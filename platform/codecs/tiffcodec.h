@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 typedef struct tiff TIFF;
 
@@ -48,6 +49,14 @@ std::unique_ptr<ImageSource> Open(const QString& path);
 ImagePage DecodeDirectory(TIFF* tif, const QString& path, Handle& handle);
 
 void WritePage(const QString& path, const ImagePage& page, bool append);
+// Writes a decoded page as the next directory of an open file.
+bool WriteImageDirectory(Handle& out, const ImagePage& page);
+// The compressed strips (or tiles) of the current directory of tif, read without
+// decoding them; false when its compression or sizes allow no raw copy (decode it then).
+bool ReadRawPieces(TIFF* tif, const QString& src, std::vector<QByteArray>* pieces, Handle& in);
+// Writes the current directory of in, its tags with the given raw pieces, as the next
+// directory of out.
+bool WriteRawDirectory(TIFF* in, TIFF* out, const std::vector<QByteArray>& pieces);
 void CopyPage(const QString& src, int page, const QString& dst, bool append);
 // Writes one or more directories into path: a new file through a temporary file
 // beside it, or appended in place with a roll-back when anything fails.

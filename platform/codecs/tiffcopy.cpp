@@ -73,6 +73,47 @@ void CopyTags(TIFF* in, TIFF* out) {
 
 } // namespace
 
+bool ReadRawPieces(TIFF* tif, const QString& src, std::vector<QByteArray>* pieces, Handle& in) {
+    pieces->clear();
+    if (!RawCopyable(tif)) return false;
+    const bool tiled = TIFFIsTiled(tif);
+    const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    uint64_t* counts = nullptr;
+    if (!TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) ||
+        !counts)
+        CodecError::Corrupted(src, QStringLiteral("no strip sizes"));
+    const qint64 fileSize = QFileInfo(src).size();
+    qint64 total = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (counts[i] == 0 || qint64(counts[i]) > fileSize - total) {
+            pieces->clear();
+            return false;
+        }
+        total += qint64(counts[i]);
+        QByteArray piece(qsizetype(counts[i]), Qt::Uninitialized);
+        tmsize_t n = tiled ? TIFFReadRawTile(tif, i, piece.data(), piece.size())
+                           : TIFFReadRawStrip(tif, i, piece.data(), piece.size());
+        if (n < 0) CodecError::Corrupted(src, in.TakeMessages());
+        piece.truncate(qsizetype(n));
+        pieces->push_back(piece);
+    }
+    return true;
+}
+
+bool WriteRawDirectory(TIFF* in, TIFF* out, const std::vector<QByteArray>& pieces) {
+    CopyTags(in, out);
+    TIFFSetField(out, TIFFTAG_SUBFILETYPE, 0);
+    const bool tiled = TIFFIsTiled(in);
+    for (uint32_t i = 0; i < uint32_t(pieces.size()); ++i) {
+        // libtiff writes raw data as it is given; it only takes it through a non-const pointer.
+        void* data = const_cast<char*>(pieces[i].constData());
+        const tmsize_t size = pieces[i].size();
+        tmsize_t n = tiled ? TIFFWriteRawTile(out, i, data, size) : TIFFWriteRawStrip(out, i, data, size);
+        if (n != size) return false;
+    }
+    return TIFFWriteDirectory(out) == 1;
+}
+
 void CopyPage(const QString& src, int page, const QString& dst, bool append) {
     IfdChain chain = WalkIfds(src);
     if (page < 0 || page >= chain.offsets.size())
@@ -82,46 +123,15 @@ void CopyPage(const QString& src, int page, const QString& dst, bool append) {
     if (!TIFFSetSubDirectory(in.get(), chain.offsets[page]))
         CodecError::Corrupted(src, in.TakeMessages());
     TIFF* tif = in.get();
-    if (!RawCopyable(tif)) {
+    // Read all compressed pieces first, so a bad source leaves the target untouched.
+    std::vector<QByteArray> data;
+    if (!ReadRawPieces(tif, src, &data, in)) {
         ImagePage decoded = DecodeDirectory(tif, src, in);
         WritePage(dst, decoded, append);
         return;
     }
-    // Read all compressed pieces first, so a bad source leaves the target untouched.
-    const bool tiled = TIFFIsTiled(tif);
-    const uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-    uint64_t* counts = nullptr;
-    if (!TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) ||
-        !counts)
-        CodecError::Corrupted(src, QStringLiteral("no strip sizes"));
-    const qint64 fileSize = QFileInfo(src).size();
-    std::vector<QByteArray> data;
-    qint64 total = 0;
-    for (uint32_t i = 0; i < pieces; ++i) {
-        if (counts[i] == 0 || qint64(counts[i]) > fileSize - total) {
-            ImagePage decoded = DecodeDirectory(tif, src, in);
-            WritePage(dst, decoded, append);
-            return;
-        }
-        total += qint64(counts[i]);
-        QByteArray piece(qsizetype(counts[i]), Qt::Uninitialized);
-        tmsize_t n = tiled ? TIFFReadRawTile(tif, i, piece.data(), piece.size())
-                           : TIFFReadRawStrip(tif, i, piece.data(), piece.size());
-        if (n < 0) CodecError::Corrupted(src, in.TakeMessages());
-        piece.truncate(qsizetype(n));
-        data.push_back(piece);
-    }
-    WriteDirectories(dst, append, [&](Handle& out) {
-        CopyTags(tif, out.get());
-        TIFFSetField(out.get(), TIFFTAG_SUBFILETYPE, 0);
-        for (uint32_t i = 0; i < pieces; ++i) {
-            QByteArray& piece = data[i];
-            tmsize_t n = tiled ? TIFFWriteRawTile(out.get(), i, piece.data(), piece.size())
-                               : TIFFWriteRawStrip(out.get(), i, piece.data(), piece.size());
-            if (n != piece.size()) return false;
-        }
-        return TIFFWriteDirectory(out.get()) == 1;
-    });
+    WriteDirectories(dst, append,
+                     [&](Handle& out) { return WriteRawDirectory(tif, out.get(), data); });
 }
 
 } // namespace TiffCodec

@@ -215,6 +215,10 @@ void WriteDirectories(const QString& path, bool append, const std::function<bool
     temp.Commit();
 }
 
+bool WriteImageDirectory(Handle& out, const ImagePage& page) {
+    return WriteImage(out, page);
+}
+
 void WritePage(const QString& path, const ImagePage& page, bool append) {
     if (page.image.isNull()) CodecError::WriteFailure(path, QStringLiteral("no image"));
     WriteDirectories(path, append, [&](Handle& h) { return WriteImage(h, page); });

@@ -35,8 +35,6 @@ namespace {
 // The operations whose windows are not built yet: reaching their port's default is
 // expected of these and of nothing else. Empty the list as the windows arrive.
 const QStringList NotBuiltYet = {
-    // printing, Save As, page arrangement
-    "ShowfrmPrint", "ShowSaveas", "ShowArrangePages",
     // the setup dialog
     "ShowSetupForm",
     // the entry aids of the entry window

@@ -3,6 +3,7 @@
 #include "codecfixtures.h"
 #include "platform/error.h"
 #include "platform/imagecodec.h"
+#include "tests/filefaults.h"
 #include "tests/testmain.h"
 
 #include <QDir>
@@ -10,8 +11,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
-#include <sys/resource.h>
 #include <tiffio.h>
 
 namespace {
@@ -21,21 +20,6 @@ QByteArray Bytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Limits the size of files this process may write, for the duration of a scope.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(qint64 bytes) {
-        signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit limit = old_;
-        limit.rlim_cur = rlim_t(bytes);
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
-
-private:
-    rlimit old_{};
-};
 
 uint16_t TiffTag16(const QString& path, int page, ttag_t tag) {
     TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");

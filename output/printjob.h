@@ -1,0 +1,43 @@
+#pragma once
+// One print document on a QPrinter: begun with its first page, ended when all pages are
+// drawn, aborted when drawing fails. Printing to a PDF file writes a file beside the
+// target that replaces it only when the document ends, so an aborted job leaves no
+// half-printed file and an earlier file as it was.
+#include <QPainter>
+#include <QString>
+
+class QPrinter;
+
+class PrintJob {
+public:
+    explicit PrintJob(QPrinter* printer);
+    ~PrintJob(); // aborts a job that was begun and not ended
+    PrintJob(const PrintJob&) = delete;
+    PrintJob& operator=(const PrintJob&) = delete;
+
+    // Starts a page: the first begins the document, each further one is a new page.
+    // Throws Error 482 when the printer cannot start it.
+    void StartPage();
+    // The painter of the current page, in device pixels from the printable area's corner.
+    QPainter* Painter() { return &painter_; }
+    // Device pixels per twip, horizontally and vertically.
+    double PixelsPerTwipX() const;
+    double PixelsPerTwipY() const;
+    // The printable area in twips.
+    double PrintableWidth() const;
+    double PrintableHeight() const;
+    int Pages() const { return pages_; }
+    // Ends the document (nothing happens when no page was started). Throws Error 482.
+    void End();
+    // Discards the document: the printer's job is cancelled, a PDF file is not written.
+    void Abort();
+
+private:
+    void RestoreOutputName();
+    QPrinter* printer_;
+    QPainter painter_;
+    QString target_; // the PDF file chosen, when printing to a file
+    QString partial_;
+    int pages_ = 0;
+    bool done_ = false;
+};

@@ -1,0 +1,136 @@
+#include "saveasform.h"
+
+#include "output/currentimage.h"
+#include "output/outputdialog.h"
+#include "output/saveasname.h"
+#include "platform/dialogs.h"
+#include "platform/error.h"
+#include "platform/filelists.h"
+#include "platform/imageman.h"
+#include "platform/twips.h"
+#include "shell/appstate.h"
+#include "shell/forms.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+namespace {
+const QString FormName = QStringLiteral("Saveasform");
+constexpr double Width = 6645, Height = 3135;
+// The component's error that the dialog passes over without a message.
+constexpr int PassedOverError = 33213;
+} // namespace
+
+Saveasform* Saveasform::ShowWindow() {
+    auto* form = LoadForm<Saveasform>(FormName, [] { return new Saveasform(App().MainWindow); });
+    ShowAndActivate(form);
+    return form;
+}
+
+Saveasform::Saveasform(QWidget* parent) : QDialog(parent, FixedDialogFlags) {
+    SetUpDialog(this, FormName, QStringLiteral("Save As"));
+    setFixedSize(Twips::Size(Width, Height));
+
+    PlaceAt(new QLabel(QStringLiteral("Save File as Type:"), this), "Label5", 120, 60);
+    typelist_ = Place(new QComboBox(this), "Typelist", 120, 330, 915, 300);
+    PlaceAt(new QLabel(QStringLiteral("FileName:"), this), "Label1", 120, 720);
+    filenamebox_ = Place(new QLineEdit(this), "Filenamebox", 120, 960, 2415, 315);
+    file1_ = Place(new FileListBox(this), "File1", 120, 1350, 2415, 1590);
+    PlaceAt(new QLabel(QStringLiteral("Directories:"), this), "Label2", 3000, 60);
+    label3_ = Place(new QLabel(this), "Label3", 3000, 330, 3495, 345);
+    label3_->setWordWrap(true);
+    dir1_ = Place(new DirListBox(this), "Dir1", 3000, 930, 2115, 1380);
+    PlaceAt(new QLabel(QStringLiteral("Drives:"), this), "Label4", 3000, 2400);
+    drive1_ = Place(new DriveListBox(this), "Drive1", 3000, 2640, 2115, 315);
+    buttons_[0] =
+        Place(new QPushButton(QStringLiteral("OK"), this), "Thebutton0", 5400, 930, 1035, 405);
+    buttons_[1] = Place(new QPushButton(QStringLiteral("&Append"), this), "Thebutton1", 5400, 1410,
+                        1035, 435);
+    buttons_[2] =
+        Place(new QPushButton(QStringLiteral("Cancel"), this), "Thebutton2", 5400, 1920, 1035, 405);
+    buttons_[0]->setDefault(true);
+
+    connect(typelist_, &QComboBox::activated, this, &Saveasform::TypeChosen);
+    connect(filenamebox_, &QLineEdit::textChanged, this,
+            [this](const QString& name) { buttons_[1]->setVisible(OffersAppend(name)); });
+    connect(drive1_, &DriveListBox::Change, this,
+            [this] { IgnoreErrors([this] { dir1_->SetPath(drive1_->Drive()); }); });
+    connect(dir1_, &DirListBox::Change, this, &Saveasform::DirectoryChanged);
+    connect(dir1_, &DirListBox::Click, this, &Saveasform::DirectoryChanged);
+    connect(file1_, &FileListBox::DblClick, this,
+            [this] { filenamebox_->setText(file1_->FileName()); });
+    connect(buttons_[0], &QPushButton::clicked, this, [this] { Save(false); });
+    connect(buttons_[1], &QPushButton::clicked, this, [this] { Save(true); });
+    connect(buttons_[2], &QPushButton::clicked, this, &QWidget::hide);
+
+    // Load: centred, the types with "*.tif" chosen, the program's current folder.
+    move(Twips::Point((Twips::ScreenWidth() - Width) / 2, (Twips::ScreenHeight() - Height) / 2));
+    typelist_->addItems(SaveAsTypes());
+    const int tif = typelist_->findText(QStringLiteral("*.tif"));
+    typelist_->setCurrentIndex(tif);
+    TypeChosen(tif);
+    filenamebox_->setText(QStringLiteral("*.tif"));
+    buttons_[1]->setVisible(OffersAppend(filenamebox_->text()));
+    IgnoreErrors([this] {
+        const QString start = QDir::currentPath();
+        {
+            const QSignalBlocker quiet(drive1_);
+            drive1_->SetDrive(start);
+        }
+        dir1_->SetPath(start);
+        DirectoryChanged();
+    });
+}
+
+Saveasform::~Saveasform() {
+    if (App().Form(FormName) == this) App().Forms.remove(FormName);
+}
+
+void Saveasform::DirectoryChanged() {
+    IgnoreErrors([this] {
+        file1_->SetPath(dir1_->Path());
+        label3_->setText(dir1_->Path());
+    });
+}
+
+void Saveasform::TypeChosen(int item) {
+    IgnoreErrors([&] {
+        const QString type = typelist_->itemText(item);
+        filenamebox_->setText(NameForType(filenamebox_->text(), type));
+        file1_->SetPattern(type);
+    });
+}
+
+void Saveasform::Save(bool append) {
+    const QString name = filenamebox_->text();
+    if (!HasFormatExtension(name)) {
+        Dialogs().MsgBox(QStringLiteral("Please specify the File Format (file extension)."),
+                         MsgButtons::OK, MsgIcon::Exclamation);
+        return;
+    }
+    const QString target = SaveTarget(name, dir1_->Path());
+    // A new file never replaces an existing one unasked.
+    if (!append && QFileInfo::exists(target) &&
+        Dialogs().MsgBox(QStringLiteral("File already exists.  OK to replace it?"),
+                         MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
+        return;
+    const Error e = CatchError([&] {
+        ImageMan* im = ShownImage::Component();
+        im->SetAppendPage(append ? 1 : 0);
+        im->SetSaveSettingB(2);
+        im->SetSaveSettingA(5);
+        im->SaveToFile(target);
+    });
+    if (e.number() == 0 && e.text().isEmpty()) {
+        hide();
+        IgnoreErrors([this] { file1_->Refresh(); });
+        return;
+    }
+    if (e.number() != PassedOverError)
+        Dialogs().MsgBox(e.text(), MsgButtons::OK, MsgIcon::Exclamation);
+}

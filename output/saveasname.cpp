@@ -1,0 +1,35 @@
+#include "saveasname.h"
+
+QStringList SaveAsTypes() {
+    return {QStringLiteral("*.bmp"), QStringLiteral("*.gif"), QStringLiteral("*.jpg"),
+            QStringLiteral("*.tif"), QStringLiteral("*.eps"), QStringLiteral("*.pcx"),
+            QStringLiteral("*.dcx"), QStringLiteral("*.*")};
+}
+
+QString NameForType(const QString& name, const QString& type) {
+    const QString extension = type.right(3);
+    const int dot = name.indexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        const QString stem = name.left(dot + 1);
+        return type == QLatin1String("*.*") ? stem + QLatin1Char('*') : stem + extension;
+    }
+    if (name.trimmed().isEmpty()) return type;
+    return name + QLatin1Char('.') + extension;
+}
+
+bool OffersAppend(const QString& name) {
+    const QString tail = name.right(4).toLower();
+    return tail == QLatin1String(".tif") || tail == QLatin1String(".dcx");
+}
+
+bool HasFormatExtension(const QString& name) {
+    const int dot = name.indexOf(QLatin1Char('.'));
+    return dot >= 0 && dot == name.size() - 4;
+}
+
+QString SaveTarget(const QString& name, const QString& folder) {
+    const QString trimmed = name.trimmed();
+    if (trimmed.contains(QLatin1Char(':')) || trimmed.startsWith(QLatin1Char('/'))) return trimmed;
+    return folder.endsWith(QLatin1Char('/')) ? folder + trimmed
+                                             : folder + QLatin1Char('/') + trimmed;
+}

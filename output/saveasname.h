@@ -1,0 +1,19 @@
+#pragma once
+// The name rules of the Save As dialog, without the dialog.
+#include <QString>
+#include <QStringList>
+
+// The type list, in its order; a type's extension is its last three characters.
+QStringList SaveAsTypes();
+// The name box after choosing a type: a name with a full stop keeps what stands up to
+// and including its first full stop and takes the type's extension ("*" for "*.*"); a
+// blank name becomes the type itself; any other name gains "." and the extension.
+QString NameForType(const QString& name, const QString& type);
+// "&Append" is offered for names ending in .tif or .dcx (any case).
+bool OffersAppend(const QString& name);
+// The first full stop stands exactly three characters before the end: a three-character
+// extension and no full stop earlier in the name.
+bool HasFormatExtension(const QString& name);
+// The file a name saves to: a name holding a colon, or beginning with '/', is the whole
+// path (without the blanks around it); any other name is taken in `folder`.
+QString SaveTarget(const QString& name, const QString& folder);

@@ -1,0 +1,76 @@
+#pragma once
+// Ways to make writing or deleting a file fail, for the tests of what such failures leave.
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+
+#include <csignal>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+// Limits the size of files this process may write, for the length of a scope: a write
+// beyond it fails as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes) {
+        signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = rlim_t(bytes);
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+};
+
+// Makes a file impossible to delete or replace for the length of a scope: the file is
+// marked immutable where the file system and our privileges allow it (root on ext4),
+// else its folder is made read-only (enforced for any other user). ok() is false when
+// neither holds here; the test then skips.
+
+class Undeletable {
+public:
+    explicit Undeletable(const QString& path)
+        : path_(path), folder_(QFileInfo(path).absolutePath()) {
+        if (SetImmutable(true)) {
+            immutable_ = true;
+        } else {
+            QFile::setPermissions(folder_, QFile::ReadOwner | QFile::ExeOwner);
+            folderLocked_ = true;
+        }
+        // Whatever was done, it counts only when the file really cannot be removed now.
+        ok_ = ::access(QFile::encodeName(folder_).constData(), W_OK) != 0 || immutable_;
+    }
+    ~Undeletable() {
+        if (immutable_) SetImmutable(false);
+        if (folderLocked_)
+            QFile::setPermissions(folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    Undeletable(const Undeletable&) = delete;
+    Undeletable& operator=(const Undeletable&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    bool SetImmutable(bool on) {
+        const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+
+    QString path_, folder_;
+    bool immutable_ = false, folderLocked_ = false, ok_ = false;
+};
