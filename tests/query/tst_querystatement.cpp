@@ -98,6 +98,14 @@ private slots:
             << "SELECT [Sender],  [Imagefile] FROM [Letters] WHERE [Sender]  BETWEEN 'N' AND "
                "'O'Brien'"
             << "5";
+        QTest::newRow("apostrophe starts with") << QStringList{"Sender"}
+            << Row{"Sender", "1", "o'b"} << none << true
+            << "SELECT [Sender],  [Imagefile] FROM [Letters] WHERE [Sender]  LIKE 'o'b*'"
+            << "5";
+        QTest::newRow("apostrophe in a list") << QStringList{"Sender"}
+            << Row{"Sender", "6", "O'Brien,Smith"} << none << true
+            << "SELECT [Sender],  [Imagefile] FROM [Letters] WHERE [Sender]  IN ('O'Brien','Smith')"
+            << "4,5";
         QTest::newRow("percent matches itself") << QStringList{"Sender"}
             << Row{"Sender", "2", "100%"} << none << true
             << "SELECT [Sender],  [Imagefile] FROM [Letters] WHERE [Sender]  LIKE '*100%*'"
