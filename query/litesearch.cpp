@@ -27,6 +27,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
 const QColor WindowGrey(0xC0, 0xC0, 0xC0);
@@ -39,6 +40,30 @@ constexpr double GridLeft = 180, GridTop = 2520;
 void Place(QWidget* w, double left, double top, double width, double height) {
     w->setGeometry(Twips::Rect(left, top, width, height));
 }
+
+// Key preview: sees every key pressed in the window before the focused control does,
+// through an application-wide filter that passes every event on.
+class KeyPreview : public QObject {
+public:
+    KeyPreview(QWidget* window, std::function<void(int)> key)
+        : QObject(window), window_(window), key_(std::move(key)) {
+        qApp->installEventFilter(this);
+    }
+    ~KeyPreview() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && (w == window_ || window_->isAncestorOf(w)))
+            key_(static_cast<QKeyEvent*>(event)->key());
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    std::function<void(int)> key_;
+};
 
 // Shows or hides the main toolbar's query navigation buttons 7 and 8.
 void ShowQueryButtons(bool visible) {
@@ -111,8 +136,9 @@ Litesearch::Litesearch(QWidget* parent) : QMdiSubWindow(parent) {
     BuildMenus();
     SetWindowSize(DesignWidth, DesignHeight);
 
-    // Key preview: the window sees every key before the focused control.
-    qApp->installEventFilter(this);
+    keyPreview_ = new KeyPreview(this, [this](int key) {
+        if (key == Qt::Key_Escape && !closing_) StopRequested = 1;
+    });
     connect(this, &QMdiSubWindow::windowStateChanged, this,
             [this](Qt::WindowStates before, Qt::WindowStates now) {
                 if (!(before & Qt::WindowActive) && (now & Qt::WindowActive) && !closing_)
@@ -370,13 +396,6 @@ void Litesearch::Activated() {
 }
 
 bool Litesearch::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && !closing_) {
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (w && (w == this || isAncestorOf(w)) &&
-            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-            StopRequested = 1;
-        return false;
-    }
     if (event->type() == QEvent::MouseMove &&
         (watched == client_ || watched == yellowbox_ || watched == labels_[0]))
         yellowbox_->clear();
@@ -386,7 +405,8 @@ bool Litesearch::eventFilter(QObject* watched, QEvent* event) {
 void Litesearch::closeEvent(QCloseEvent* event) {
     closing_ = true;
     ++fillGeneration_; // a fill under way ends
-    qApp->removeEventFilter(this);
+    delete keyPreview_;
+    keyPreview_ = nullptr;
     if (App().Form(FormName) == this) App().Forms.remove(FormName);
     ShowQueryButtons(false);
     QMdiSubWindow::closeEvent(event);

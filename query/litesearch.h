@@ -101,4 +101,5 @@ private:
     int fillDepth_ = 0;
     int fillGeneration_ = 0; // a new search ends the fill of the one before
     bool closing_ = false;
+    QObject* keyPreview_ = nullptr; // sees the window's keys first (Esc)
 };
