@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QScreen>
 #include <memory>
 
 int main(int argc, char** argv) {
@@ -16,11 +15,7 @@ int main(int argc, char** argv) {
     SetDefaultDialogTitle(QStringLiteral("Quarvia Filomat 5.0"));
     WireSubsystems();
     QApplication::setWindowIcon(Imagetoolbar::ProgramIcon());
+    // Start-up shows the main window before the start-up window it chooses.
     std::unique_ptr<MDIForm1> mainWindow(RunStartup(QCoreApplication::applicationFilePath()));
-    // Without a window manager a maximise request is not honoured, so the frame is also
-    // given the screen's available area (the entry window stands at the screen's right edge).
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        mainWindow->setGeometry(screen->availableGeometry());
-    mainWindow->showMaximized();
     return app.exec();
 }

@@ -3,7 +3,7 @@
 //   bench_database [records]
 #include "platform/dao.h"
 #include "platform/datacontrol.h"
-#include "platform/textcompare.h"
+#include "platform/sqltext.h"
 #include "platform/values.h"
 
 #include <QApplication>
@@ -33,7 +33,6 @@ void Fill(const QString& path, int records) {
                    {"Imagefile", "TEXT(255)"}});
     sqlite3* db = nullptr;
     sqlite3_open(QFile::encodeName(path).constData(), &db);
-    TextCompare::Register(db);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO Letters VALUES (?, ?, ?, ?, ?)", -1, &st, nullptr);
@@ -135,7 +134,6 @@ int main(int argc, char** argv) {
         data.Bind(&boxes[c], kFields[c]);
     sqlite3* raw = nullptr;
     sqlite3_open_v2(file.constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    TextCompare::Register(raw); // the archive's text columns use its collation
 
     // Refresh on the whole table.
     {
@@ -151,18 +149,22 @@ int main(int argc, char** argv) {
     }
     // Refresh on a lookup by Imagefile.
     {
-        const QString sql = "SELECT * FROM Letters WHERE Imagefile = ?";
+        // The entry window's lookup: the NOCASE index narrows, the Unicode comparison decides;
+        // bare SQLite does the index part alone.
         const auto [engine, bare] = Measure(
             500,
             [&](int i) {
-                data.SetRecordSource(sql, {ImagePath((i * 7919) % records)});
+                const auto l = SqlText::EqualsLookup("Letters", "Imagefile",
+                                                     ImagePath((i * 7919) % records));
+                data.SetRecordSource(l.statement, l.params);
                 data.Refresh();
             },
             [&](int i) {
                 const QByteArray key = ImagePath((i * 7919) % records).toUtf8();
-                BareFirstRow(
-                    raw, "SELECT rowid, * FROM Letters WHERE Imagefile = ? ORDER BY rowid LIMIT 1",
-                    &key, boxes);
+                BareFirstRow(raw,
+                             "SELECT rowid, * FROM Letters WHERE Imagefile = ? COLLATE NOCASE "
+                             "ORDER BY rowid LIMIT 1",
+                             &key, boxes);
             });
         rows.push_back({"binder Refresh, WHERE Imagefile = ?", engine, bare});
     }

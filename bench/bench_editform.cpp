@@ -2,8 +2,8 @@
 // SQLite work behind it measured in the same run:
 //  1. loading the window (table definition, binder on the whole table, new record) vs
 //     opening the file, reading the table's columns and its first row with bare SQLite;
-//  2. the activation lookup of one image (rows whose Imagefile equals the image) vs the
-//     bare prepared select of those rows;
+//  2. the activation lookup of one image (rows whose Imagefile equals the image) vs a
+//     bare kept prepared select of those rows on the same index;
 // Each figure is followed by the part of it spent in the engine and the record binder.
 //  3. a Confirm (save plus new record), against the 20 ms the clerk may wait.
 // Usage: bench_editform [records]   (default 100000)
@@ -15,6 +15,7 @@
 #include "indexing/port.h"
 #include "platform/dao.h"
 #include "platform/imageman.h"
+#include "platform/sqltext.h"
 #include "shell/appstate.h"
 #include "shell/mdiform1.h"
 #include "shell/ports/indexingport.h"
@@ -88,22 +89,29 @@ void BareLoad(const QString& path) {
     sqlite3_close(db);
 }
 
-// The rows of one image: prepared, bound and read to the end, with bare SQLite on the
-// engine's connection (which knows the archive's text comparison).
-int BareLookup(sqlite3* db, const QString& image) {
+// The rows of one image with bare SQLite: one kept prepared statement on the archive's
+// NOCASE index of Imagefile, bound and read to the end (the entry window's lookup does the
+// same and then checks each row's Unicode case-blind equality).
+struct BareLookup {
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT rowid, * FROM Docs WHERE Imagefile = ?1", -1, &st, nullptr);
-    const QByteArray v = image.toUtf8();
-    sqlite3_bind_text(st, 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-    int rows = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(st); ++c)
-            sqlite3_column_text(st, c);
-        ++rows;
+    explicit BareLookup(sqlite3* db) {
+        sqlite3_prepare_v2(db, "SELECT rowid, * FROM Docs WHERE Imagefile = ?1 COLLATE NOCASE",
+                           -1, &st, nullptr);
     }
-    sqlite3_finalize(st);
-    return rows;
-}
+    ~BareLookup() { sqlite3_finalize(st); }
+    int operator()(const QString& image) {
+        sqlite3_reset(st);
+        const QByteArray v = image.toUtf8();
+        sqlite3_bind_text(st, 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+        int rows = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                sqlite3_column_text(st, c);
+            ++rows;
+        }
+        return rows;
+    }
+};
 
 void Report(const char* what, double ours, double bare) {
     std::printf("%-34s %9.3f ms   bare %9.3f ms   ratio %6.2f\n", what, ours, bare,
@@ -180,19 +188,21 @@ int main(int argc, char** argv) {
     };
     const double lookup = WarmMedianMs(
         50, [&] { form->Activate(); }, nextImage);
-    auto engine = DefaultWorkspace()->OpenDatabase(path);
+    sqlite3* bareDb = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &bareDb, SQLITE_OPEN_READWRITE, nullptr);
     int rows = 0;
+    BareLookup bare(bareDb);
     const double bareLookup = WarmMedianMs(
-        50, [&] { rows += BareLookup(engine->Handle(), toA ? imageA : imageB); },
-        [&] { toA = !toA; });
+        50, [&] { rows += bare(toA ? imageA : imageB); }, [&] { toA = !toA; });
     Report("activation lookup", lookup, bareLookup);
     // Of which the binder's own part: the new source run and the move to its last row.
     Datacontrol& binder = form->Binder();
     const double refresh = WarmMedianMs(
         50,
         [&] {
-            binder.SetRecordSource(QStringLiteral("SELECT * FROM [Docs] WHERE [Imagefile] = ?"),
-                                   {toA ? imageA : imageB});
+            const auto l = SqlText::EqualsLookup(QStringLiteral("Docs"),
+                                                 QStringLiteral("Imagefile"), toA ? imageA : imageB);
+            binder.SetRecordSource(l.statement, l.params);
             binder.Refresh();
             binder.Recordset().MoveLast();
         },
@@ -214,5 +224,6 @@ int main(int argc, char** argv) {
     std::printf("records now %d, RecordCommandFailed %d\n",
                 form->Binder().Recordset().RecordCount(), int(App().RecordCommandFailed));
     App().Unload(QStringLiteral("Editform"));
+    sqlite3_close_v2(bareDb);
     return 0;
 }

@@ -4,8 +4,11 @@
 //   libtiff G4 encode and write of the page, one SQLite insert into the archive, and
 //   the decode of the next scan.
 // The scans are uncompressed bilevel BMP files (filing encodes them to G4), or with
-// --g4-scans G4 TIFF files (filing copies the compressed page as it is).
-// Usage: bench_filing [--g4-scans] [G4 TIFF page]   (default: the fixtures' tiff/G4.TIF)
+// --g4-scans G4 TIFF files (filing copies the compressed page as it is). With --auto-del
+// "Auto-Del" is ticked: each filed page leaves its scan, and G4 scans hold two pages, so
+// that every other cycle rewrites a scan without its filed page.
+// Usage: bench_filing [--g4-scans] [--auto-del] [G4 TIFF page]
+//        (default page: the fixtures' tiff/G4.TIF)
 #include "app/wiring.h"
 #include "bench/baretiff.h"
 #include "bench/benchutil.h"
@@ -24,6 +27,7 @@
 #include "shell/appstate.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -131,6 +135,7 @@ int main(int argc, char** argv) {
     TIFFSetWarningHandler(nullptr);
     QStringList args = app.arguments().mid(1);
     const bool g4Scans = args.removeAll(QStringLiteral("--g4-scans")) > 0;
+    const bool autoDel = args.removeAll(QStringLiteral("--auto-del")) > 0;
     const QString page =
         !args.isEmpty() ? args.first() : QStringLiteral(FILOMAT_TESTDATA "/tiff/G4.TIF");
     QTemporaryDir dir;
@@ -150,9 +155,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i <= Cycles + 6; ++i) {
         scanPaths << QDir(scans).filePath(
             QStringLiteral("SCAN%1.%2").arg(i, 4, 10, QChar('0')).arg(g4Scans ? "TIF" : "BMP"));
-        if (g4Scans)
+        if (g4Scans) {
             BareG4Write(scanPaths.last(), "w", bits.data(), w, h);
-        else
+            if (autoDel) BareG4Write(scanPaths.last(), "a", bits.data(), w, h);
+        } else
             Codecs::WritePage(scanPaths.last(), scan, false);
     }
 
@@ -209,6 +215,7 @@ int main(int argc, char** argv) {
     a.DestDirectory = docs + '/';
     form->Filing()->ShowChosenDirectory();
     form->Filing()->Filenamebox()->setText("ABC00001");
+    form->Filing()->Autodelete()->setChecked(autoDel);
     QApplication::processEvents();
 
     std::vector<double> cycle;
@@ -233,11 +240,13 @@ int main(int argc, char** argv) {
         form->Entry(1)->setText(QStringLiteral("step %1").arg(i));
         tCommit.push_back(TimeMs([&] { form->Filing()->CommitNew(); }));
         tEvents.push_back(TimeMs([&] { System::DoEvents(); }));
-        tSave.push_back(TimeMs([&] {
-            ImageMan* im = a.CurrentImage->ImageMan1();
-            im->SetAppendPage(1);
-            im->SaveToFile(dir.filePath(QStringLiteral("direct%1.tif").arg(i)));
-        }));
+        // (A G4 page is saved by copying it from its scan, which Auto-Del may have deleted.)
+        if (!autoDel)
+            tSave.push_back(TimeMs([&] {
+                ImageMan* im = a.CurrentImage->ImageMan1();
+                im->SetAppendPage(1);
+                im->SaveToFile(dir.filePath(QStringLiteral("direct%1.tif").arg(i)));
+            }));
         tConfirm.push_back(TimeMs([&] { form->Confirm(); }));
         tEvents.push_back(TimeMs([&] { System::DoEvents(); }));
         tNext.push_back(TimeMs([&] { OpenNextFile(); }));
@@ -248,8 +257,10 @@ int main(int argc, char** argv) {
     }
     const QString filed = QDir(docs).filePath("ABC00001.tif");
     const double whole = Middle(cycle), parts = bareEncode + bareInsert + bareDecode;
-    std::printf("page %ux%u from %s scans, archive %d records, %d cycles (medians)\n", w, h,
-                g4Scans ? "G4 TIFF" : "bilevel BMP", Records, Cycles);
+    std::printf("page %ux%u from %s scans%s, archive %d records, %d cycles (medians)\n", w, h,
+                g4Scans ? "G4 TIFF" : "bilevel BMP",
+                autoDel ? (g4Scans ? " of two pages, Auto-Del" : ", Auto-Del") : "", Records,
+                Cycles);
     std::printf("  bare G4 encode+write   %8.2f ms\n", bareEncode);
     std::printf("  bare SQLite insert     %8.2f ms\n", bareInsert);
     std::printf("  bare next-page decode  %8.2f ms\n", bareDecode);
@@ -261,7 +272,7 @@ int main(int argc, char** argv) {
                     "repaint %.2f ms; the component's own save %.2f ms\n"
                     "  pending events between steps:",
                     Middle(tCommit), Middle(tConfirm), Middle(tNext), Middle(tShow), Middle(tPaint),
-                    Middle(tSave));
+                    tSave.empty() ? 0.0 : Middle(tSave));
     for (double t : tEvents)
         std::printf(" %.2f", t);
     std::printf(" ms\n");

@@ -121,8 +121,10 @@ void CloseImage(frmImage* window) {
 
 void SetWindowSize(frmImage* window) {
     if (!window) return;
-    App().StartupWidth = RoundToInt16OrZero(Twips::FromPixels(window->width()));
-    App().StartupHeight = RoundToInt16OrZero(Twips::FromPixels(window->height()));
+    // A window larger than 32,767 twips (2,184 pixels at 96 dpi) keeps the largest size
+    // the field holds rather than none.
+    App().StartupWidth = RoundToInt16Clamped(Twips::FromPixels(window->width()));
+    App().StartupHeight = RoundToInt16Clamped(Twips::FromPixels(window->height()));
 }
 
 bool IsImageWindow(const QWidget* window) {

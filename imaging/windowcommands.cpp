@@ -12,6 +12,7 @@
 #include "shell/mdiform1.h"
 
 #include <QMdiArea>
+#include <QMdiSubWindow>
 
 namespace {
 void ArmSelection(const QString& mode) {
@@ -68,8 +69,23 @@ void CascadeWindows() {
     if (QMdiArea* area = MainMdiArea()) area->cascadeSubWindows();
 }
 
+// Tiles horizontally: the open child windows one above the other, each across the
+// area's full width, the active one at the top; minimised windows stay icons.
 void TileWindows() {
-    if (QMdiArea* area = MainMdiArea()) area->tileSubWindows();
+    QMdiArea* area = MainMdiArea();
+    if (!area) return;
+    QList<QMdiSubWindow*> windows;
+    const QList<QMdiSubWindow*> stacked = area->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = stacked.rbegin(); it != stacked.rend(); ++it)
+        if (!(*it)->isHidden() && !(*it)->isMinimized()) windows.append(*it);
+    const QRect r = area->viewport()->rect();
+    const int n = int(windows.size());
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* s = windows[i];
+        if (s->isMaximized()) s->showNormal();
+        const int top = r.height() * i / n, bottom = r.height() * (i + 1) / n;
+        s->setGeometry(0, top, r.width(), bottom - top);
+    }
 }
 
 // Lines the minimised child windows up along the bottom of the main window's area.

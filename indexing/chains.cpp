@@ -6,6 +6,7 @@
 #include "indexing/filingframe.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
+#include "platform/imageman.h"
 #include "platform/system.h"
 #include "shell/appstate.h"
 #include "shell/numbering.h"
@@ -43,13 +44,28 @@ bool CommitFirst() {
 }
 // The tail the two "next" chains share: save the record, open the next scan of the
 // listing and bring the entry window back for it, each step only while nothing failed.
-void ConfirmAndOpenNext() {
+// When Auto-Del has just taken the filed page out of a scan that holds more, the next
+// image is the scan's next page, which the image window already shows.
+void ConfirmAndOpenNext(bool nextPageShown = false) {
     Confirm();
     System::DoEvents();
     if (Failed()) return;
-    Imaging().OpenNextFile();
-    System::DoEvents();
+    if (nextPageShown) {
+        Editform::ForgetActivatedImage();
+    } else {
+        Imaging().OpenNextFile();
+        System::DoEvents();
+    }
     if (!Failed()) BringEntryWindowToFront();
+}
+
+// The scan that was just filed still holds pages, and the image window shows it.
+bool FiledScanHoldsMore() {
+    FilingFrame* panel = EntryFilingPanel();
+    if (!panel) return false;
+    const FilingOutcome& f = panel->LastFiling();
+    ImageMan* image = Imaging().CurrentImageComponent();
+    return f.filed && f.sourcePages > 0 && image && image->FileName() == f.source;
 }
 } // namespace
 
@@ -66,7 +82,7 @@ void UpdateCommit() {
 
 void UpdateCommitNext() {
     IgnoreErrors([] {
-        if (CommitFirst() && !Failed()) ConfirmAndOpenNext();
+        if (CommitFirst() && !Failed()) ConfirmAndOpenNext(FiledScanHoldsMore());
     });
 }
 

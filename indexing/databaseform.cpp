@@ -289,13 +289,16 @@ void Databaseform::OKButtonClick() {
         return;
     }
     AppState& a = App();
-    IgnoreErrors([&] {
-        Profile::Write(QStringLiteral("Database"), QStringLiteral("Database"), a.DatabaseName,
-                       a.IniFile);
-    });
-    IgnoreErrors([&] {
-        Profile::Write(QStringLiteral("Database"), QStringLiteral("Table"), a.TableName, a.IniFile);
-    });
+    // Both keys are stored in one replacement of the file, or neither: a choice that cannot
+    // be stored is reported and the window stays open with nothing changed.
+    QString why;
+    if (!Profile::WriteAll({{QStringLiteral("Database"), QStringLiteral("Database"), a.DatabaseName},
+                            {QStringLiteral("Database"), QStringLiteral("Table"), a.TableName}},
+                           a.IniFile, &why)) {
+        Dialogs().MsgBox(QStringLiteral("Cannot save the settings to %1: %2").arg(a.IniFile, why),
+                         MsgButtons::OK, MsgIcon::Exclamation);
+        return;
+    }
     IgnoreErrors([] { System::DoEvents(); });
     IgnoreErrors([&] {
         if (a.Form(QStringLiteral("Databaseform")) == this)

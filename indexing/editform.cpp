@@ -3,6 +3,7 @@
 #include "filing.h"
 #include "filingframe.h"
 #include "platform/imageman.h"
+#include "platform/sqltext.h"
 #include "platform/system.h"
 #include "platform/twips.h"
 #include "shell/appstate.h"
@@ -44,6 +45,10 @@ QString Editform::LastActivatedImage() {
 
 void Editform::ResetWindowState() {
     session() = Session();
+}
+
+void Editform::ForgetActivatedImage() {
+    session().lastActivatedImage = QStringLiteral("xxxyyyzzz");
 }
 
 Editform* Editform::Instance() {
@@ -275,7 +280,7 @@ void Editform::FocusEntry(int i) {
 }
 
 void Editform::closeEvent(QCloseEvent* event) {
-    session().lastActivatedImage = QStringLiteral("xxxyyyzzz");
+    ForgetActivatedImage();
     closing_ = true;
     if (App().Form(QStringLiteral("Editform")) == this)
         App().Forms.remove(QStringLiteral("Editform"));
@@ -300,9 +305,9 @@ void Editform::Activate() {
                                        ? App().EditTableDef->Field(App().ImagefileEntryIndex).Name
                                        : QStringLiteral("Imagefile");
     IgnoreErrors([&] {
-        binder_.SetRecordSource(
-            QStringLiteral("SELECT * FROM [%1] WHERE [%2] = ?").arg(table, imagefileField),
-            {App().CurrentImageFile});
+        const SqlText::Lookup lookup =
+            SqlText::EqualsLookup(table, imagefileField, App().CurrentImageFile);
+        binder_.SetRecordSource(lookup.statement, lookup.params);
     });
     IgnoreErrors([&] { binder_.Refresh(); });
     BinderRecordset& rs = binder_.Recordset();

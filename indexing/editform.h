@@ -13,6 +13,7 @@
 
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QMenuBar;
 class QMenu;
 class QScrollBar;
@@ -66,6 +67,28 @@ public:
     void Restore();
     void Delete();
     void Clone();
+    // True when every shown box converts to its field's type, the check Update makes
+    // (the Imagefile box taken as imagefile when that is given, as filing will set it);
+    // otherwise reports the first that does not as Confirm does (setting
+    // RecordCommandFailed) and returns false.
+    bool RecordConverts(const QString& imagefile = QString());
+
+    // Entry aids (Edit menu and Search), on the focused box of the window.
+    void AutoText();
+    void Repeat();
+    void CreateTemplate();
+    void PostTemplate();
+    void ShowAsciiList(); // the special-character list, for the focused entry box
+    void Asciilist_Click(int row);
+    QListWidget* Asciilist() const { return asciilist_; } // nullptr before first use
+    int AsciiTargetIndex() const { return asciiTargetIndex_; }
+    void HardReturn();
+    void EditUndo();
+    void EditCut();
+    void EditCopy();
+    void EditPaste();
+    void UpdateEditMenu(); // the Edit menu's enabled states as it opens
+    void Search();
 
     // Runs the activation sequence: looks the records of the shown image up unless the
     // image is the one looked up last. The window runs it whenever it becomes active.
@@ -76,6 +99,9 @@ public:
     // The window-level state that outlives the window; tests start from a clean one.
     static QString LastActivatedImage();
     static void ResetWindowState();
+    // The next activation looks the records of the shown image up again, even when the
+    // image has the name looked up last (a scan that Auto-Del shrank shows its next page).
+    static void ForgetActivatedImage();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -113,6 +139,9 @@ private:
     int LabelIndexOf(QObject* o) const;
     int FieldTypeOf(int i) const;
     void ReportCommandError(const Error& e);
+    QLineEdit* FocusedBox() const; // the focused text box of the window, or nullptr
+    void BuildAsciilist();
+    Error SaveRecord(); // Update (Edit first when no edit is pending); number 0 when saved
 
     Datacontrol binder_;
     EditLayout layout_;
@@ -128,5 +157,7 @@ private:
     QWidget* picture2_ = nullptr;
     QScrollBar* vscroll_ = nullptr;
     QLineEdit* utility_ = nullptr;
+    QListWidget* asciilist_ = nullptr;
+    int asciiTargetIndex_ = 0;
     bool closing_ = false;
 };

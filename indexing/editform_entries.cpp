@@ -55,8 +55,11 @@ bool Editform::eventFilter(QObject* watched, QEvent* event) {
             return EntryKeyPress(i, static_cast<QKeyEvent*>(event));
         case QEvent::MouseButtonDblClick:
             if (i == App().ImagefileEntryIndex) {
+                // With no image (no image window, or one showing no file) the box keeps
+                // its path: an empty one would be saved with the record.
                 ImageMan* image = Imaging().CurrentImageComponent();
-                entries_[i]->setText(image ? image->FileName() : QString());
+                const QString shown = image ? image->FileName() : QString();
+                if (!shown.isEmpty()) entries_[i]->setText(shown);
                 return true;
             }
             return false;

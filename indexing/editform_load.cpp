@@ -92,7 +92,11 @@ bool Editform::RunLoadSequence() {
     }
     ApplyLayout();
 
-    IgnoreErrors([&] { binder_.Refresh(); });
+    // A table the binder refuses to edit (no record numbers to address its records by)
+    // is said so at once; the window still opens to show the fields.
+    const Error refused = CatchError([&] { binder_.Refresh(); });
+    if (refused.number() == ErrorNumber::ReadOnlyDatabase)
+        Dialogs().MsgBox(refused.text(), MsgButtons::OK, MsgIcon::Exclamation);
     IgnoreErrors([&] { binder_.Recordset().AddNew(); });
 
     QLineEdit* fileNameBox = filing_->Filenamebox();

@@ -29,11 +29,6 @@ QAction* AddEntry(QWidget* window, QMenu* menu, const Entry& e, std::function<vo
     return AddMenuEntry(menu, e.name, QString::fromUtf8(e.caption), e.shortcut, std::move(run),
                         window);
 }
-
-// An operation of the entry window offered through the indexing port (the entry aids).
-std::function<void()> Aid(void (IndexingPort::*aid)()) {
-    return [aid] { (Indexing().*aid)(); };
-}
 } // namespace
 
 void Editform::BuildMenus() {
@@ -42,7 +37,7 @@ void Editform::BuildMenus() {
 
     QAction* search = menuBar_->addAction(QStringLiteral("&Search"));
     search->setObjectName(QStringLiteral("mnuSearch"));
-    connect(search, &QAction::triggered, this, [] { RunHandler([] { Indexing().Search(); }); });
+    connect(search, &QAction::triggered, this, [this] { RunHandler([this] { Search(); }); });
 
     QMenu* windows = menuBar_->addMenu(QStringLiteral("&Windows"));
     windows->setObjectName(QStringLiteral("mnuWindows"));
@@ -102,31 +97,36 @@ QMenu* Editform::BuildEditMenu() {
     auto* m = new QMenu(QStringLiteral("&Edit"), menuBar_);
     m->setObjectName(QStringLiteral("mnuEdit"));
     AddEntry(this, m, {"mnuUndo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z)},
-             Aid(&IndexingPort::Undo));
+             [this] { EditUndo(); });
     AddEntry(this, m, {"mnuCut", "Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X)},
-             Aid(&IndexingPort::Cut));
+             [this] { EditCut(); });
     AddEntry(this, m, {"mnuCopy", "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
-             Aid(&IndexingPort::Copy));
+             [this] { EditCopy(); });
     AddEntry(this, m, {"mnuPaste", "&Paste", QKeySequence(Qt::CTRL | Qt::Key_V)},
-             Aid(&IndexingPort::Paste));
+             [this] { EditPaste(); });
     m->addSeparator();
     AddEntry(this, m, {"mnuClearScreen", "Clear &Screen", {}}, [this] { Clear(); });
     AddEntry(this, m, {"mnuClone", "C&lone Record", {}}, [this] { Clone(); });
     m->addSeparator();
-    AddEntry(this, m, {"mnuHardReturn", "&Hard Return", {}}, Aid(&IndexingPort::HardReturn));
-    AddEntry(this, m, {"mnuAscii", "&ASCII Characters", {}}, Aid(&IndexingPort::AsciiCharacters));
+    AddEntry(this, m, {"mnuHardReturn", "&Hard Return", {}}, [this] { HardReturn(); });
+    AddEntry(this, m, {"mnuAscii", "&ASCII Characters", {}}, [this] { ShowAsciiList(); });
     m->addSeparator();
     AddEntry(this, m, {"mnuAutoText", "AutoTe&xt", QKeySequence(Qt::Key_F2)},
-             Aid(&IndexingPort::AutoText));
-    AddEntry(this, m, {"mnuRepeat", "&Repeat ", QKeySequence(Qt::Key_F3)},
-             Aid(&IndexingPort::Repeat));
-    AddEntry(this, m, {"mnuCreateTemplate", "Create Template", {}},
-             Aid(&IndexingPort::CreateTemplate));
+             [this] { AutoText(); });
+    AddEntry(this, m, {"mnuRepeat", "&Repeat ", QKeySequence(Qt::Key_F3)}, [this] { Repeat(); });
+    AddEntry(this, m, {"mnuCreateTemplate", "Create Template", {}}, [this] { CreateTemplate(); });
     AddEntry(this, m, {"mnuPostTemplate", "Post Template", QKeySequence(Qt::CTRL | Qt::Key_F3)},
-             Aid(&IndexingPort::PostTemplate));
+             [this] { PostTemplate(); });
     m->addSeparator();
     AddEntry(this, m, {"mnuIncrement", "&Increment ImageFile", QKeySequence(Qt::CTRL | Qt::Key_I)},
              IncrementImageFile);
+    // The clipboard and undo entries follow the focused box as the menu opens; once it
+    // closes their keys work again, and each does nothing where it has nothing to act on.
+    connect(m, &QMenu::aboutToShow, this, [this] { UpdateEditMenu(); });
+    connect(m, &QMenu::aboutToHide, this, [m] {
+        for (const char* name : {"mnuUndo", "mnuCut", "mnuCopy", "mnuPaste"})
+            if (QAction* a = m->findChild<QAction*>(QLatin1String(name))) a->setEnabled(true);
+    });
     return m;
 }
 

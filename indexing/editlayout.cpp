@@ -1,5 +1,7 @@
 #include "editlayout.h"
 
+#include "platform/error.h"
+#include "platform/fieldtypes.h"
 #include "platform/values.h"
 
 #include <algorithm>
@@ -39,8 +41,10 @@ EditLayout ComputeEditLayout(const QVector<FieldInfo>& fields) {
 
 bool EntryTextAccepted(const QString& text, int typeCode) {
     if (text.trimmed().isEmpty()) return true;
-    if (typeCode >= FieldType::YesNo && typeCode <= FieldType::Double)
-        return Values::IsNumber(text);
-    if (typeCode == FieldType::DateTime) return Values::IsDate(text);
-    return true;
+    if (!FieldTypes::IsNumeric(typeCode) && typeCode != FieldType::DateTime) return true;
+    // Accepted is what the binder converts to the field's type, so that every text the
+    // window itself shows ("True" for a Yes/No field, "$5" for currency) passes; a number
+    // too large for its field is left to Update to report.
+    const Error e = CatchError([&] { Values::FromText(text, typeCode); });
+    return e.number() != ErrorNumber::TypeMismatch;
 }

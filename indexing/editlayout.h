@@ -31,5 +31,6 @@ int EntryBoxWidth(const FieldInfo& field);
 EditLayout ComputeEditLayout(const QVector<FieldInfo>& fields);
 
 // Whether text left in an entry box is accepted for a field of this type code: blank
-// text always; numbers for codes 1 to 7, dates for 8; anything for other types.
+// text always; for codes 1 to 8 text that converts to the type (numbers, dates, and
+// for Yes/No also True/False, Yes/No, On/Off); anything for other types.
 bool EntryTextAccepted(const QString& text, int typeCode);

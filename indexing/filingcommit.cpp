@@ -6,6 +6,7 @@
 #include "platform/error.h"
 #include "platform/imagecodec.h"
 #include "platform/imageman.h"
+#include "platform/pagerewrite.h"
 #include "shell/appstate.h"
 
 #include <QFile>
@@ -23,44 +24,113 @@ void Warn(const QString& text) {
     Dialogs().MsgBox(text, MsgButtons::OK, MsgIcon::Exclamation);
 }
 
+// The filing did not happen: a chained command must not save the record or move on.
+void StopChain() {
+    App().RecordCommandFailed = 1;
+}
+
+// Nothing is filed for a record that cannot then be saved with the target as its
+// Imagefile (the check reports why).
+bool RecordSavable(const FilingRequest& r, const QString& target) {
+    if (!r.recordConverts || r.recordConverts(target)) return true;
+    StopChain();
+    return false;
+}
+
 ImageMan& RequireImage(const FilingRequest& r) {
     if (!r.image)
         throw Error(ObjectNotSet, QStringLiteral("There is no image to file: open one first."));
     return *r.image;
 }
 
+// This page was filed into target by an earlier press for this record: that filing took
+// the same page of the same source, the component still carries the target as its Tag
+// (a new load clears it), the record names the target, and the file is there.
+bool AlreadyFiled(const FilingRequest& r, const FilingOutcome& now) {
+    const FilingOutcome& was = r.previous;
+    return was.filed && was.target == now.target && was.source == now.source &&
+           was.page == now.page && r.image && r.image->Tag() == now.target &&
+           r.recordImagefile == now.target && QFileInfo(now.target).isFile();
+}
+
+// A document directory that is gone is reported by its own name, before anything is written.
+void RequireDirectory(const QString& target) {
+    const QString dir = QFileInfo(target).absolutePath();
+    if (!QFileInfo(dir).isDir())
+        throw Error(ErrorNumber::PathNotFound, QStringLiteral("Path not found: ") + dir);
+}
+
+void TellSourceKept(const QString& target, const QString& source, const QString& why) {
+    Warn(QStringLiteral("The image was filed as %1, but its source %2 was kept: %3")
+             .arg(target, source, why));
+}
+
+// Auto-Del after the filed file has been read back: a source of one page is deleted; from
+// a source of more pages only the filed one is taken out, and the source is shown again.
+// A source that cannot be changed stays and the clerk is told why: the filing itself has
+// happened, so the record may still be saved.
+void RemoveFiledPage(const FilingRequest& r, FilingOutcome& out) {
+    const int page = out.page;
+    const QString& source = out.source;
+    if (source.isEmpty() || SameFile(source, out.target)) return;
+    const Error e = CatchError([&] {
+        FlushToDisk(QFileInfo(out.target).absolutePath());
+        const int pages = Codecs::Open(source)->PageCount();
+        if (pages > 1) {
+            RemovePage(source, page);
+            out.sourcePages = pages - 1;
+        } else {
+            DeleteSource(source);
+        }
+    });
+    if (e.number() != 0)
+        TellSourceKept(out.target, source, e.text());
+    else if (out.sourcePages > 0 && r.sourceShrunk)
+        r.sourceShrunk(source, qMin(page, out.sourcePages - 1));
+}
+
 // Format "COPY": the source file unchanged, moved when Auto-Del is ticked.
-void CopySteps(const FilingRequest& r, const QString& name) {
-    const QString source = RequireImage(r).FileName();
-    const QString target =
-        DirectoryWithSeparator(App().DestDirectory) + name + SourceExtension(source);
+void CopySteps(const FilingRequest& r, const QString& name, FilingOutcome& out) {
+    out.source = RequireImage(r).FileName();
+    out.page = r.image->Page();
+    out.target = DirectoryWithSeparator(App().DestDirectory) + name + SourceExtension(out.source);
+    const QString &source = out.source, &target = out.target;
+    if (AlreadyFiled(r, out)) {
+        out.filed = true;
+        return;
+    }
+    if (!RecordSavable(r, target)) return;
     if (QFileInfo::exists(target) &&
         Ask(target.toUpper() + QStringLiteral(" already exists.  OK to overwrite?"),
             MsgButtons::YesNoCancel) != MsgResult::Yes)
-        return;
+        return StopChain();
     if (source.isEmpty()) throw Error(ErrorNumber::FileNotFound, QStringLiteral("File not found"));
+    RequireDirectory(target);
+    QString kept;
     // Filing a file onto itself leaves it where it is.
     if (!SameFile(source, target)) {
-        if (r.autoDelete)
-            MoveFileSafely(source, target);
-        else
+        if (r.autoDelete) {
+            // A source that cannot leave its folder is copied and kept.
+            if (const Error moved = CatchError([&] { MoveFileSafely(source, target); });
+                moved.number() != 0) {
+                CopyFileSafely(source, target);
+                kept = moved.text();
+            }
+        } else {
             CopyFileSafely(source, target);
+        }
     }
+    out.filed = true;
     if (r.filed) r.filed(target);
-}
-
-// The extension that decides the written format.
-QString WrittenFormat(const FilingTarget& t) {
-    if (!t.saveOptions.isEmpty()) return QStringLiteral("tif");
-    return QFileInfo(t.path).suffix();
+    if (!kept.isEmpty()) TellSourceKept(target, source, kept);
 }
 
 // Saves the whole image into a temporary file beside the target (holding a copy of
 // the target's pages when a page is added), reads it back and only then puts it in
 // the target's place, so a failure leaves the target as it was. Returns false when
-// the component refused the save (its ErrString has been shown).
-bool SaveImage(ImageMan& image, const FilingTarget& t, bool exists, bool durable) {
-    const bool addsPage = exists && Codecs::Features(WrittenFormat(t)).multiPage;
+// the component refused the save (its ErrString has been shown). Messages name the
+// target, never the temporary file.
+bool SaveImage(ImageMan& image, const FilingTarget& t, bool addsPage, bool durable) {
     const int pagesBefore = addsPage ? FiledPageCount(t.path) : 0;
     const QString temp = TemporaryNameBeside(t.path);
     const QSize pageSize(image.ImageWidth(), image.ImageHeight());
@@ -77,13 +147,17 @@ bool SaveImage(ImageMan& image, const FilingTarget& t, bool exists, bool durable
         image.ClearErrString();
         if (const Error e = CatchError([&] { image.SaveToFile(temp); }); e.number() != 0) {
             QFile::remove(temp);
-            Warn(image.ErrString().isEmpty() ? e.text() : image.ErrString());
+            QString text = image.ErrString().isEmpty() ? e.text() : image.ErrString();
+            Warn(text.replace(temp, t.path));
             return false;
         }
-        // A source about to be deleted needs its filed copy on the disk first.
+        // A source about to be changed needs its filed copy on the disk first.
         if (durable) FlushToDisk(temp);
         VerifyFiledImage(temp, pagesBefore + 1, pageSize);
         ReplaceFile(temp, t.path);
+    } catch (const Error& e) {
+        QFile::remove(temp);
+        throw Error(e.number(), QString(e.text()).replace(temp, t.path));
     } catch (...) {
         QFile::remove(temp);
         throw;
@@ -91,52 +165,77 @@ bool SaveImage(ImageMan& image, const FilingTarget& t, bool exists, bool durable
     return true;
 }
 
-void FilingSteps(int index, const FilingRequest& r) {
+FilingOutcome FilingSteps(int index, const FilingRequest& r) {
+    FilingOutcome out;
     const QString name = r.fileName.trimmed();
     if (name.isEmpty()) {
         Warn(QStringLiteral("Please enter file name."));
         if (r.focusFileName) r.focusFileName();
-        return;
+        StopChain();
+        return out;
     }
     if (App().DestDirectory.trimmed().isEmpty()) {
         Warn(QStringLiteral("Please specify directory."));
-        return;
+        StopChain();
+        return out;
     }
     const QString type = App().DestFileType;
-    if (IsCopyFormat(type)) return CopySteps(r, name);
+    if (IsCopyFormat(type)) {
+        CopySteps(r, name, out);
+        return out;
+    }
 
     ImageMan& image = RequireImage(r);
-    const QString source = image.FileName();
-    const FilingTarget t = TargetPath(App().DestDirectory, name, type, source);
+    out.source = image.FileName();
+    out.page = image.Page();
+    const FilingTarget t = TargetPath(App().DestDirectory, name, type, out.source);
+    out.target = t.path;
+    if (AlreadyFiled(r, out)) {
+        out.filed = true;
+        return out;
+    }
+    if (!RecordSavable(r, t.path)) return out;
     if (t.showPath) Dialogs().MsgBox(t.path, MsgButtons::OK, MsgIcon::None);
     const bool exists = TargetExists(t.path);
+    const bool multiPage = IsMultiPageFormat(type);
     if (index == 1) {
-        if (!IsMultiPageFormat(type) && Ask(QStringLiteral("Pages not supported for ") +
-                                                type.toUpper() + QStringLiteral(" format."),
-                                            MsgButtons::OKCancel) == MsgResult::Cancel)
-            return;
+        if (!multiPage && Ask(QStringLiteral("Pages not supported for ") + type.toUpper() +
+                                  QStringLiteral(" format."),
+                              MsgButtons::OKCancel) == MsgResult::Cancel)
+            return out;
         if (!exists && Ask(QStringLiteral("File does not exist.  OK to create new file?"),
                            MsgButtons::OKCancel) == MsgResult::Cancel)
-            return;
-    } else if (exists && IsMultiPageFormat(type) &&
+            return out;
+    } else if (exists && multiPage &&
                Ask(QStringLiteral("File already exists.  OK to append as a NEW PAGE?"),
                    MsgButtons::OKCancel) == MsgResult::Cancel) {
-        App().RecordCommandFailed = 1;
-        return;
+        StopChain();
+        return out;
     }
-    if (!SaveImage(image, t, exists, r.autoDelete)) return;
+    // A format of one page (and "TIFF") would replace the filed document.
+    if (exists && !multiPage &&
+        Ask(QStringLiteral("File already exists.  OK to replace it?"), MsgButtons::YesNo) !=
+            MsgResult::Yes) {
+        StopChain();
+        return out;
+    }
+    RequireDirectory(t.path);
+    if (!SaveImage(image, t, exists && multiPage, r.autoDelete)) {
+        StopChain();
+        return out;
+    }
+    out.filed = true;
     if (r.filed) r.filed(t.path);
-    // The filed file has been read back; a source that is the target itself stays.
-    if (r.autoDelete && !source.isEmpty() && !SameFile(source, t.path)) {
-        FlushToDisk(QFileInfo(t.path).absolutePath());
-        DeleteSource(source);
-    }
+    if (r.autoDelete) RemoveFiledPage(r, out);
+    return out;
 }
 } // namespace
 
-void CommitImage(int index, const FilingRequest& request) {
-    const Error e = CatchError([&] { FilingSteps(index, request); });
-    if (e.number() == 0) return;
-    App().RecordCommandFailed = 1;
+FilingOutcome CommitImage(int index, const FilingRequest& request) {
+    FilingOutcome out;
+    const Error e = CatchError([&] { out = FilingSteps(index, request); });
+    if (e.number() == 0) return out;
+    StopChain();
     Warn(e.text());
+    return FilingOutcome{};
 }

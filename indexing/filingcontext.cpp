@@ -1,5 +1,8 @@
 #include "filingcontext.h"
 
+#include "platform/error.h"
+#include "platform/imageman.h"
+#include "shell/ports/imagingport.h"
 #include "indexing/editform.h"
 #include "shell/appstate.h"
 
@@ -17,4 +20,19 @@ QWidget* EntryWindow() {
 FilingFrame* EntryFilingPanel() {
     Editform* entry = Editform::Instance();
     return entry ? entry->Filing() : nullptr;
+}
+
+bool RecordConverts(const QString& imagefile) {
+    Editform* entry = Editform::Instance();
+    return !entry || entry->RecordConverts(imagefile);
+}
+
+void ShowSourceAgain(const QString& source, int page) {
+    if (!Imaging().CurrentImageComponent()) return;
+    App().PendingImageFile = source;
+    Imaging().LoadImageFile();
+    if (page <= 0) return;
+    ImageMan* shown = Imaging().CurrentImageComponent();
+    if (shown) IgnoreErrors([&] { shown->SetPage(page); });
+    Imaging().RedisplayPage();
 }

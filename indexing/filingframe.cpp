@@ -98,8 +98,7 @@ bool FilingFrame::AutoDelChecked() const {
 
 void FilingFrame::SetupFromSettings() {
     const QString ini = App().IniFile;
-    const QString destFile =
-        Profile::ReadText(Section, QStringLiteral("DestFile"), QString(), 100, ini);
+    const QString destFile = Profile::ReadWhole(Section, QStringLiteral("DestFile"), QString(), ini);
     const double fileType =
         Profile::ReadNumber(Section, QStringLiteral("FileType"), QStringLiteral("99"), 5, ini);
     const int16_t autoDub = RoundToInt16OrZero(
@@ -157,13 +156,17 @@ void FilingFrame::Commit(int index) {
     r.fileName = filenamebox_->text();
     r.autoDelete = autoDel_->isChecked();
     r.image = Imaging().CurrentImageComponent();
+    r.recordImagefile = ImagefileText();
+    r.previous = lastFiling_;
+    r.recordConverts = &RecordConverts;
+    r.sourceShrunk = &ShowSourceAgain;
     r.filed = [image = r.image](const QString& path) {
         if (QLineEdit* box = RecordImagefileBox()) box->setText(path);
         if (image) image->SetTag(path);
         Imaging().SetCurrentImageCaption(path);
     };
     r.focusFileName = [this] { filenamebox_->setFocus(); };
-    CommitImage(index, r);
+    lastFiling_ = CommitImage(index, r);
 }
 
 void FilingFrame::Dub() {

@@ -2,6 +2,8 @@
 // The entry window's filing panel, the frame "Image File (optional)": the document
 // directory label, the file-name box, Auto-Del, Auto-Dub, Commit New, Commit Append,
 // Dub and Increment. The entry window places it at 60,360 (4515 x 1245 twips).
+#include "indexing/filingcommit.h"
+
 #include <QGroupBox>
 
 class QLabel;
@@ -30,6 +32,8 @@ public:
     // Commit New (0) or Commit Append (1): files the current image.
     void Commit(int index);
     void CommitNew() { Commit(0); }
+    // What the last Commit New or Commit Append did.
+    const FilingOutcome& LastFiling() const { return lastFiling_; }
     // "&Dub": the file-name box gets the base name of the record's image file.
     void Dub();
     // "&Increment": steps the serial number at the end of the file-name box.
@@ -59,4 +63,5 @@ private:
     QPushButton* confirm_[2] = {nullptr, nullptr};
     QPushButton* nextnumber_ = nullptr;
     QPushButton* dubbutton_ = nullptr;
+    FilingOutcome lastFiling_;
 };

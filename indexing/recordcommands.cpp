@@ -1,7 +1,9 @@
 // The record commands of the entry window: clear, confirm, browse, restore, delete, clone.
-// Only Confirm reports failures; the others go on silently past a failed step.
+// Confirm and Clone report a record that cannot be saved; the others go on silently past
+// a failed step.
 #include "editform.h"
 #include "platform/dialogs.h"
+#include "platform/values.h"
 #include "shell/appstate.h"
 
 #include <QLineEdit>
@@ -39,26 +41,46 @@ void Editform::ReportCommandError(const Error& e) {
     }
 }
 
-void Editform::Confirm() {
-    QStringList& repeat = App().RepeatValues;
-    EnsureSixteen(repeat);
-    for (int i = 0; i < RememberedCount; ++i)
-        if (!entries_[i]->text().isEmpty()) repeat[i] = entries_[i]->text();
-
+Error Editform::SaveRecord() {
     BinderRecordset& rs = binder_.Recordset();
     // A row that is neither new nor being edited is put into editing and written again.
-    // A save that fails for any other reason is reported and the typed text stays in the
-    // boxes, since moving on would drop it.
     Error saved = CatchError([&] { rs.Update(); });
     if (saved.number() == ErrorNumber::UpdateWithoutEdit)
         saved = CatchError([&] {
             rs.Edit();
             rs.Update();
         });
-    if (saved.number() != 0) {
+    return saved;
+}
+
+bool Editform::RecordConverts(const QString& imagefile) {
+    const auto& def = App().EditTableDef;
+    for (int i = 0; def && i < App().EditFieldCount && i < def->FieldCount(); ++i) {
+        const FieldInfo& f = def->Field(i);
+        const QString text =
+            i == App().ImagefileEntryIndex && !imagefile.isNull() ? imagefile : entries_[i]->text();
+        const Error e = CatchError([&] { Values::FromText(text, f.Type, f.Size); });
+        if (e.number() != 0) {
+            ReportCommandError(e);
+            return false;
+        }
+    }
+    return true;
+}
+
+void Editform::Confirm() {
+    QStringList& repeat = App().RepeatValues;
+    EnsureSixteen(repeat);
+    for (int i = 0; i < RememberedCount; ++i)
+        if (!entries_[i]->text().isEmpty()) repeat[i] = entries_[i]->text();
+
+    // A save that fails is reported and the typed text stays in the boxes, since moving
+    // on would drop it.
+    if (const Error saved = SaveRecord(); saved.number() != 0) {
         ReportCommandError(saved);
         return;
     }
+    BinderRecordset& rs = binder_.Recordset();
     const Error next = CatchError([&] {
         rs.MoveLast();
         rs.AddNew();
@@ -129,8 +151,13 @@ void Editform::Clone() {
     clone.clear();
     for (int i = 0; i < RememberedCount; ++i)
         clone.append(entries_[i]->text());
+    // A record that cannot be saved is reported as Confirm reports it and is not cloned:
+    // the boxes keep the typed text, which would otherwise look saved and be lost.
+    if (const Error saved = SaveRecord(); saved.number() != 0) {
+        ReportCommandError(saved);
+        return;
+    }
     BinderRecordset& rs = binder_.Recordset();
-    IgnoreErrors([&] { rs.Update(); });
     IgnoreErrors([&] { rs.MoveLast(); });
     IgnoreErrors([&] { rs.AddNew(); });
     for (int i = 0; i < RememberedCount; ++i)

@@ -40,6 +40,13 @@ QString EntryDirectoryLabel() {
     return panel ? panel->Dirbox()->text() : QString();
 }
 
+// The directory the entry window's label shows, with its separator; "" when none is set
+// (never the root, which the clerk did not choose).
+QString LabelDirectory() {
+    const QString label = EntryDirectoryLabel();
+    return label.isEmpty() ? QString() : DirectoryWithSeparator(label);
+}
+
 QString WithSeparator(const QString& path) {
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
@@ -127,7 +134,7 @@ void Savedirform::Load() {
     App().DestFileTypeIndex =
         FormatNumberFromSetting(type, App().DestFileTypeIndex, formatlist_->count());
     formatlist_->setCurrentIndex(App().DestFileTypeIndex);
-    directorybox_->setText(DirectoryWithSeparator(EntryDirectoryLabel() + QLatin1Char('/')));
+    directorybox_->setText(LabelDirectory());
 
     QWidget* frame = this;
     QWidget* entry = EntryWindow();
@@ -172,17 +179,21 @@ bool Savedirform::event(QEvent* e) {
 }
 
 void Savedirform::Activated() {
-    App().DestDirectory = DirectoryWithSeparator(EntryDirectoryLabel() + QLatin1Char('/'));
+    App().DestDirectory = LabelDirectory();
     directorybox_->setText(App().DestDirectory);
 }
 
+// Browsing shows the directory being chosen; DestDirectory, which filing uses, and the
+// entry window's label take it together on OK, so that Close leaves both as they were.
 void Savedirform::DirectoryChanged(const QString& path) {
     directorybox_->setText(WithSeparator(path));
-    App().DestDirectory = directorybox_->text();
 }
 
 void Savedirform::Ok() {
-    directorybox_->setText(WithSeparator(directorybox_->text()));
+    if (!directorybox_->text().isEmpty()) {
+        directorybox_->setText(WithSeparator(directorybox_->text()));
+        App().DestDirectory = DirectoryWithSeparator(directorybox_->text());
+    }
     App().DestFileType = formatlist_->currentText();
     App().DestFileTypeIndex = int16_t(formatlist_->currentIndex());
     QString label;

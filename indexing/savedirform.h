@@ -28,9 +28,10 @@ public:
 
     // The window became the active one: DestDirectory follows the entry window's label.
     void Activated();
-    // The directory list moved to path.
+    // The directory list moved to path: Directorybox shows it, nothing else changes yet.
     void DirectoryChanged(const QString& path);
-    // "&OK": stores the choice in the entry window's panel and the settings file.
+    // "&OK": DestDirectory becomes the chosen directory; stores the choice in the entry
+    // window's panel and the settings file.
     void Ok();
     // "&Close": closes the window, storing nothing.
     void CloseWindow();

@@ -1,5 +1,6 @@
 # The image codecs: TIFF through libtiff, BMP/JPEG/PNG/GIF through Qt, our own
-# PCX/DCX/TGA/GEM IMG, and EPS/WMF/GIF-writing through GraphicsMagick.
+# PCX/DCX/TGA/GEM IMG, EPS through a Ghostscript child process, and WMF/GIF-writing
+# through GraphicsMagick.
 target_sources(filomat_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/imagecodec.h
   ${CMAKE_CURRENT_LIST_DIR}/codecs/backends.h
@@ -20,4 +21,5 @@ target_sources(filomat_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/codecs/gemimg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codecs/ownformats.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codecs/magickformats.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/codecs/postscript.cpp
 )

@@ -1,5 +1,7 @@
 #include "dao.h"
 
+#include "daoformat.h"
+
 #include "error.h"
 #include "fieldtypes.h"
 #include "sqlitestmt.h"
@@ -69,9 +71,9 @@ QHash<QString, std::weak_ptr<Connection>>& OpenConnections() {
     return connections;
 }
 
-// Checks the file before SQLite sees it: SQLite would take an empty file or a missing one
-// for a new database, and a damaged file must be refused before anything is written.
-void CheckFile(const QString& path, bool readOnly) {
+// What can be told of the file before SQLite opens it: SQLite would take a missing file
+// for a new database, so existence, kind and permissions are checked first.
+void CheckAccess(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
     if (path.isEmpty() || ::stat(native.constData(), &st) != 0)
@@ -84,6 +86,41 @@ void CheckFile(const QString& path, bool readOnly) {
             3051,
             QStringLiteral("The database engine could not open the file '%1'.  Permission denied.")
                 .arg(path));
+    ::close(fd);
+}
+
+void CheckWritable(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    // Write permission by the mode bits as well as for this user (root passes access()).
+    if (::stat(native.constData(), &st) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+        ::access(native.constData(), W_OK) != 0)
+        throw Error(
+            3051, QStringLiteral("Cannot open '%1' for changes: the file is read-only.").arg(path));
+}
+
+// A rollback journal or write-ahead log beside the file: the file alone may then look
+// short or half written until SQLite has recovered it.
+bool HasJournal(const QString& path) {
+    const QFileInfo journal(path + QStringLiteral("-journal"));
+    return (journal.exists() && journal.size() > 0) ||
+           QFileInfo::exists(path + QStringLiteral("-wal"));
+}
+
+// Checks the file's contents: its header and its size against the page count the header
+// records. Before SQLite opens a file without a journal (an empty or damaged file is refused
+// before anything is written), after SQLite has recovered one with a journal.
+void CheckContents(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0) ::close(fd);
+        throw Error(
+            3051,
+            QStringLiteral("The database engine could not open the file '%1'.  Permission denied.")
+                .arg(path));
+    }
     QByteArray head(100, '\0');
     const ssize_t got = ::pread(fd, head.data(), 100, 0);
     ::close(fd);
@@ -119,11 +156,16 @@ void CheckFile(const QString& path, bool readOnly) {
         throw Error(3049,
                     QStringLiteral("Cannot open database '%1'.  The file is truncated or damaged.")
                         .arg(path));
-    // Write permission by the mode bits as well as for this user (root passes access()).
-    if (!readOnly && ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-                      ::access(native.constData(), W_OK) != 0))
-        throw Error(
-            3051, QStringLiteral("Cannot open '%1' for changes: the file is read-only.").arg(path));
+}
+
+// The program's settings of every connection: its text comparison, and double quotes
+// always naming a field (never taken for a text when no field has the name).
+void Configure(sqlite3* db) {
+    sqlite3_extended_result_codes(db, 0);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    TextCompare::Register(db);
 }
 
 std::shared_ptr<Connection> Connect(const QString& path, bool readOnly) {
@@ -131,7 +173,12 @@ std::shared_ptr<Connection> Connect(const QString& path, bool readOnly) {
         path.startsWith(QLatin1Char('/')) ? path : QFileInfo(path).absoluteFilePath();
     const QString key = canonical + (readOnly ? QStringLiteral("|r") : QStringLiteral("|w"));
     if (auto c = OpenConnections().value(key).lock()) return c;
-    CheckFile(path, readOnly);
+    CheckAccess(path);
+    // A journal left by a crash is SQLite's to roll back (or a log's to replay): the file
+    // is judged only once SQLite has done so. Never delete or skip a journal.
+    const bool journal = HasJournal(canonical);
+    if (!journal) CheckContents(path);
+    if (!readOnly) CheckWritable(path);
     auto c = std::make_shared<Connection>();
     c->path = path;
     c->readOnly = readOnly;
@@ -139,12 +186,17 @@ std::shared_ptr<Connection> Connect(const QString& path, bool readOnly) {
         (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(QFile::encodeName(canonical).constData(), &c->db, flags, nullptr);
     if (rc != SQLITE_OK) Sqlite::Throw(c->db, rc, path);
-    sqlite3_extended_result_codes(c->db, 0);
-    sqlite3_busy_timeout(c->db, kBusyTimeoutMs);
-    TextCompare::Register(c->db);
-    // Reading the schema is the first access: it finds a locked or damaged file before
-    // anything could be written.
+    Configure(c->db);
+    // Reading the schema is the first access: it recovers a journal and finds a locked or
+    // damaged file before anything could be written.
     c->TableNames();
+    // After a rollback the file is whole again; a write-ahead log may still hold pages that
+    // the file has not yet taken in, so the file alone is not judged then.
+    if (journal && !QFileInfo::exists(canonical + QStringLiteral("-wal"))) CheckContents(path);
+    if (!readOnly && ArchiveFormat::UsesOldCollation(c->db, path)) {
+        c->tableNames = Sqlite::Statement();
+        ArchiveFormat::Convert(c->db, path);
+    }
     auto& open = OpenConnections();
     for (auto it = open.begin(); it != open.end();)
         it = it.value().expired() ? open.erase(it) : std::next(it);
@@ -219,7 +271,8 @@ public:
         keyColumn_ = cols.Text(0);
         seek_ = Sqlite::Statement(
             db,
-            QStringLiteral("SELECT * FROM %1 WHERE %2 = ?1 ORDER BY %2 LIMIT 1")
+            QStringLiteral("SELECT * FROM %1 WHERE %2 = ?1 COLLATE UNICASE ORDER BY %2 COLLATE "
+                           "UNICASE LIMIT 1")
                 .arg(SqlText::QuoteName(def_->Name()), SqlText::QuoteName(keyColumn_)),
             owner_->Name());
     }
@@ -289,7 +342,7 @@ public:
 
     std::shared_ptr<QueryCursor> OpenQuery(const QString& sql,
                                            const QVariantList& params) override {
-        Sqlite::Statement s(c_->db, SqlText::Translate(sql), c_->path);
+        Sqlite::Statement s(c_->db, SqlText::WithTextCompare(SqlText::Translate(sql)), c_->path);
         if (!sqlite3_stmt_readonly(s.get()))
             throw Error(
                 3065, QStringLiteral("Cannot execute a select query: the statement changes data."));
@@ -340,10 +393,7 @@ void CreateTable(Database& db, const QString& table, const FieldList& fields) {
     Sqlite::InTransaction(db.Handle(), db.Name(), [&] {
         db.Execute(QStringLiteral("CREATE TABLE %1 (%2)")
                        .arg(SqlText::QuoteName(table), columns.join(QLatin1String(", "))));
-        if (!imagefile.isEmpty())
-            db.Execute(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                           .arg(SqlText::QuoteName(table + QLatin1String("_Imagefile")),
-                                SqlText::QuoteName(table), SqlText::QuoteName(imagefile)));
+        if (!imagefile.isEmpty()) db.Execute(ArchiveFormat::ImagefileIndex(table, imagefile));
     });
 }
 
@@ -365,7 +415,7 @@ void CreateArchive(const QString& path, const QString& table, const FieldList& f
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         std::unique_ptr<sqlite3, int (*)(sqlite3*)> guard(raw, sqlite3_close_v2);
         if (rc != SQLITE_OK) Sqlite::Throw(raw, rc, path);
-        TextCompare::Register(raw);
+        Configure(raw);
         // A throw-away handle on the new file, not shared with anything.
         auto conn = std::make_shared<Connection>();
         conn->db = guard.release();

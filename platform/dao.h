@@ -71,12 +71,15 @@ public:
     virtual QString Name() const = 0;           // the file's path
     virtual QStringList TableNames() const = 0; // in creation order; never the engine's own tables
     virtual std::shared_ptr<TableDef> TableDefByName(const QString& name) const = 0; // throws 3265
+    // A select statement in the query dialect, translated, with the program's case-blind
+    // text comparison named on every field after WHERE, ON, HAVING and BY.
     virtual std::shared_ptr<QueryCursor> OpenQuery(const QString& sql,
                                                    const QVariantList& params = {}) = 0;
     virtual std::shared_ptr<TableCursor> OpenTable(const QString& table) = 0;
     virtual sqlite3* Handle() const = 0;
     virtual bool ReadOnly() const = 0;
-    // Runs one statement (no result rows) with bound parameters; throws Error.
+    // Runs one statement (no result rows) with bound parameters, translated but with
+    // SQLite's own comparisons; throws Error.
     virtual void Execute(const QString& sql, const QVariantList& params = {}) = 0;
     virtual qint64 LastInsertRowid() const = 0;
 };
@@ -85,6 +88,8 @@ class Workspace {
 public:
     // Opens a database file. Throws Error with a text that names the file: missing file,
     // a folder, not a database, empty, corrupt, read-only for writing, locked, a Jet file.
+    // A journal left beside the file is recovered first. Opening an archive of the old
+    // format for writing converts it (ArchiveFormat::Convert).
     std::shared_ptr<Database> OpenDatabase(const QString& path, bool exclusive = false,
                                            bool readOnly = false);
 };
@@ -93,7 +98,8 @@ public:
 std::shared_ptr<Workspace> DefaultWorkspace();
 
 // Creates a database file with one table of (name, declared type) fields and an index on
-// Imagefile when it has one. Throws Error.
+// Imagefile (under NOCASE) when it has one; the schema names nothing but SQLite's own
+// types and collations. Throws Error.
 // Never replaces an existing file (Error 3204); the file appears complete or not at all.
 using FieldList = QVector<QPair<QString, QString>>;
 void CreateArchive(const QString& path, const QString& table, const FieldList& fields);

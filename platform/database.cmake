@@ -1,6 +1,7 @@
 # The database engine on SQLite and the record binder, with the file list controls.
 target_sources(filomat_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/dao.h ${CMAKE_CURRENT_LIST_DIR}/dao.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/daoformat.h ${CMAKE_CURRENT_LIST_DIR}/daoformat.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fieldtypes.h ${CMAKE_CURRENT_LIST_DIR}/fieldtypes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/values.h ${CMAKE_CURRENT_LIST_DIR}/values.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sqltext.h ${CMAKE_CURRENT_LIST_DIR}/sqltext.cpp

@@ -1,5 +1,6 @@
 #include "datacontrol.h"
 
+#include "daoformat.h"
 #include "error.h"
 #include "sqlitestmt.h"
 #include "sqltext.h"
@@ -51,6 +52,8 @@ struct Datacontrol::Impl {
     std::shared_ptr<Database> db;
     std::shared_ptr<TableDef> def;
     QString table;
+    QString rid; // the name the table's rows are addressed by (rowid, _rowid_ or oid)
+    std::optional<Error> failed; // why the last Refresh could not load its source
     Sqlite::Statement steps[4];
     Sqlite::Statement fetch;
     QString rowSet; // select of the source's rowids as __rid
@@ -62,7 +65,16 @@ struct Datacontrol::Impl {
     QVariantList row;         // stored values of the current row
     std::set<qint64> touched; // rows written since Refresh stay members of the set
 
+    // A binder whose source failed to load refuses every read and write: it never falls
+    // back to the rows it stood on before.
     void Require() const {
+        if (failed) {
+            if (failed->number() == ErrorNumber::ReadOnlyDatabase) throw *failed;
+            throw Error(failed->number(),
+                        QStringLiteral("The records could not be read, so nothing was saved or "
+                                       "changed: %1")
+                            .arg(failed->text()));
+        }
         if (!db) throw Error(3420, QStringLiteral("Object invalid or no longer set."));
     }
     bool OnRow() const { return db && !bof && !eof && !deleted; }
@@ -80,7 +92,8 @@ struct Datacontrol::Impl {
         for (int i = 0; i < 4; ++i)
             steps[i] = Sqlite::Statement(h, sql[i], path_);
         fetch = Sqlite::Statement(
-            h, QStringLiteral("SELECT * FROM %1 WHERE rowid = ?1").arg(SqlText::QuoteName(table)),
+            h,
+            QStringLiteral("SELECT * FROM %1 WHERE %2 = ?1").arg(SqlText::QuoteName(table), rid),
             path_);
     }
 
@@ -189,8 +202,8 @@ struct Datacontrol::Impl {
             QStringList sets;
             for (int i = 0; i < names.size(); ++i)
                 sets << names[i] + QLatin1String(" = ") + marks[i];
-            sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
-                      .arg(t, sets.join(QLatin1String(", ")))
+            sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4")
+                      .arg(t, sets.join(QLatin1String(", ")), rid)
                       .arg(names.size() + 1);
         }
         qint64 written = current;
@@ -291,15 +304,34 @@ std::shared_ptr<TableDef> Datacontrol::TableDefinition() const {
 }
 
 void Datacontrol::Refresh() {
+    // Whatever the source was, the binder stands nowhere until the new one has loaded.
+    d->touched.clear();
+    d->mode = None;
+    d->bof = d->eof = true;
+    d->deleted = false;
+    d->row.clear();
+    d->current = 0;
+    d->failed.reset();
+    try {
+        Load();
+    } catch (const Error& e) {
+        d->failed = e;
+        d->ShowRow();
+        throw;
+    }
+    emit Reposition();
+}
+
+void Datacontrol::Load() {
     if (!d->db) d->db = DefaultWorkspace()->OpenDatabase(d->path);
     if (d->source.trimmed().isEmpty())
         throw Error(3078, QStringLiteral("The record source is empty."));
     const QString src = d->source.trimmed();
-    QString rowSet, table;
+    QString select, table;
     if (IsSelect(src)) {
         const QString translated = SqlText::Translate(src);
         table = BaseTable(translated);
-        rowSet = QStringLiteral("SELECT rowid AS __rid, ") + translated.mid(6); // after "SELECT"
+        select = SqlText::WithTextCompare(translated).mid(6); // after "SELECT"
     } else {
         table = src.startsWith(QLatin1Char('[')) && src.endsWith(QLatin1Char(']'))
                     ? src.mid(1, src.size() - 2)
@@ -308,28 +340,28 @@ void Datacontrol::Refresh() {
     // The archive's tables keep their fields while the program runs: the definition read
     // for the last Refresh serves again for the same table.
     std::shared_ptr<TableDef> def = d->def;
-    if (!def || def->Name().compare(table, Qt::CaseInsensitive) != 0)
+    QString rid = d->rid;
+    if (!def || def->Name().compare(table, Qt::CaseInsensitive) != 0) {
+        d->def.reset();
         def = d->db->TableDefByName(table);
-    if (rowSet.isEmpty())
-        rowSet =
-            QStringLiteral("SELECT rowid AS __rid FROM %1").arg(SqlText::QuoteName(def->Name()));
+        rid = ArchiveFormat::RowidName(d->db->Handle(), d->db->Name(), def->Name());
+    }
+    const QString rowSet =
+        select.isEmpty()
+            ? QStringLiteral("SELECT %1 AS __rid FROM %2").arg(rid, SqlText::QuoteName(def->Name()))
+            : QStringLiteral("SELECT %1 AS __rid, %2").arg(rid, select);
     if (d->def != def || d->rowSet != rowSet || !d->fetch) {
-        d->def = def;
+        d->def.reset();
         d->table = def->Name();
+        d->rid = rid;
         d->rowSet = rowSet;
         d->Prepare();
+        d->def = def;
     }
     for (auto& b : d->bindings)
         d->Resolve(b);
-    d->touched.clear();
-    d->mode = None;
-    d->bof = d->eof = true;
-    d->deleted = false;
-    d->row.clear();
-    d->current = 0;
     if (auto first = d->Find(Step::First)) d->Load(*first);
     d->ShowRow();
-    emit Reposition();
 }
 
 void Datacontrol::UpdateControls() {
@@ -408,7 +440,7 @@ void BinderRecordset::Delete() {
     }
     if (!d.OnRow()) NoCurrentRecord();
     const QString sql =
-        QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(SqlText::QuoteName(d.table));
+        QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(SqlText::QuoteName(d.table), d.rid);
     Sqlite::InTransaction(d.db->Handle(), d.db->Name(), [&] {
         Sqlite::Statement st(d.db->Handle(), sql, d.db->Name());
         sqlite3_bind_int64(st.get(), 1, d.current);

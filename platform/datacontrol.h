@@ -1,7 +1,7 @@
 #pragma once
 // The record binder: binds entry boxes (QLineEdit) to the fields of a table or a
-// select statement, by field name. Rows are tracked by rowid and presented in rowid
-// order; rows written through the binder since the last Refresh stay in its set even
+// select statement, by field name. Rows are tracked by their record number (rowid, or
+// _rowid_ or oid when a field takes that name) and presented in that order; rows written through the binder since the last Refresh stay in its set even
 // when they no longer match the source. Moving off a changed row (a box whose text
 // differs from what the binder put there) saves it; a box that does not convert stops
 // the move with error 13 and everything stays as typed. A new row nobody typed into is
@@ -49,7 +49,10 @@ public:
     // A table name, or a select statement whose ? are bound to params.
     QString RecordSource() const;
     void SetRecordSource(const QString& source, const QVariantList& params = {});
-    void Refresh();        // runs the source and stands on its first row
+    // Runs the source and stands on its first row. When the source fails to load (a bad
+    // statement, a table that cannot be edited), the error is thrown and the binder then
+    // refuses every move and write with it until a Refresh succeeds.
+    void Refresh();
     void UpdateControls(); // reloads the bound boxes from the current row, dropping typed changes
     void Bind(QLineEdit* box, const QString& fieldName);
     void UnbindAll();
@@ -67,6 +70,7 @@ signals:
 
 private:
     friend class BinderRecordset;
+    void Load();
     struct Impl;
     std::unique_ptr<Impl> d;
     BinderRecordset recordset_{this};

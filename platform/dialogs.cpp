@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -66,8 +67,11 @@ MsgResult QtDialogs::MsgBox(const QString& text, MsgButtons buttons, MsgIcon ico
     case MsgIcon::Exclamation: qicon = QMessageBox::Warning; break;
     case MsgIcon::Information: qicon = QMessageBox::Information; break;
     }
-    QMessageBox box(qicon, title.isEmpty() ? g_title : title, text, standardButtons(buttons),
+    QMessageBox box(qicon, title.isEmpty() ? g_title : title, QString(), standardButtons(buttons),
                     QApplication::activeWindow());
+    // Names are shown as typed: a file named "<h1>Big.MDB" is text, never markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
     switch (box.exec()) {
     case QMessageBox::Ok: return MsgResult::OK;
     case QMessageBox::Cancel: return MsgResult::Cancel;
@@ -86,11 +90,16 @@ MsgResult QtDialogs::MsgBox(const QString& text, MsgButtons buttons, MsgIcon ico
 
 QString QtDialogs::InputBox(const QString& prompt, const QString& title, const QString& defaultText,
                             bool* cancelled) {
-    bool ok = false;
-    QString t = QInputDialog::getText(QApplication::activeWindow(), title.isEmpty() ? g_title : title,
-                                      prompt, QLineEdit::Normal, defaultText, &ok);
+    QInputDialog box(QApplication::activeWindow());
+    box.setWindowTitle(title.isEmpty() ? g_title : title);
+    box.setInputMode(QInputDialog::TextInput);
+    box.setLabelText(prompt);
+    box.setTextValue(defaultText);
+    for (QLabel* label : box.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+    const bool ok = box.exec() == QDialog::Accepted;
     if (cancelled) *cancelled = !ok;
-    return ok ? t : QString();
+    return ok ? box.textValue() : QString();
 }
 
 void QtDialogs::Beep() { QApplication::beep(); }

@@ -78,10 +78,7 @@ QString CanonicalName(int code, int size) {
 QString ColumnDeclaration(const QString& declared) {
     Mapping m = FromDeclared(declared);
     if (m.code == FieldType::Other) return declared.trimmed();
-    QString name = CanonicalName(m.code, m.size);
-    if (m.code == FieldType::Text || m.code == FieldType::Memo)
-        name += QStringLiteral(" COLLATE UNICASE");
-    return name;
+    return CanonicalName(m.code, m.size);
 }
 
 bool IsNumeric(int code) {

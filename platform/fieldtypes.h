@@ -11,7 +11,7 @@ struct Mapping {
 // The code and size of a declared column type ("TEXT(40)", "SHORT", "varchar(12)").
 Mapping FromDeclared(const QString& declared);
 // The declaration written when a table is created: the canonical type name for the
-// code (with its size for text) and, for text, the case-insensitive collation.
+// code (with its size for text), nothing else, so that every SQLite tool reads the table.
 // Types outside the table are written as given.
 QString ColumnDeclaration(const QString& declared);
 // The canonical type name of a code ("TEXT(40)" for text of size 40), "" for other.

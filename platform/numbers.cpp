@@ -1,5 +1,6 @@
 #include "numbers.h"
 
+#include <algorithm>
 #include <cmath>
 
 double LeadingNumber(const QString& text) {
@@ -41,3 +42,8 @@ std::optional<int16_t> RoundToInt16(double value) {
 }
 
 int16_t RoundToInt16OrZero(double value) { return RoundToInt16(value).value_or(0); }
+
+int16_t RoundToInt16Clamped(double value) {
+    if (std::isnan(value)) return 0;
+    return int16_t(std::clamp(RoundHalfEven(value), -32768.0, 32767.0));
+}

@@ -14,3 +14,5 @@ double RoundHalfEven(double value);
 std::optional<int16_t> RoundToInt16(double value);
 // RoundToInt16, with 0 for a value that does not fit.
 int16_t RoundToInt16OrZero(double value);
+// RoundHalfEven held to the 16-bit range: -32768 and 32767 beyond it (0 for NaN).
+int16_t RoundToInt16Clamped(double value);

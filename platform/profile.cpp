@@ -2,7 +2,10 @@
 
 #include "numbers.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryFile>
+#include <unistd.h>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -155,6 +158,96 @@ bool hasLineBreak(const QString& s) {
     return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r')) || s.contains(QChar(0));
 }
 
+// The file's bytes with one key set: only the key's own line changes, or one line (or a
+// section) is added.
+QByteArray withEntry(const QByteArray& data, const QString& section, const QString& key,
+                     const QString& value) {
+    qsizetype firstNl = data.indexOf('\n');
+    const QByteArray eol = firstNl > 0 && data[firstNl - 1] == '\r' ? "\r\n" : "\n";
+    const QByteArray entryValue = value.toUtf8();
+
+    Location loc = locate(data, section, key);
+    QByteArray out;
+    if (loc.key) {
+        // Only the line's own text changes; its stored key name and line end stay.
+        const Line& l = *loc.key;
+        QByteArray line = QByteArray(l.name.data(), l.name.size()) + '=' + entryValue;
+        out = data.left(l.begin) + line + data.mid(l.end);
+    } else if (loc.sectionLast) {
+        const Line& l = *loc.sectionLast;
+        QByteArray line = key.trimmed().toUtf8() + '=' + entryValue;
+        if (l.next == l.end) // the last line of a file without a final line end
+            out = data + eol + line;
+        else
+            out = data.left(l.next) + line + eol + data.mid(l.next);
+    } else {
+        out = data;
+        if (!out.isEmpty() && !out.endsWith('\n')) out += eol;
+        // A blank line between the last section and the new one.
+        if (loc.lastLine && !isBlankLine(data, *loc.lastLine)) out += eol;
+        out += '[' + section.trimmed().toUtf8() + ']' + eol;
+        out += key.trimmed().toUtf8() + '=' + entryValue + eol;
+    }
+    return out;
+}
+
+bool writeFlushed(QFile& f, const QByteArray& bytes) {
+    return f.write(bytes) == bytes.size() && f.flush() && ::fsync(f.handle()) == 0;
+}
+
+// Where the folder takes no new file but the file itself is writable: the old contents go
+// to a flushed backup copy in the temporary folder first, then the file is rewritten in
+// place and read back; the copy is removed only once the new contents read back whole.
+bool rewriteInPlace(const QString& file, const QByteArray& old, const QByteArray& out,
+                    QString* error) {
+    QTemporaryFile backup(QDir::temp().filePath(QFileInfo(file).fileName() +
+                                                QStringLiteral(".XXXXXX.bak")));
+    if (!backup.open() || !writeFlushed(backup, old)) {
+        if (error)
+            *error = QStringLiteral("the folder takes no new file and no backup copy can be "
+                                    "written (%1)")
+                         .arg(backup.errorString());
+        return false;
+    }
+    QFile f(file);
+    bool ok = f.open(QIODevice::ReadWrite) && writeFlushed(f, out) && f.resize(out.size()) &&
+              ::fsync(f.handle()) == 0;
+    const QString why = f.errorString();
+    f.close();
+    QByteArray back;
+    ok = ok && readAll(file, &back) && back == out;
+    if (!ok) {
+        QFile restore(file);
+        const bool restored = restore.open(QIODevice::ReadWrite) && writeFlushed(restore, old) &&
+                              restore.resize(old.size());
+        if (!restored) backup.setAutoRemove(false); // the old contents stay in the copy
+        if (error)
+            *error = restored ? why
+                              : QStringLiteral("%1; the old settings are kept in %2")
+                                    .arg(why, backup.fileName());
+        return false;
+    }
+    return true;
+}
+
+bool replaceFile(const QString& file, const QByteArray& old, const QByteArray& out,
+                 QString* error) {
+    QSaveFile save(file);
+    if (!save.open(QIODevice::WriteOnly)) {
+        if (QFileInfo::exists(file)) return rewriteInPlace(file, old, out, error);
+        if (error) *error = save.errorString();
+        return false;
+    }
+    if (save.write(out) != out.size()) {
+        if (error) *error = save.errorString();
+        save.cancelWriting();
+        return false;
+    }
+    if (save.commit()) return true;
+    if (error) *error = save.errorString();
+    return false;
+}
+
 } // namespace
 
 namespace Profile {
@@ -198,52 +291,47 @@ double ReadNumber(const QString& section, const QString& key, const QString& def
     return NumberRule(ReadBuffer(section, key, defaultValue, bufferLength, file));
 }
 
+QString ReadWhole(const QString& section, const QString& key, const QString& defaultValue,
+                  const QString& file) {
+    QString value = defaultValue;
+    QByteArray data;
+    if (readAll(file, &data)) {
+        Location loc = locate(data, section, key);
+        if (loc.key) value = decode(loc.key->value);
+    }
+    qsizetype nul = value.indexOf(QChar(0));
+    if (nul >= 0) value.truncate(nul);
+    return value.trimmed();
+}
+
 bool Write(const QString& section, const QString& key, const QString& value, const QString& file) {
-    // A name or value with a line break would split its line and garble the file.
-    if (section.trimmed().isEmpty() || key.trimmed().isEmpty() || hasLineBreak(section) ||
-        hasLineBreak(key) || hasLineBreak(value) || key.contains(QLatin1Char('=')) ||
-        section.contains(QLatin1Char(']')))
+    return WriteAll({{section, key, value}}, file);
+}
+
+bool WriteAll(const QList<Entry>& entries, const QString& file, QString* error) {
+    auto fail = [&](const QString& why) {
+        if (error) *error = why;
         return false;
+    };
+    for (const Entry& e : entries)
+        // A name or value with a line break would split its line and garble the file.
+        if (e.section.trimmed().isEmpty() || e.key.trimmed().isEmpty() ||
+            hasLineBreak(e.section) || hasLineBreak(e.key) || hasLineBreak(e.value) ||
+            e.key.contains(QLatin1Char('=')) || e.section.contains(QLatin1Char(']')))
+            return fail(QStringLiteral("the name or value of %1/%2 cannot be stored")
+                            .arg(e.section, e.key));
 
     QByteArray data;
     QFileInfo info(file);
     if (info.exists()) {
-        if (info.isDir() || !info.isWritable() || !readAll(file, &data)) return false;
+        if (info.isDir()) return fail(QStringLiteral("it is a folder"));
+        if (!info.isWritable()) return fail(QStringLiteral("the file is read-only"));
+        if (!readAll(file, &data)) return fail(QStringLiteral("the file cannot be read"));
     }
-    qsizetype firstNl = data.indexOf('\n');
-    const QByteArray eol = firstNl > 0 && data[firstNl - 1] == '\r' ? "\r\n" : "\n";
-    const QByteArray entryValue = value.toUtf8();
-
-    Location loc = locate(data, section, key);
-    QByteArray out;
-    if (loc.key) {
-        // Only the line's own text changes; its stored key name and line end stay.
-        const Line& l = *loc.key;
-        QByteArray line = QByteArray(l.name.data(), l.name.size()) + '=' + entryValue;
-        out = data.left(l.begin) + line + data.mid(l.end);
-    } else if (loc.sectionLast) {
-        const Line& l = *loc.sectionLast;
-        QByteArray line = key.trimmed().toUtf8() + '=' + entryValue;
-        if (l.next == l.end) // the last line of a file without a final line end
-            out = data + eol + line;
-        else
-            out = data.left(l.next) + line + eol + data.mid(l.next);
-    } else {
-        out = data;
-        if (!out.isEmpty() && !out.endsWith('\n')) out += eol;
-        // A blank line between the last section and the new one.
-        if (loc.lastLine && !isBlankLine(data, *loc.lastLine)) out += eol;
-        out += '[' + section.trimmed().toUtf8() + ']' + eol;
-        out += key.trimmed().toUtf8() + '=' + entryValue + eol;
-    }
-
-    QSaveFile save(file);
-    if (!save.open(QIODevice::WriteOnly)) return false;
-    if (save.write(out) != out.size()) {
-        save.cancelWriting();
-        return false;
-    }
-    return save.commit();
+    QByteArray out = data;
+    for (const Entry& e : entries)
+        out = withEntry(out, e.section, e.key, e.value);
+    return replaceFile(file, data, out, error);
 }
 
 } // namespace Profile

@@ -15,6 +15,20 @@ unsigned char Lower(unsigned char c) {
     return (c >= 'A' && c <= 'Z') ? c + 32 : c;
 }
 
+QList<uint> FoldedUcs4(const QString& s) {
+    QList<uint> u = s.toUcs4();
+    for (uint& c : u)
+        c = Fold(c);
+    return u;
+}
+
+int CompareFolded(const QList<uint>& a, const QList<uint>& b) {
+    const qsizetype n = qMin(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i)
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 int CollateUnicase(void*, int n1, const void* p1, int n2, const void* p2) {
     auto a = static_cast<const unsigned char*>(p1);
     auto b = static_cast<const unsigned char*>(p2);
@@ -33,7 +47,7 @@ int CollateUnicase(void*, int n1, const void* p1, int n2, const void* p2) {
 }
 
 QList<uint> Folded(const unsigned char* s, int n) {
-    return QString::fromUtf8(reinterpret_cast<const char*>(s), n).toCaseFolded().toUcs4();
+    return FoldedUcs4(QString::fromUtf8(reinterpret_cast<const char*>(s), n));
 }
 
 template <typename Seq> bool Match(const Seq& p, const Seq& t, char32_t esc) {
@@ -102,13 +116,18 @@ void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }
 } // namespace
 
+char32_t Fold(char32_t c) {
+    if (c < 0x80) return Lower(static_cast<unsigned char>(c));
+    const char32_t f = QChar::toCaseFolded(c);
+    return f < 0x80 ? c : f;
+}
+
 int Compare(const QString& a, const QString& b) {
-    const int c = QString::compare(a, b, Qt::CaseInsensitive);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    return CompareFolded(FoldedUcs4(a), FoldedUcs4(b));
 }
 
 bool Like(const QString& pattern, const QString& text, char32_t escape) {
-    return Match(pattern.toCaseFolded().toUcs4(), text.toCaseFolded().toUcs4(), escape);
+    return Match(FoldedUcs4(pattern), FoldedUcs4(text), escape);
 }
 
 bool Register(sqlite3* db) {

@@ -6,7 +6,9 @@
 #include "platform/twips.h"
 #include "shell/picturebutton.h"
 
+#include <QApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -82,6 +84,10 @@ Imagetoolbar::Imagetoolbar(QWidget* parent) : QWidget(parent) {
             connect(b, &PictureButton::ClickCancelled, this, [this](int i) {
                 buttons_[i]->SetPicture(buttons_[i + ReleasedOffset]->pixmap());
             });
+            // The row is one stop of the Tab key; the arrow keys move along it.
+            b->setAccessibleName(HoverText(i));
+            b->setFocusPolicy(i == 0 ? Qt::TabFocus : Qt::NoFocus);
+            b->installEventFilter(this);
         }
     }
     setFixedHeight(Twips::ToPixels(3 * (ButtonHeight + 60)));
@@ -150,6 +156,53 @@ void Imagetoolbar::Thebutton_Click(int index) {
 
 void Imagetoolbar::Timer1_Timer() {
     helpbox_->setText(QString());
+}
+
+int Imagetoolbar::RowIndexOf(QObject* o) const {
+    for (int i = 0; i < ButtonCount; ++i)
+        if (buttons_[i] == o) return i;
+    return -1;
+}
+
+void Imagetoolbar::FocusButton(int index) {
+    for (int i = 0; i < ButtonCount; ++i)
+        buttons_[i]->setFocusPolicy(i == index ? Qt::TabFocus : Qt::NoFocus);
+    buttons_[index]->setFocus(Qt::TabFocusReason);
+}
+
+bool Imagetoolbar::eventFilter(QObject* watched, QEvent* event) {
+    const int i = RowIndexOf(watched);
+    if (i < 0) return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusIn) {
+        Thebutton_MouseMove(i); // the keyboard shows the hover text too
+    } else if (event->type() == QEvent::FocusOut && RowIndexOf(QApplication::focusWidget()) < 0) {
+        // Leaving the row: the next Tab into it starts at the first button again.
+        for (int k = 0; k < ButtonCount; ++k)
+            buttons_[k]->setFocusPolicy(k == 0 ? Qt::TabFocus : Qt::NoFocus);
+    } else if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        int step = 0;
+        if (key == Qt::Key_Right) step = 1;
+        if (key == Qt::Key_Left) step = -1;
+        if (key == Qt::Key_Home || key == Qt::Key_End) {
+            const int from = key == Qt::Key_Home ? 0 : ButtonCount - 1;
+            const int dir = key == Qt::Key_Home ? 1 : -1;
+            for (int k = from; k >= 0 && k < ButtonCount; k += dir)
+                if (!buttons_[k]->isHidden()) {
+                    FocusButton(k);
+                    break;
+                }
+            return true;
+        }
+        if (step == 0) return false;
+        for (int k = i + step; k >= 0 && k < ButtonCount; k += step)
+            if (!buttons_[k]->isHidden()) {
+                FocusButton(k);
+                break;
+            }
+        return true;
+    }
+    return false;
 }
 
 void Imagetoolbar::mouseMoveEvent(QMouseEvent* event) {

@@ -40,8 +40,12 @@ public:
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    int RowIndexOf(QObject* o) const; // 0-16, or -1
+    void FocusButton(int index);      // moves the row's one Tab stop there and focuses it
+
     std::array<PictureButton*, 57> buttons_{};
     QLabel* helpbox_ = nullptr;
     QTimer* timer1_ = nullptr;

@@ -3,6 +3,7 @@
 #include "shell/helpviewer.h"
 #include "shell/mdiform1.h"
 #include "shell/ports/shellport.h"
+#include "shell/setupform.h"
 #include "shell/support.h"
 
 namespace {
@@ -12,6 +13,7 @@ public:
     void ShowHelpViewer() override { ::ShowHelpViewer(); }
     void ShowTechInfo() override { ::ShowTechInfo(); }
     void ShowSupport() override { ::ShowSupport(); }
+    void ShowSetupForm() override { ::ShowSetupForm(); }
     void EndProgram() override { ::EndProgram(); }
 };
 } // namespace

@@ -15,6 +15,8 @@
 #include "shell/ports/queryport.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace {
 const char* const fileTypeNames[15] = {"tif",   "bmp",   "pcx",   "dcx",   "jpg",
@@ -49,6 +51,14 @@ QString ProgramDirectory(const QString& executablePath) {
     return dir;
 }
 
+void ShowMainWindow(MDIForm1* form) {
+    // Without a window manager a maximise request is not honoured, so the frame is also
+    // given the screen's available area (the entry window stands at the screen's right edge).
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        form->setGeometry(screen->availableGeometry());
+    form->showMaximized();
+}
+
 MDIForm1* RunStartup(const QString& executablePath) {
     AppState& a = App();
     a.AppTitle = QStringLiteral("Quarvia Filomat 5.0");
@@ -67,8 +77,10 @@ MDIForm1* RunStartup(const QString& executablePath) {
     InstallHelpKey();
 
     LoadSettings();
-    a.DatabaseName = Profile::ReadText("Database", "Database", "", 100, a.IniFile);
-    a.TableName = Profile::ReadText("Database", "Table", "", 30, a.IniFile);
+    // The database path and table name are read whole: a buffer's cut would name another
+    // file or table.
+    a.DatabaseName = Profile::ReadWhole("Database", "Database", "", a.IniFile);
+    a.TableName = Profile::ReadWhole("Database", "Table", "", a.IniFile);
 
     auto* form = new MDIForm1();
     if (!a.DriveSubstitution.isEmpty()) form->ShowDriveSubstitution(a.DriveSubstitution);
@@ -82,6 +94,8 @@ MDIForm1* RunStartup(const QString& executablePath) {
     IgnoreErrors([&] { form->setWindowTitle(a.AppTitle); });
     IgnoreErrors([&] { form->Toolbar()->LayOutButtons(); });
     IgnoreErrors([&] { a.DisplayColorBits = int16_t(System::DisplayColorBits()); });
+    // The start-up window and any message it gives open over the main window.
+    IgnoreErrors([&] { ShowMainWindow(form); });
     IgnoreErrors(openStartupWindow);
     return form;
 }

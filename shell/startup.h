@@ -1,6 +1,6 @@
 #pragma once
 // The program's start-up: fills AppState, reads the settings file beside the executable,
-// builds the main window (not yet shown) and opens the start-up window the settings
+// builds and shows the main window, then opens over it the start-up window the settings
 // choose, or arms the no-database message for the main window's first activation.
 #include <QString>
 
@@ -10,5 +10,7 @@ class MDIForm1;
 QString ProgramDirectory(const QString& executablePath);
 // Runs the whole start-up sequence for the executable at executablePath (its directory
 // is the program directory; its base name names the settings and help files). Returns
-// the main window, which the caller owns and shows.
+// the main window, shown maximised, which the caller owns.
 MDIForm1* RunStartup(const QString& executablePath);
+// Shows the main window maximised over the screen's available area.
+void ShowMainWindow(MDIForm1* form);

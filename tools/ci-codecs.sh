@@ -19,18 +19,18 @@ export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
 # Qt and the system libraries it loads keep some allocations until exit; leaks are not checked.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-for class in TestCodecs TestCodecWrite; do
+for class in TestCodecs TestCodecWrite TestTiffDepths TestCorpus; do
     "$ASAN_DIR/bin/test_platform" -class "$class"
 done
 
-echo "== fuzzing PCX, DCX, TGA and GEM IMG for ${FUZZ_SECONDS} s"
+echo "== fuzzing PCX, DCX, TGA, GEM IMG and TIFF for ${FUZZ_SECONDS} s"
 cmake -S "$ROOT" -B "$FUZZ_DIR" -G Ninja -DFILOMAT_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$FUZZ_DIR" -j "$JOBS" --target fuzz_codecs
 CORPUS=$FUZZ_DIR/corpus
 mkdir -p "$CORPUS" "$FUZZ_DIR/artifacts"
 cp "$ROOT"/tools/fuzz/seeds/* "$CORPUS"/
 # The shared fixtures of these formats join the seeds when they are at hand.
-for dir in pcx dcx tga; do
+for dir in pcx dcx tga tiff; do
     [ -d "$TESTDATA/$dir" ] || continue
     find "$TESTDATA/$dir" -type f -size -64k -exec cp {} "$CORPUS"/ \;
 done

@@ -250,10 +250,6 @@ QStringList Make(const QString& dirPath, const QString& settingsName) {
         report
             << QStringLiteral("created %1 (table Letters, %2 records)").arg(database).arg(kFiled);
     }
-    if (database.size() > 99) // the settings file holds at most 99 characters of the path
-        report << QStringLiteral(
-                      "warning: the path %1 is longer than 99 characters; Filomat will not find it")
-                      .arg(database);
     const QString settings = SettingsPath(base, settingsName);
     if (QFileInfo::exists(settings)) {
         report << QStringLiteral("kept the existing settings file %1").arg(settings);

@@ -2,6 +2,8 @@
 //   filomat-archive create FILE TABLE NAME:TYPE ...
 //   filomat-archive describe FILE
 //   filomat-archive demo DIR
+//   filomat-archive autotext create|list FILE, add ABBR TEXT FILE, remove ABBR FILE
+#include "autotextarchive.h"
 #include "demoarchive.h"
 #include "platform/dao.h"
 #include "platform/error.h"
@@ -12,9 +14,11 @@
 #include <cstdio>
 
 namespace {
-const char* const UsageText = "usage: filomat-archive create FILE TABLE NAME:TYPE ...\n"
-                              "       filomat-archive describe FILE\n"
-                              "       filomat-archive demo DIR\n";
+const char* const UsageText =
+    "usage: filomat-archive create FILE TABLE NAME:TYPE ...\n"
+    "       filomat-archive describe FILE\n"
+    "       filomat-archive demo DIR\n"
+    "       filomat-archive autotext create|list FILE | add ABBR TEXT FILE | remove ABBR FILE\n";
 
 int Usage() {
     std::fputs(UsageText, stderr);
@@ -58,6 +62,8 @@ int main(int argc, char** argv) {
             Create(args);
         else if (command == QLatin1String("describe") && args.size() == 1)
             Describe(args[0], out);
+        else if (command == QLatin1String("autotext"))
+            return AutoTextArchive::Command(args, out);
         else if (command == QLatin1String("demo") && args.size() == 1)
             for (const QString& line : Demo::Make(args[0], QStringLiteral("filomat.ini")))
                 out << line << "\n";

@@ -48,6 +48,16 @@ void CheckSize(const QString& path, qint64 width, qint64 height) {
     if (width > Codecs::MaxPixels / height || width > 0x7FFFFF || height > 0x7FFFFF)
         TooLarge(path, width, height);
 }
+void CheckData(const QString& path, qint64 width, qint64 height, qint64 decodedBytes,
+               qint64 dataBytes, qint64 maxRatio, qint64 floorBytes) {
+    if (decodedBytes <= floorBytes) return;
+    if (dataBytes < 0) dataBytes = 0;
+    if (dataBytes >= (decodedBytes + maxRatio - 1) / maxRatio) return;
+    Corrupted(path, QStringLiteral("%1 bytes of image data cannot hold %2 x %3 pixels")
+                        .arg(dataBytes)
+                        .arg(width)
+                        .arg(height));
+}
 } // namespace CodecError
 
 namespace CodecUtil {
@@ -120,10 +130,14 @@ bool TruncateFile(const QString& path, qint64 size) {
     return ::truncate(QFile::encodeName(path).constData(), off_t(size)) == 0;
 }
 
-bool IsBlackAndWhite(const QImage& mono) {
-    if (mono.depth() != 1 || mono.colorCount() != 2) return false;
-    QRgb a = mono.color(0) | 0xFF000000, b = mono.color(1) | 0xFF000000;
+bool IsBlackAndWhiteTable(const QList<QRgb>& table) {
+    if (table.size() != 2) return false;
+    QRgb a = table[0] | 0xFF000000, b = table[1] | 0xFF000000;
     return (a == 0xFFFFFFFF && b == 0xFF000000) || (a == 0xFF000000 && b == 0xFFFFFFFF);
+}
+
+bool IsBlackAndWhite(const QImage& mono) {
+    return mono.depth() == 1 && IsBlackAndWhiteTable(mono.colorTable());
 }
 
 void NormaliseBilevel(QImage& image) {

@@ -27,6 +27,11 @@ constexpr int Corrupt = 31036;
 [[noreturn]] void BadPage(const QString& path, int page, int count);
 // Refuses a page whose size is zero, negative or beyond Codecs::MaxPixels.
 void CheckSize(const QString& path, qint64 width, qint64 height);
+// Refuses a page whose header promises more than its data can hold: a page of
+// `decodedBytes` from `dataBytes` of data coded at most `maxRatio` to one. Pages
+// up to `floorBytes` pass whatever their data (for codings without a useful bound).
+void CheckData(const QString& path, qint64 width, qint64 height, qint64 decodedBytes,
+               qint64 dataBytes, qint64 maxRatio, qint64 floorBytes = 0);
 } // namespace CodecError
 
 // Reads little- and big-endian numbers from a buffer; every read outside the
@@ -137,6 +142,8 @@ bool TruncateFile(const QString& path, qint64 size);
 void NormaliseBilevel(QImage& image);
 // True when a 1-bit image's table holds exactly black and white (either order).
 bool IsBlackAndWhite(const QImage& mono);
+// True when a table of two colours holds exactly black and white (either order).
+bool IsBlackAndWhiteTable(const QList<QRgb>& table);
 // True when every colour of the table is a grey (r == g == b).
 bool IsGreyTable(const QList<QRgb>& table);
 // The colour index of pixel x on a line of bit planes, plane 0 the lowest bit.

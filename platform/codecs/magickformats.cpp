@@ -1,5 +1,5 @@
-// EPS and WMF reading, GIF and EPS writing through GraphicsMagick. Ghostscript,
-// which renders EPS for it, runs with -dSAFER (GraphicsMagick's delegate default).
+// WMF reading, GIF and EPS writing through GraphicsMagick; EPS reading goes to
+// PostScript::Render.
 #include "platform/codecs/backends.h"
 #include "platform/codecs/codecutil.h"
 
@@ -7,14 +7,19 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
-#include <QTemporaryFile>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace MagickFormats {
 namespace {
 
+using namespace MagickLib; // the resource limits of GraphicsMagick's C interface
+
 constexpr double DrawnDpi = 150;
+// The largest drawing rendered: 4000 x 4000 pixels, 26 inches square at 150 dpi.
+constexpr magick_int64_t MaxDrawnPixels = 16'000'000;
 
 void Initialise() {
     static bool done = [] {
@@ -28,28 +33,53 @@ QString Text(const std::exception& e) {
     return QString::fromLocal8Bit(e.what()).trimmed();
 }
 
-ImagePage ReadDrawn(const QString& path, const QString& format) {
-    Initialise();
-    Magick::Image im;
-    // A DOS EPS file wraps the PostScript between a binary header and
-    // previews; Ghostscript gets the PostScript alone.
-    QTemporaryFile postscript(QDir::tempPath() + QStringLiteral("/filomat-XXXXXX.eps"));
-    QString source = path;
-    if (format == QLatin1String("EPS")) {
-        const QByteArray bytes = CodecUtil::ReadFile(path);
-        if (bytes.startsWith("\xC5\xD0\xD3\xC6")) {
-            ByteView v(bytes, path);
-            const qint64 at = v.le32(4), length = v.le32(8);
-            v.need(at, length);
-            if (!postscript.open() || postscript.write(bytes.mid(at, length)) != length ||
-                !postscript.flush())
-                CodecError::Unsupported(path, postscript.errorString());
-            source = postscript.fileName();
+// Limits on what GraphicsMagick may take while it draws a file, restored after.
+class DrawLimits {
+public:
+    DrawLimits() {
+        for (const auto& [type, limit] : Limits) {
+            saved_.append(GetMagickResourceLimit(type));
+            SetMagickResourceLimit(type, limit);
         }
     }
+    ~DrawLimits() {
+        for (qsizetype i = 0; i < saved_.size(); ++i)
+            SetMagickResourceLimit(Limits[i].first, magick_int64_t(saved_[i]));
+    }
+
+private:
+    static constexpr std::pair<ResourceType, magick_int64_t> Limits[] = {
+        {PixelsResource, MaxDrawnPixels}, {WidthResource, 20000},
+        {HeightResource, 20000},          {MemoryResource, magick_int64_t(256) << 20},
+        {MapResource, magick_int64_t(256) << 20}, {DiskResource, magick_int64_t(256) << 20}};
+    QList<magick_uint64_t> saved_;
+};
+
+// A placeable WMF gives its size in its header: refused before drawing when too large.
+void CheckPlaceableSize(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) CodecError::Missing(path);
+    const QByteArray head = f.read(22);
+    if (head.size() < 22 || !head.startsWith("\xD7\xCD\xC6\x9A")) return;
+    ByteView v(head, path);
+    const int left = qint16(v.le16(6)), top = qint16(v.le16(8)), right = qint16(v.le16(10)),
+              bottom = qint16(v.le16(12)), inch = v.le16(14);
+    if (inch == 0) CodecError::Corrupted(path, QStringLiteral("no units per inch"));
+    const qint64 w = qint64(std::abs(right - left)) * qint64(DrawnDpi) / inch + 1,
+                 h = qint64(std::abs(bottom - top)) * qint64(DrawnDpi) / inch + 1;
+    CodecError::CheckSize(path, w, h);
+    if (w * h > MaxDrawnPixels) CodecError::TooLarge(path, w, h);
+}
+
+ImagePage ReadDrawn(const QString& path, const QString& format) {
+    if (format == QLatin1String("EPS")) return PostScript::Render(path, DrawnDpi);
+    Initialise();
+    CheckPlaceableSize(path);
+    const DrawLimits limits;
+    Magick::Image im;
     try {
         im.density(Magick::Geometry(unsigned(DrawnDpi), unsigned(DrawnDpi)));
-        im.read(format.toStdString() + ":" + QFile::encodeName(source).toStdString());
+        im.read(format.toStdString() + ":" + QFile::encodeName(path).toStdString());
     } catch (const Magick::Warning&) {
         // a warning still leaves a picture
     } catch (const std::exception& e) {

@@ -20,6 +20,12 @@ void RaiseAllocationLimit() {
     (void)done;
 }
 
+// Whatever the coding, a page of up to 64 MB may come from any file; beyond
+// that a file must hold at least one byte per 2048 bytes of page (no real
+// BMP, GIF, PNG or JPEG compresses further).
+constexpr qint64 MaxQtFloor = qint64(64) << 20;
+constexpr qint64 MaxQtRatio = 2048;
+
 double RoundDpi(double dpi) {
     if (dpi <= 0 || !std::isfinite(dpi)) return 0;
     const double whole = std::round(dpi);
@@ -136,7 +142,14 @@ ImagePage ReadQt(const QString& path, const QString& format) {
     QImageReader reader(&file, format.toLatin1().toLower());
     reader.setAutoTransform(true);
     const QSize size = reader.size();
-    if (size.isValid()) CodecError::CheckSize(path, size.width(), size.height());
+    if (size.isValid()) {
+        CodecError::CheckSize(path, size.width(), size.height());
+        // Qt allocates the whole page before it reads the data: a header that
+        // promises far more than the file holds is refused first.
+        const qint64 pageBytes = qint64(size.width()) * size.height() * 4;
+        CodecError::CheckData(path, size.width(), size.height(), pageBytes, file.size(),
+                              MaxQtRatio, MaxQtFloor);
+    }
     QImage img = reader.read();
     if (img.isNull()) {
         if (reader.error() == QImageReader::UnsupportedFormatError)
@@ -148,9 +161,21 @@ ImagePage ReadQt(const QString& path, const QString& format) {
         QImage indexed =
             img.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
         if (indexed.colorCount() <= 256) img = indexed;
-        if (img.format() == QImage::Format_Indexed8 && img.colorCount() <= 2) {
-            QImage mono = img.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
-            if (CodecUtil::IsBlackAndWhite(mono)) img = mono;
+        // Bilevel only when the two colours are black and white; any other pair
+        // keeps its palette.
+        if (img.format() == QImage::Format_Indexed8 && img.colorCount() == 2 &&
+            CodecUtil::IsBlackAndWhiteTable(img.colorTable())) {
+            QImage mono(img.size(), QImage::Format_Mono);
+            if (mono.isNull()) CodecError::TooLarge(path, img.width(), img.height());
+            mono.setColorTable(img.colorTable());
+            for (int y = 0; y < img.height(); ++y) {
+                const uchar* src = img.constScanLine(y);
+                uchar* dst = mono.scanLine(y);
+                std::memset(dst, 0, size_t(mono.bytesPerLine()));
+                for (int x = 0; x < img.width(); ++x)
+                    if (src[x]) dst[x >> 3] |= uchar(0x80 >> (x & 7));
+            }
+            img = mono;
         }
     }
     ImagePage out;

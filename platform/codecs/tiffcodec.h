@@ -58,7 +58,9 @@ bool ReadRawPieces(TIFF* tif, const QString& src, std::vector<QByteArray>* piece
 // directory of out.
 bool WriteRawDirectory(TIFF* in, TIFF* out, const std::vector<QByteArray>& pieces);
 void CopyPage(const QString& src, int page, const QString& dst, bool append);
-// Writes one or more directories into path: a new file through a temporary file
-// beside it, or appended in place with a roll-back when anything fails.
-void WriteDirectories(const QString& path, bool append, const std::function<bool(Handle&)>& write);
+// Writes one or more directories into path: a new file (opened with newFileMode, which
+// may choose the byte order) through a temporary file beside it, or appended in place
+// with a roll-back when anything fails.
+void WriteDirectories(const QString& path, bool append, const std::function<bool(Handle&)>& write,
+                      const char* newFileMode = "w");
 } // namespace TiffCodec

@@ -3,6 +3,7 @@
 #include "platform/codecs/codecutil.h"
 #include "platform/codecs/tiffcodec.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <tiffio.h>
 #include <vector>
@@ -114,6 +115,14 @@ bool WriteRawDirectory(TIFF* in, TIFF* out, const std::vector<QByteArray>& piece
     return TIFFWriteDirectory(out) == 1;
 }
 
+namespace {
+// Whether the existing file path stores its numbers big-endian.
+bool BigEndianFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(1) == "M";
+}
+} // namespace
+
 void CopyPage(const QString& src, int page, const QString& dst, bool append) {
     IfdChain chain = WalkIfds(src);
     if (page < 0 || page >= chain.offsets.size())
@@ -123,15 +132,24 @@ void CopyPage(const QString& src, int page, const QString& dst, bool append) {
     if (!TIFFSetSubDirectory(in.get(), chain.offsets[page]))
         CodecError::Corrupted(src, in.TakeMessages());
     TIFF* tif = in.get();
+    // Samples wider than a byte are stored in their file's byte order: raw, they go only
+    // into a file of the same order (a new file takes the source's).
+    const bool big = TIFFIsBigEndian(tif);
+    const QFileInfo target(dst);
+    uint16_t bits = 1;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    const bool otherOrder =
+        append && target.isFile() && target.size() > 0 && BigEndianFile(dst) != big;
     // Read all compressed pieces first, so a bad source leaves the target untouched.
     std::vector<QByteArray> data;
-    if (!ReadRawPieces(tif, src, &data, in)) {
+    if ((bits > 8 && otherOrder) || !ReadRawPieces(tif, src, &data, in)) {
         ImagePage decoded = DecodeDirectory(tif, src, in);
         WritePage(dst, decoded, append);
         return;
     }
-    WriteDirectories(dst, append,
-                     [&](Handle& out) { return WriteRawDirectory(tif, out.get(), data); });
+    WriteDirectories(
+        dst, append, [&](Handle& out) { return WriteRawDirectory(tif, out.get(), data); },
+        big ? "wb" : "wl");
 }
 
 } // namespace TiffCodec

@@ -1,6 +1,9 @@
 // Decoding TIFF pages into their native depth: bilevel strips straight into a
-// 1-bit image, grey, palette, RGB and CMYK from strips or tiles, contiguous or
-// planar; anything else through libtiff's RGBA interface. Orientation applied.
+// 1-bit image, grey and palette of any depth from 1 to 16 bits, RGB (with alpha
+// composited over white) and CMYK from strips or tiles, contiguous or planar;
+// anything else through libtiff's RGBA interface. Orientation applied. Before
+// anything large is allocated, the strips' byte counts must be able to hold the
+// page the header declares; the buffer is filled as the strips decode.
 #include "platform/codecs/codecutil.h"
 #include "platform/codecs/orient.h"
 #include "platform/codecs/tiffcodec.h"
@@ -8,6 +11,8 @@
 #include <QFileInfo>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <tiffio.h>
 #include <vector>
 
@@ -15,6 +20,54 @@ namespace TiffCodec {
 namespace {
 
 constexpr qint64 MaxBufferBytes = qint64(1) << 30;
+// Pages up to this size decode whatever their byte counts say (bilevel fax pages
+// compress without bound); larger ones must have data to match.
+constexpr qint64 FreeBytes = qint64(32) << 20;
+
+// The most bytes one byte of coded data can become.
+qint64 MaxRatio(uint16_t compression) {
+    switch (compression) {
+    case COMPRESSION_NONE:
+        return 1;
+    case COMPRESSION_PACKBITS:
+        return 64; // two bytes repeat one up to 128 times
+    case COMPRESSION_LZW:
+        return 4096; // a code of at least 9 bits yields at most 4096 bytes
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE:
+        return 1032;
+    case COMPRESSION_JPEG:
+    case COMPRESSION_OJPEG:
+        return 2048;
+    default:
+        return 1 << 16;
+    }
+}
+
+// Refuses a page whose strips (or tiles), as far as they lie inside the file,
+// cannot decode to `decodedBytes`: a lying header costs nothing.
+void CheckStripData(TIFF* tif, const QString& path, uint32_t width, uint32_t height,
+                    uint16_t compression, qint64 decodedBytes) {
+    if (decodedBytes <= FreeBytes) return;
+    const qint64 fileSize = QFileInfo(path).size();
+    const uint32_t n = TIFFNumberOfStrips(tif);
+    qint64 data = 0;
+    for (uint32_t i = 0; i < n && data < fileSize; ++i) {
+        const quint64 at = TIFFGetStrileOffset(tif, i), count = TIFFGetStrileByteCount(tif, i);
+        if (at >= quint64(fileSize)) continue;
+        data += qint64(std::min<quint64>(count, quint64(fileSize) - at));
+    }
+    CodecError::CheckData(path, width, height, decodedBytes, data, MaxRatio(compression));
+}
+
+// A buffer of the decoded planes, not cleared: its memory is taken up only as
+// the strips are written into it.
+std::unique_ptr<uint8_t[]> Buffer(const QString& path, qint64 bytes, uint32_t w, uint32_t h) {
+    if (bytes > MaxBufferBytes) CodecError::TooLarge(path, w, h);
+    std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[size_t(bytes)]);
+    if (!buf) CodecError::TooLarge(path, w, h);
+    return buf;
+}
 
 struct Layout {
     uint32_t width = 0, height = 0;
@@ -41,7 +94,9 @@ bool ReadPlanes(TIFF* tif, const Layout& l, qint64 rowBytes, int planes, uint8_t
         TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
         if (tw == 0 || th == 0 || (qint64(tw) * bitsPerPixel) % 8 != 0) return false;
         const qint64 tileRow = TIFFTileRowSize64(tif), tileSize = TIFFTileSize64(tif);
-        if (tileRow <= 0 || tileSize < tileRow * th || tileSize > MaxBufferBytes) return false;
+        if (tileRow <= 0 || tileSize < tileRow * th) return false;
+        if (tileSize > std::max(FreeBytes, planeBytes * planes))
+            Fail(path, handle, QStringLiteral("tiles of %1 x %2 pixels").arg(tw).arg(th));
         std::vector<uint8_t> tile(static_cast<size_t>(tileSize));
         for (int p = 0; p < planes; ++p)
             for (uint32_t y = 0; y < l.height; y += th)
@@ -93,44 +148,79 @@ QList<QRgb> ColorMap(TIFF* tif, int bps) {
     return table;
 }
 
-int Sample(const uint8_t* row, qint64 index, int bps) {
+// Sample `index` of a row of packed samples of 1 to 16 bits (16-bit samples
+// are in the machine's byte order, libtiff having swapped them).
+inline int Sample(const uint8_t* row, qint64 index, int bps) {
     switch (bps) {
     case 8:
         return row[index];
-    case 4:
-        return (row[index >> 1] >> (index & 1 ? 0 : 4)) & 0x0F;
-    case 2:
-        return (row[index >> 2] >> (6 - 2 * (index & 3))) & 0x03;
+    case 16:
+        return reinterpret_cast<const uint16_t*>(row)[index];
     case 1:
         return (row[index >> 3] >> (7 - (index & 7))) & 0x01;
-    default:
-        return 0;
+    default: {
+        const qint64 bit = index * bps;
+        const uint8_t* p = row + (bit >> 3);
+        const int first = int(bit & 7), bytes = (first + bps + 7) / 8;
+        uint32_t v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v = v << 8 | p[i];
+        return int((v >> (bytes * 8 - first - bps)) & ((1u << bps) - 1));
+    }
     }
 }
 
+// A sample of `bps` bits scaled to 0..255 or 0..65535, rounded.
+inline int Scale(int v, int bps, int max) {
+    const int top = (1 << bps) - 1;
+    return top == max ? v : int((qint64(v) * max + top / 2) / top);
+}
+inline uint8_t To8(int v, int bps) {
+    return bps == 16 ? uint8_t((v + 128) / 257) : uint8_t(Scale(v, bps, 255));
+}
+
 // The RGBA interface for what we do not read natively, in stored row order.
-QImage ReadViaRgba(TIFF* tif, const Layout& l, const QString& path, Handle& handle, bool& alpha) {
+QImage ReadViaRgba(TIFF* tif, const Layout& l, const QString& path, Handle& handle) {
     char emsg[1024] = "";
     if (!TIFFRGBAImageOK(tif, emsg)) CodecError::Unsupported(path, QString::fromLocal8Bit(emsg));
+    CheckStripData(tif, path, l.width, l.height, l.compression, qint64(l.width) * l.height * 4);
     if (qint64(l.width) * l.height * 4 > MaxBufferBytes)
         CodecError::TooLarge(path, l.width, l.height);
     TIFFRGBAImage img;
     if (!TIFFRGBAImageBegin(&img, tif, 0, emsg))
         CodecError::Unsupported(path, QString::fromLocal8Bit(emsg));
     img.req_orientation = img.orientation;
-    QImage out(int(l.width), int(l.height), QImage::Format_RGBA8888);
+    QImage out(int(l.width), int(l.height), QImage::Format_RGB32);
     if (out.isNull()) {
         TIFFRGBAImageEnd(&img);
         CodecError::TooLarge(path, l.width, l.height);
     }
-    std::vector<uint32_t> raster(size_t(l.width) * l.height, 0xFFFFFFFFu);
-    int ok = TIFFRGBAImageGet(&img, raster.data(), l.width, l.height);
-    alpha = img.alpha != 0;
+    auto* raster = reinterpret_cast<uint32_t*>(out.bits());
+    int ok = TIFFRGBAImageGet(&img, raster, l.width, l.height);
     TIFFRGBAImageEnd(&img);
     if (!ok) Fail(path, handle, QStringLiteral("image data unreadable"));
-    for (uint32_t y = 0; y < l.height; ++y)
-        std::memcpy(out.scanLine(int(y)), raster.data() + size_t(y) * l.width, size_t(l.width) * 4);
-    return out.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    // libtiff gives R, G, B, A with the colour multiplied by alpha: over white
+    // each becomes colour + (255 - alpha).
+    const qint64 n = qint64(l.width) * l.height;
+    for (qint64 i = 0; i < n; ++i) {
+        const uint32_t p = raster[i];
+        const int white = 255 - int(TIFFGetA(p));
+        raster[i] = qRgb(std::min(255, int(TIFFGetR(p)) + white),
+                         std::min(255, int(TIFFGetG(p)) + white),
+                         std::min(255, int(TIFFGetB(p)) + white));
+    }
+    return out;
+}
+
+// Which of the extra samples (after the colour channels) is alpha: 0 none,
+// 1 associated (colour premultiplied), 2 unassociated.
+int AlphaKind(TIFF* tif) {
+    uint16_t count = 0;
+    uint16_t* types = nullptr;
+    if (!TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &count, &types) || count == 0 || !types) return 0;
+    if (types[0] == EXTRASAMPLE_ASSOCALPHA) return 1;
+    if (types[0] == EXTRASAMPLE_UNASSALPHA) return 2;
+    return 0;
 }
 
 } // namespace
@@ -174,19 +264,22 @@ ImagePage DecodeDirectory(TIFF* tif, const QString& path, Handle& handle) {
     }
     const bool grey =
         photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK;
+    const bool palette = photometric == PHOTOMETRIC_PALETTE;
     const bool uintSamples = l.sampleFormat == SAMPLEFORMAT_UINT;
-    const bool bitsOk = l.bps == 1 || l.bps == 2 || l.bps == 4 || l.bps == 8 || l.bps == 16;
+    const bool colourBits = l.bps == 8 || l.bps == 16;
+    const int alpha = photometric == PHOTOMETRIC_RGB && l.spp >= 4 ? AlphaKind(tif) : 0;
     bool native =
-        uintSamples && bitsOk && l.compression != COMPRESSION_OJPEG &&
-        ((grey && l.spp == 1) || (photometric == PHOTOMETRIC_PALETTE && l.spp == 1 && l.bps <= 8) ||
-         (photometric == PHOTOMETRIC_RGB && l.spp >= 3 && l.bps >= 8) ||
+        uintSamples && l.compression != COMPRESSION_OJPEG &&
+        (((grey || palette) && l.spp == 1 && l.bps <= 16) ||
+         (photometric == PHOTOMETRIC_RGB && l.spp >= 3 && colourBits) ||
          (photometric == PHOTOMETRIC_SEPARATED && l.inkSet == INKSET_CMYK && l.spp >= 4 &&
           l.bps == 8));
     const int planes = l.planar == PLANARCONFIG_SEPARATE && l.spp > 1 ? l.spp : 1;
     const qint64 rowBytes = (qint64(l.width) * l.bps * (planes == 1 ? l.spp : 1) + 7) / 8;
     const int w = int(l.width), h = int(l.height);
+    if (native) CheckStripData(tif, path, l.width, l.height, l.compression, rowBytes * h * planes);
     QImage img;
-    std::vector<uint8_t> buf;
+    std::unique_ptr<uint8_t[]> buf;
     if (native && grey && l.bps == 1 && planes == 1 && !l.tiled) {
         // The common scanned page: strips straight into the image when the rows line up.
         img = QImage(w, h, QImage::Format_Mono);
@@ -202,91 +295,99 @@ ImagePage DecodeDirectory(TIFF* tif, const QString& path, Handle& handle) {
                 return page;
             }
         }
+        img = QImage();
     }
     if (native) {
-        if (rowBytes * l.height * planes > MaxBufferBytes)
-            CodecError::TooLarge(path, l.width, l.height);
-        buf.assign(size_t(rowBytes * l.height * planes), 0);
-        native = ReadPlanes(tif, l, rowBytes, planes, buf.data(), path, handle);
+        buf = Buffer(path, rowBytes * l.height * planes, l.width, l.height);
+        native = ReadPlanes(tif, l, rowBytes, planes, buf.get(), path, handle);
     }
+    const auto row = [&](int y) { return buf.get() + qint64(y) * rowBytes; };
     if (!native) {
-        bool alpha = false;
-        img = ReadViaRgba(tif, l, path, handle, alpha);
+        buf.reset();
+        img = ReadViaRgba(tif, l, path, handle);
         page.colorCount = 16777216;
-    } else if (grey && l.bps == 1) {
+    } else if ((grey || palette) && l.bps == 1) {
         img = QImage(w, h, QImage::Format_Mono);
         if (img.isNull()) CodecError::TooLarge(path, w, h);
         const uint8_t flip = photometric == PHOTOMETRIC_MINISBLACK ? 0xFF : 0x00;
         for (int y = 0; y < h; ++y) {
-            const uint8_t* src = buf.data() + qint64(y) * rowBytes;
             uint8_t* dst = img.scanLine(y);
-            if (flip)
-                for (qint64 i = 0; i < rowBytes; ++i)
-                    dst[i] = src[i] ^ flip;
-            else
-                std::memcpy(dst, src, size_t(rowBytes));
+            for (qint64 i = 0; i < rowBytes; ++i)
+                dst[i] = row(y)[i] ^ flip;
         }
-        img.setColorTable({0xFFFFFFFF, 0xFF000000});
+        if (palette) {
+            img.setColorTable(ColorMap(tif, 1));
+            CodecUtil::NormaliseBilevel(img);
+        } else {
+            img.setColorTable({0xFFFFFFFF, 0xFF000000});
+        }
         page.colorCount = 2;
-    } else if (photometric == PHOTOMETRIC_PALETTE && l.bps == 1) {
-        img = QImage(w, h, QImage::Format_Mono);
-        if (img.isNull()) CodecError::TooLarge(path, w, h);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(img.scanLine(y), buf.data() + qint64(y) * rowBytes, size_t(rowBytes));
-        img.setColorTable(ColorMap(tif, 1));
-        CodecUtil::NormaliseBilevel(img);
-        page.colorCount = 2;
-    } else if (grey && l.bps == 16) {
+    } else if (grey && l.bps > 8) {
+        // 9 to 16 bits of grey: kept at 16 bits, scaled to the full range
         img = QImage(w, h, QImage::Format_Grayscale16);
         if (img.isNull()) CodecError::TooLarge(path, w, h);
         const bool invert = photometric == PHOTOMETRIC_MINISWHITE;
         for (int y = 0; y < h; ++y) {
-            const auto* src = reinterpret_cast<const uint16_t*>(buf.data() + qint64(y) * rowBytes);
             auto* dst = reinterpret_cast<uint16_t*>(img.scanLine(y));
-            for (int x = 0; x < w; ++x)
-                dst[x] = invert ? uint16_t(65535 - src[x]) : src[x];
+            for (int x = 0; x < w; ++x) {
+                const int v = Scale(Sample(row(y), x, l.bps), l.bps, 65535);
+                dst[x] = uint16_t(invert ? 65535 - v : v);
+            }
         }
         page.colorCount = 65536;
-    } else if (grey || photometric == PHOTOMETRIC_PALETTE) {
-        const bool palette = photometric == PHOTOMETRIC_PALETTE;
+    } else if (grey || (palette && l.bps <= 8)) {
         img = QImage(w, h, palette ? QImage::Format_Indexed8 : QImage::Format_Grayscale8);
         if (img.isNull()) CodecError::TooLarge(path, w, h);
         const int maxValue = (1 << l.bps) - 1;
         uint8_t map[256];
         for (int v = 0; v <= maxValue; ++v) {
-            int g = palette ? v : v * 255 / maxValue;
+            int g = palette ? v : Scale(v, l.bps, 255);
             map[v] = uint8_t(photometric == PHOTOMETRIC_MINISWHITE ? 255 - g : g);
         }
         for (int y = 0; y < h; ++y) {
-            const uint8_t* src = buf.data() + qint64(y) * rowBytes;
             uint8_t* dst = img.scanLine(y);
             for (int x = 0; x < w; ++x)
-                dst[x] = map[Sample(src, x, l.bps)];
+                dst[x] = map[Sample(row(y), x, l.bps)];
         }
         if (palette) img.setColorTable(ColorMap(tif, l.bps));
         page.colorCount = 1 << l.bps;
+    } else if (palette) {
+        // 9 to 16 bits of palette index: more colours than an indexed page holds
+        const QList<QRgb> table = ColorMap(tif, l.bps);
+        img = QImage(w, h, QImage::Format_RGB32);
+        if (img.isNull()) CodecError::TooLarge(path, w, h);
+        for (int y = 0; y < h; ++y) {
+            auto* dst = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < w; ++x)
+                dst[x] = table[Sample(row(y), x, l.bps)];
+        }
+        page.colorCount = 16777216;
     } else {
         img = QImage(w, h, QImage::Format_RGB888);
         if (img.isNull()) CodecError::TooLarge(path, w, h);
-        const int bytes = l.bps / 8;
         const qint64 planeBytes = rowBytes * h;
         const bool cmyk = photometric == PHOTOMETRIC_SEPARATED;
-        const int channels = cmyk ? 4 : 3;
+        const int channels = cmyk ? 4 : alpha ? 4 : 3;
         for (int y = 0; y < h; ++y) {
             uint8_t* dst = img.scanLine(y);
             for (int x = 0; x < w; ++x) {
                 int v[4];
                 for (int c = 0; c < channels; ++c) {
-                    const uint8_t* s =
-                        planes > 1
-                            ? buf.data() + c * planeBytes + qint64(y) * rowBytes + qint64(x) * bytes
-                            : buf.data() + qint64(y) * rowBytes + (qint64(x) * l.spp + c) * bytes;
-                    v[c] = bytes == 2 ? (*reinterpret_cast<const uint16_t*>(s) >> 8) : *s;
+                    const uint8_t* plane = buf.get() + (planes > 1 ? c * planeBytes : 0);
+                    const qint64 index = planes > 1 ? x : qint64(x) * l.spp + c;
+                    v[c] = To8(Sample(plane + qint64(y) * rowBytes, index, l.bps), l.bps);
                 }
                 if (cmyk) {
                     const int k = 255 - v[3];
                     for (int c = 0; c < 3; ++c)
                         dst[3 * x + c] = uint8_t((255 - v[c]) * k / 255);
+                } else if (alpha) {
+                    // over white: unassociated colour is first multiplied by alpha
+                    const int a = v[3];
+                    for (int c = 0; c < 3; ++c) {
+                        const int premultiplied = alpha == 2 ? (v[c] * a + 127) / 255 : v[c];
+                        dst[3 * x + c] = uint8_t(std::min(255, premultiplied + 255 - a));
+                    }
                 } else {
                     for (int c = 0; c < 3; ++c)
                         dst[3 * x + c] = uint8_t(v[c]);
@@ -318,7 +419,12 @@ public:
         if (TIFFCurrentDirOffset(handle_.get()) != chain_.offsets[page] &&
             !TIFFSetSubDirectory(handle_.get(), chain_.offsets[page]))
             Fail(path_, handle_, QStringLiteral("page %1 unreadable").arg(page));
-        return DecodeDirectory(handle_.get(), path_, handle_);
+        try {
+            return DecodeDirectory(handle_.get(), path_, handle_);
+        } catch (const std::bad_alloc&) {
+            throw Error(CodecError::OutOfMemory,
+                        QStringLiteral("Not enough memory to load image: %1").arg(path_));
+        }
     }
 
 private:

@@ -175,7 +175,8 @@ bool WriteImage(Handle& handle, const ImagePage& page) {
 
 } // namespace
 
-void WriteDirectories(const QString& path, bool append, const std::function<bool(Handle&)>& write) {
+void WriteDirectories(const QString& path, bool append, const std::function<bool(Handle&)>& write,
+                      const char* newFileMode) {
     QFileInfo info(path);
     if (append && info.isFile() && info.size() > 0) {
         IfdChain chain = WalkIfds(path);
@@ -207,7 +208,7 @@ void WriteDirectories(const QString& path, bool append, const std::function<bool
         return;
     }
     CodecUtil::TempBeside temp(path);
-    Handle handle(temp.path(), "w");
+    Handle handle(temp.path(), newFileMode);
     if (!handle) CodecError::WriteFailure(path, handle.TakeMessages());
     bool ok = write(handle);
     ok = handle.Close() && ok;

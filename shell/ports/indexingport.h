@@ -21,19 +21,6 @@ public:
     virtual void UpdateCommit() { ReachedPortDefault(__func__); }
     virtual void UpdateCommitNext() { ReachedPortDefault(__func__); }
     virtual void IncrementImageFile() { ReachedPortDefault(__func__); }
-
-    // The entry aids of the entry window.
-    virtual void Search() { ReachedPortDefault(__func__); }
-    virtual void Undo() { ReachedPortDefault(__func__); }
-    virtual void Cut() { ReachedPortDefault(__func__); }
-    virtual void Copy() { ReachedPortDefault(__func__); }
-    virtual void Paste() { ReachedPortDefault(__func__); }
-    virtual void HardReturn() { ReachedPortDefault(__func__); }
-    virtual void AsciiCharacters() { ReachedPortDefault(__func__); }
-    virtual void AutoText() { ReachedPortDefault(__func__); }
-    virtual void Repeat() { ReachedPortDefault(__func__); }
-    virtual void CreateTemplate() { ReachedPortDefault(__func__); }
-    virtual void PostTemplate() { ReachedPortDefault(__func__); }
 };
 
 IndexingPort& Indexing();

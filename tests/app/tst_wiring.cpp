@@ -34,12 +34,7 @@
 namespace {
 // The operations whose windows are not built yet: reaching their port's default is
 // expected of these and of nothing else. Empty the list as the windows arrive.
-const QStringList NotBuiltYet = {
-    // the setup dialog
-    "ShowSetupForm",
-    // the entry aids of the entry window
-    "Search", "Undo", "Cut", "Copy", "Paste", "HardReturn", "AsciiCharacters", "AutoText", "Repeat",
-    "CreateTemplate", "PostTemplate"};
+const QStringList NotBuiltYet = {};
 
 // Every entry (not separators, not submenus) of a menu bar, submenus included.
 void CollectEntries(const QList<QAction*>& actions, QStringList* names) {

@@ -166,6 +166,19 @@ private slots:
         QCOMPARE(App().CurrentImage->size(), QSize(500, 400));
     }
 
+    // Set Window Size on a window wider than 32,767 twips keeps the largest width the
+    // field holds; the next window opens that wide instead of at the design size.
+    void setWindowSizeKeepsLargeWindows() {
+        NewImageWindow();
+        App().CurrentImage->resize(2400, 1300);
+        QCOMPARE(App().CurrentImage->size(), QSize(2400, 1300));
+        App().CurrentImage->MenuEntry("mnuWindowSize")->trigger();
+        QCOMPARE(App().StartupWidth, int16_t(32767));
+        QCOMPARE(App().StartupHeight, int16_t(19500));
+        NewImageWindow();
+        QCOMPARE(App().CurrentImage->size(), Twips::Size(32767, 19500));
+    }
+
     void activationMakesCurrentAndRefreshesStatus() {
         NewImageWindow();
         frmImage* paged = App().CurrentImage;

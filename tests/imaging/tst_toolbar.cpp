@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 // The image windows as the main toolbar and the window's own menus reach them.
 class TestImageToolbarAndMenus : public QObject {
@@ -205,6 +206,28 @@ private slots:
         a->MenuEntry("mnuArrange")->trigger();
         QCOMPARE(a->y(), b->y());
         QVERIFY(!a->geometry().intersects(b->geometry()));
+    }
+
+    // Tile lays the windows one above the other, each across the full width, the
+    // active one on top.
+    void tileStacksThreeWindowsAcrossTheWidth() {
+        NewImageWindow();
+        NewImageWindow();
+        NewImageWindow();
+        frmImage* first = App().ImageWindows[1];
+        frmImage* second = App().ImageWindows[2];
+        frmImage* third = App().ImageWindows[3];
+        f->Area()->setActiveSubWindow(second);
+        second->MenuEntry("mnuTile")->trigger();
+        const QRect area = f->Area()->viewport()->rect();
+        QVERIFY(area.height() > 300);
+        const int third_ = area.height() / 3;
+        QCOMPARE(second->geometry(), QRect(0, 0, area.width(), third_));
+        QList<QRect> lower = {first->geometry(), third->geometry()};
+        std::sort(lower.begin(), lower.end(), [](QRect a, QRect b) { return a.y() < b.y(); });
+        QCOMPARE(lower[0], QRect(0, third_, area.width(), area.height() * 2 / 3 - third_));
+        QCOMPARE(lower[1], QRect(0, area.height() * 2 / 3, area.width(),
+                                 area.height() - area.height() * 2 / 3));
     }
 
     void shortcutActsInTheFocusedWindow() {

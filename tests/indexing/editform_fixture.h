@@ -66,8 +66,8 @@ struct EditformFixture {
     void Exec(const QString& sql, const QVariantList& values = {}) const {
         DefaultWorkspace()->OpenDatabase(path)->Execute(sql, values);
     }
-    QString Scalar(const QString& sql) const {
-        auto cursor = DefaultWorkspace()->OpenDatabase(path)->OpenQuery(sql);
+    QString Scalar(const QString& sql, const QVariantList& values = {}) const {
+        auto cursor = DefaultWorkspace()->OpenDatabase(path)->OpenQuery(sql, values);
         return cursor->Eof() ? QString() : cursor->Value(0).toString();
     }
     int Count(const QString& table) const {

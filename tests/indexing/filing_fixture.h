@@ -6,12 +6,14 @@
 #include "imaging/opening.h"
 #include "indexing/filing.h"
 #include "indexing/filingframe.h"
+#include "platform/imagecodec.h"
 #include "platform/imageman.h"
 #include "shell/ports/indexingport.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -42,9 +44,14 @@ struct FilingFixture : EditformFixture {
 
     // A bilevel scan of width x height pixels, pages of it, uncompressed.
     static void WriteScan(const QString& path, QSize size, int pages = 1) {
+        WriteScan(path, QList<QSize>(pages, size));
+    }
+    // A bilevel scan with one page of each size; each page's stripes start at its number.
+    static void WriteScan(const QString& path, const QList<QSize>& pages) {
         TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
         QVERIFY(tif);
-        for (int p = 0; p < pages; ++p) {
+        for (int p = 0; p < pages.size(); ++p) {
+            const QSize size = pages[p];
             TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(size.width()));
             TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(size.height()));
             TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
@@ -58,12 +65,26 @@ struct FilingFixture : EditformFixture {
             TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
             QByteArray row((size.width() + 7) / 8, '\0');
             for (int y = 0; y < size.height(); ++y) {
-                row.fill(y % 7 == 0 ? char(0xAA) : '\0');
+                row.fill((y + p) % 7 == 0 ? char(0xAA) : '\0');
                 TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
             }
             TIFFWriteDirectory(tif);
         }
         TIFFClose(tif);
+    }
+    QString Scan(const QString& name, const QList<QSize>& pages) const {
+        const QString path = QDir(scans).filePath(name);
+        WriteScan(path, pages);
+        return path;
+    }
+    // The pages of an image file as decoded by the codecs, in one format for comparing.
+    static QList<QImage> Pixels(const QString& path) {
+        QList<QImage> pages;
+        if (!QFileInfo::exists(path)) return pages;
+        auto source = Codecs::Open(path);
+        for (int i = 0; i < source->PageCount(); ++i)
+            pages.append(source->ReadPage(i).image.convertToFormat(QImage::Format_RGB32));
+        return pages;
     }
     QString Scan(const QString& name, QSize size = QSize(40, 30), int pages = 1) const {
         const QString path = QDir(scans).filePath(name);

@@ -21,6 +21,10 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 // A folder of archives: ONE.MDB (one table), TWO.MDB (Alpha, Beta), SYS.MDB (system tables only),
@@ -46,6 +50,23 @@ struct Archives {
         bad.write("not a database at all");
     }
 };
+
+// Makes a folder refuse new files (for root too, through the immutable flag) or lets it take
+// them again. Returns false where this system cannot.
+bool LockFolder(const QString& dir, bool locked) {
+    if (::geteuid() != 0)
+        return QFile::setPermissions(dir, locked ? QFile::ReadOwner | QFile::ExeOwner
+                                                 : QFile::ReadOwner | QFile::WriteOwner |
+                                                       QFile::ExeOwner);
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = locked ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+}
 
 QStringList Items(QListWidget* list) {
     QStringList out;
@@ -294,6 +315,83 @@ private slots:
         QCOMPARE(query.isNull(), othersOpen);
         delete edit.data();
         delete query.data();
+    }
+
+    void okWhenTheSettingsCannotBeWritten_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason"); // "" when the choice is stored
+        QTest::newRow("a folder in the file's place") << "folder" << "it is a folder";
+        QTest::newRow("program folder read-only, file writable") << "locked folder" << "";
+        QTest::newRow("program folder read-only, no file yet") << "locked, no file" << "?";
+        QTest::newRow("archive in a deep folder") << "deep" << "";
+    }
+    // OK stores the choice whole, or says why it cannot ("Cannot save the settings to
+    // ...: ...") and then changes nothing: the window stays open, the entry and query
+    // windows stay loaded, the settings file stays as it was.
+    void okWhenTheSettingsCannotBeWritten() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString program = a->Path("program");
+        QVERIFY(QDir().mkpath(program));
+        const QString ini = program + "/filomat.ini";
+        App().IniFile = ini;
+        const QByteArray old = "; kept\n[Database]\nDatabase=/old/OLD.MDB\nTable=Old\n";
+        QString archive = a->Path("ONE.MDB");
+        if (kind == "folder") QVERIFY(QDir().mkdir(ini));
+        if (kind == "locked folder") {
+            QFile f(ini);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        if (kind == "deep") {
+            const QString deep = a->Path(QString(60, 'd') + "/2024/" + QString(70, 'e'));
+            QVERIFY(QDir().mkpath(deep));
+            archive = deep + "/DEEP ARCHIVE.MDB";
+            QVERIFY(archive.size() > 150);
+            CreateArchive(archive, "Letters", {{"Imagefile", "TEXT(255)"}});
+        }
+        if (kind.startsWith("locked")) {
+            if (!LockFolder(program, true) || QFile(program + "/probe").open(QIODevice::WriteOnly)) {
+                LockFolder(program, false);
+                QSKIP("this system cannot make a folder refuse new files");
+            }
+        }
+        auto unlock = qScopeGuard([&] { LockFolder(program, false); });
+        QPointer<QWidget> edit = new QWidget;
+        App().Forms["Editform"] = edit;
+        form->Dirlist()->SetPath(QFileInfo(archive).absolutePath());
+        form->Filelist()->SetListIndex(form->Filelist()->IndexOf(QFileInfo(archive).fileName()));
+        QCOMPARE(App().DatabaseName, archive);
+        form->OKButtonClick();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        LockFolder(program, false);
+        if (reason.isEmpty()) {
+            QVERIFY(dialogs.messages().isEmpty());
+            QVERIFY(!form);
+            QVERIFY(edit.isNull());
+            QCOMPARE(Profile::ReadWhole("Database", "Database", "", ini), archive);
+            QCOMPARE(Profile::ReadWhole("Database", "Table", "", ini), QString("Letters"));
+            if (kind == "locked folder") {
+                QFile f(ini);
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                QVERIFY(f.readAll().startsWith("; kept\n[Database]\nDatabase=" +
+                                               QFile::encodeName(archive)));
+                QCOMPARE(QDir(program).entryList(QDir::Files | QDir::Hidden),
+                         QStringList({"filomat.ini"}));
+            }
+            return;
+        }
+        QCOMPARE(dialogs.messages().size(), 1);
+        const auto m = dialogs.messages().first();
+        QVERIFY2(m.text.startsWith("Cannot save the settings to " + ini + ": "), qPrintable(m.text));
+        if (reason != "?") QVERIFY2(m.text.endsWith(reason), qPrintable(m.text));
+        QCOMPARE(m.icon, MsgIcon::Exclamation);
+        QVERIFY(form && form->isVisible());
+        QVERIFY(!edit.isNull());
+        QCOMPARE(QFileInfo(ini).isDir(), kind == "folder");
+        if (kind != "folder") QVERIFY(!QFileInfo::exists(ini));
+        QCOMPARE(QDir(program).entryList(QDir::Files | QDir::Hidden).size(), 0);
+        delete edit.data();
     }
 
     void directoryClickClearsTheChoice() {

@@ -258,6 +258,57 @@ private slots:
         QCOMPARE(dialogs.beeps(), 2);
     }
 
+    // The text the window shows for a stored value of any field type leaves its box
+    // without a beep, and saving it again keeps the stored value.
+    void shownTextOfEveryTypeLeavesItsBox_data() {
+        QTest::addColumn<QVariantList>("values"); // one per field of the table below
+        QTest::newRow("true, positive, date")
+            << QVariantList{-1, 200, 12, 123456, 12.5, 1.25, 2.5e10, "1997-02-15", "text", "memo"};
+        QTest::newRow("false, negative, date and time")
+            << QVariantList{0, 0, -32768, -7, -0.0001, -3.5, -1e-5, "2026-12-20 13:05:00",
+                            "12abc", "many words"};
+    }
+    void shownTextOfEveryTypeLeavesItsBox() {
+        QFETCH(QVariantList, values);
+        const FieldList fields{{"Imagefile", "TEXT(255)"}, {"Done", "YESNO"},
+                               {"Copies", "BYTE"},         {"Shelf", "SHORT"},
+                               {"Folio", "LONG"},          {"Fee", "CURRENCY"},
+                               {"Ratio", "SINGLE"},        {"Weight", "DOUBLE"},
+                               {"Filed", "DATETIME"},      {"Title", "TEXT(50)"},
+                               {"Notes", "MEMO"}};
+        fx->Create(QStringLiteral("Docs"), fields);
+        fx->Exec(QStringLiteral("INSERT INTO Docs VALUES ('/a.tif', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 values);
+        const QString all = QStringLiteral("SELECT * FROM Docs");
+        auto Row = [&] {
+            QStringList row;
+            auto c = DefaultWorkspace()->OpenDatabase(fx->path)->OpenQuery(all);
+            for (int i = 0; i < int(fields.size()); ++i)
+                row << c->Value(i).toString();
+            return row;
+        };
+        const QStringList stored = Row();
+        Indexing().ShowEditform();
+        Editform* form = Editform::Instance();
+        QVERIFY(form);
+        form->FirstRecord();
+        QCOMPARE(form->Entry(1)->text(), values[0].toInt() ? "True" : "False");
+        for (int i = 1; i < int(fields.size()); ++i) {
+            QLineEdit* box = form->Entry(i);
+            QVERIFY2(!box->text().isEmpty(), qPrintable(fields[i].first));
+            box->setFocus();
+            form->Entry(i == int(fields.size()) - 1 ? 0 : i + 1)->setFocus();
+            QVERIFY2(!box->hasFocus(), qPrintable(fields[i].first + " " + box->text()));
+        }
+        QCOMPARE(dialogs.beeps(), 0);
+        form->Entry(9)->setText(QStringLiteral("changed")); // so that Update writes the row
+        form->Confirm();
+        QVERIFY(dialogs.messages().isEmpty());
+        QStringList expected = stored;
+        expected[9] = QStringLiteral("changed");
+        QCOMPARE(Row(), expected);
+    }
+
     void keysAndLabelsMoveTheFocus() {
         Editform* form = Open(QStringLiteral("Docs"), TextFields(4, 0));
         QVERIFY(form);
@@ -491,10 +542,10 @@ private slots:
         form->Entry(1)->setFocus();
         QTest::keyClick(form->Entry(1), Qt::Key_I, Qt::ControlModifier);
         QCOMPARE(form->Entry(0)->text(), QStringLiteral("ABC00018.TIF"));
-        // The entry aids are not built here: F2 reaches the port's default.
+        // The entry aids are the window's own: F2 reaches no port.
         ClearPortDefaultsReached();
         QTest::keyClick(form->Entry(1), Qt::Key_F2);
-        QCOMPARE(PortDefaultsReached(), QStringList{"AutoText"});
+        QCOMPARE(PortDefaultsReached(), QStringList());
         QTest::keyClick(form->Entry(1), Qt::Key_F9);
         QCOMPARE(DatabaseformShown(), 1);
     }

@@ -144,6 +144,21 @@ private slots:
         form->findChild<QAction*>(QStringLiteral("mnuImaging"))->trigger();
         QCOMPARE(App().CurrentImageFile, imageB);
     }
+
+    // With no image window the double-click leaves the path, and the record keeps it.
+    void doubleClickWithoutAnImageKeepsTheBox() {
+        Indexing().ShowEditform();
+        Editform* form = Editform::Instance();
+        QVERIFY(form);
+        QVERIFY(!App().CurrentImage);
+        form->ImagefileBox()->setText(QStringLiteral("/docs/A1.tif"));
+        form->Entry(1)->setText(QStringLiteral("kept"));
+        QTest::mouseDClick(form->ImagefileBox(), Qt::LeftButton);
+        QCOMPARE(form->ImagefileBox()->text(), QStringLiteral("/docs/A1.tif"));
+        form->Confirm();
+        QCOMPARE(fx->Scalar(QStringLiteral("SELECT Imagefile FROM Docs WHERE Title = 'kept'")),
+                 QStringLiteral("/docs/A1.tif"));
+    }
 };
 FILOMAT_TEST(TestEditformActivation)
 #include "tst_editform_activation.moc"

@@ -66,6 +66,13 @@ private slots:
                               << "/"
                               << "File Name (BMP)"
                               << "&Commit &New" << true << false;
+        const QString deep = "/archive/" + QString(150, 'd'); // read whole, no buffer cut
+        QTest::newRow("150-character directory") << deep + "/"
+                                                 << " 0"
+                                                 << ""
+                                                 << deep << deep + "/"
+                                                 << "File Name (TIF)"
+                                                 << "&Commit &New" << true << false;
         QTest::newRow("no type keeps the last") << ""
                                                 << ""
                                                 << ""
@@ -231,9 +238,9 @@ private slots:
         Savedirform* w = Savedirform::ShowWindow();
         w->Dir1()->SetPath(fx->docs);
         QCOMPARE(w->Directorybox()->text(), fx->docs + '/');
-        QCOMPARE(App().DestDirectory, fx->docs + '/');
         w->Formatlist()->setCurrentIndex(format);
         w->OKbutton()->click();
+        QCOMPARE(App().DestDirectory, fx->docs + '/');
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!App().Form("Savedirform"));
         FilingFrame* panel = fx->Panel();
@@ -254,35 +261,56 @@ private slots:
         QCOMPARE(fx->Panel()->Dirbox()->text(), fx->docs);
     }
 
+    // With no directory set the window chooses none: filing is refused rather than
+    // going to the root; the root itself can be chosen.
     void directoryWindowRootAndNoDirectory() {
         fx->OpenEntry();
+        fx->Show(fx->Scan("IMG1.TIF"));
         Savedirform* w = Savedirform::ShowWindow();
-        // No directory set: a single separator, which DestDirectory takes at once.
-        QCOMPARE(w->Directorybox()->text(), QStringLiteral("/"));
-        QCOMPARE(App().DestDirectory, QStringLiteral("/"));
+        QCOMPARE(w->Directorybox()->text(), QString());
+        QCOMPARE(App().DestDirectory, QString());
+        w->Closebutton()->click();
+        QCOMPARE(App().DestDirectory, QString());
+        fx->Panel()->Filenamebox()->setText("A1");
+        fx->Panel()->CommitNew();
+        QCOMPARE(dialogs.messages().last().text, QStringLiteral("Please specify directory."));
+        QVERIFY(!QFileInfo::exists("/A1.tif"));
+        QCOMPARE(App().RecordCommandFailed, int16_t(1));
+
+        w = Savedirform::ShowWindow();
         w->Dir1()->SetPath("/");
         QCOMPARE(w->Directorybox()->text(), QStringLiteral("/"));
         w->Ok();
         QCOMPARE(fx->Panel()->Dirbox()->text(), QStringLiteral("/"));
+        QCOMPARE(App().DestDirectory, QStringLiteral("/"));
         QCOMPARE(Stored("DestFile"), QStringLiteral("/"));
         QCOMPARE(TargetPath(App().DestDirectory, "A1", "tif", "/s/x.tif").path,
                  QStringLiteral("/A1.tif"));
     }
 
+    // Browsing and then Close changes nothing: the label, DestDirectory and the next
+    // filing keep the directory the clerk chose before.
     void directoryWindowCloseStoresNothing() {
         fx->OpenEntry();
+        const QString scan = fx->Scan("IMG1.TIF");
+        fx->Show(scan);
         fx->Choose(fx->docs + '/', 3); // chosen earlier in this run; no FileType stored
         Savedirform* w = Savedirform::ShowWindow();
         QCOMPARE(w->Formatlist()->currentIndex(), 3);
         w->Dir1()->SetPath(fx->scans);
+        QCOMPARE(w->Directorybox()->text(), fx->scans + '/');
         w->Formatlist()->setCurrentIndex(1);
         w->Closebutton()->click();
         QCOMPARE(Stored("DestFile"), QStringLiteral("none"));
         QCOMPARE(Stored("FileType"), QStringLiteral("none"));
         QCOMPARE(App().DestFileType, QStringLiteral("dcx"));
-        // Browsing took effect at once; the label keeps the old directory.
-        QCOMPARE(App().DestDirectory, fx->scans + '/');
+        QCOMPARE(App().DestDirectory, fx->docs + '/');
         QCOMPARE(fx->Panel()->Dirbox()->text(), fx->docs);
+        fx->Panel()->Filenamebox()->setText("ABC00001");
+        fx->Panel()->CommitNew();
+        QVERIFY(dialogs.messages().isEmpty());
+        QCOMPARE(QDir(fx->docs).entryList(QDir::Files), QStringList{"ABC00001.dcx"});
+        QCOMPARE(QDir(fx->scans).entryList(QDir::Files), QStringList{"IMG1.TIF"});
     }
 
     void directoryWindowOpensFromThePanel_data() {

@@ -168,6 +168,31 @@ private slots:
                  QStringLiteral("2"));
     }
 
+    // A record that cannot be saved is reported as Confirm reports it and not cloned:
+    // no row, the typed text kept; once mended, Clone saves and clones it.
+    void cloneThatCannotSave() {
+        OpenDocs({});
+        form->ImagefileBox()->setText(QStringLiteral("/docs/A3.tif"));
+        form->Entry(1)->setText(QStringLiteral("Contract"));
+        form->Entry(2)->setText(QStringLiteral("many"));
+        form->Clone();
+        QCOMPARE(dialogs.messages().size(), 1);
+        QCOMPARE(dialogs.messages()[0].text, QStringLiteral("Incorrect format."));
+        QCOMPARE(dialogs.messages()[0].icon, MsgIcon::Exclamation);
+        QVERIFY(form->Utility()->hasFocus());
+        QCOMPARE(App().RecordCommandFailed, int16_t(1));
+        QCOMPARE(fx->Count("Docs"), 0);
+        QCOMPARE(Title(), QStringLiteral("Contract"));
+        QCOMPARE(form->Entry(2)->text(), QStringLiteral("many"));
+        form->Entry(2)->setText(QStringLiteral("3"));
+        form->Clone();
+        QCOMPARE(dialogs.messages().size(), 1);
+        QCOMPARE(fx->Scalar("SELECT Imagefile || Title || Pages FROM Docs"),
+                 QStringLiteral("/docs/A3.tifContract3"));
+        QCOMPARE(Title(), QStringLiteral("Contract"));
+        QCOMPARE(form->Entry(2)->text(), QStringLiteral("3"));
+    }
+
     void deleteAsksFirst_data() {
         QTest::addColumn<int>("answer");
         QTest::addColumn<int>("left");

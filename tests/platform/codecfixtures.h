@@ -1,10 +1,17 @@
 #pragma once
-// Synthetic pages for the codec tests, one per depth, and pixel comparison.
+// Synthetic pages for the codec tests, one per depth, and pixel comparison over white.
 #include "platform/imagecodec.h"
 
+#include <QByteArray>
+#include <QCryptographicHash>
 #include <QImage>
 #include <QString>
+#include <QFile>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <tiffio.h>
+#include <vector>
 
 namespace CodecFixtures {
 
@@ -58,11 +65,56 @@ inline ImagePage Page(const QString& depth, int w = 203, int h = 77) {
     return p;
 }
 
-// Largest difference of any channel between two images of the same size (-1 when the sizes differ).
+// The picture as it shows and prints: opaque RGB32, any transparency composited
+// over white (colour x alpha / 255, rounded, + 255 - alpha).
+// A premultiplied image (libtiff's RGBA interface gives one) is colour + 255 - alpha.
+inline QImage OverWhite(const QImage& image) {
+    const bool premultiplied = image.format() == QImage::Format_RGBA8888_Premultiplied ||
+                               image.format() == QImage::Format_ARGB32_Premultiplied;
+    QImage out(image.size(), QImage::Format_RGB32);
+    if (premultiplied) {
+        const QImage p = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < p.height(); ++y) {
+            const auto* src = reinterpret_cast<const QRgb*>(p.constScanLine(y));
+            auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+            for (int x = 0; x < p.width(); ++x) {
+                const int white = 255 - qAlpha(src[x]);
+                dst[x] = qRgb(std::min(255, qRed(src[x]) + white),
+                              std::min(255, qGreen(src[x]) + white),
+                              std::min(255, qBlue(src[x]) + white));
+            }
+        }
+        return out;
+    }
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* src = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            const int a = qAlpha(src[x]), white = 255 - a;
+            dst[x] = qRgb((qRed(src[x]) * a + 127) / 255 + white,
+                          (qGreen(src[x]) * a + 127) / 255 + white,
+                          (qBlue(src[x]) * a + 127) / 255 + white);
+        }
+    }
+    return out;
+}
+
+// SHA-256 (hex) of the pixels over white as R, G, B, 255 bytes, row after row.
+inline QByteArray PixelHash(const QImage& image) {
+    const QImage rgba = OverWhite(image).convertToFormat(QImage::Format_RGBA8888);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (int y = 0; y < rgba.height(); ++y)
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(rgba.constScanLine(y)),
+                                    qsizetype(rgba.width()) * 4));
+    return hash.result().toHex();
+}
+
+// Largest difference of any channel between two images of the same size, both
+// over white (-1 when the sizes differ).
 inline int MaxDifference(const QImage& a, const QImage& b) {
     if (a.size() != b.size()) return -1;
-    const QImage x = a.convertToFormat(QImage::Format_RGB32),
-                 y = b.convertToFormat(QImage::Format_RGB32);
+    const QImage x = OverWhite(a), y = OverWhite(b);
     int worst = 0;
     for (int r = 0; r < x.height(); ++r) {
         const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(r));
@@ -78,8 +130,7 @@ inline int MaxDifference(const QImage& a, const QImage& b) {
 
 // Mean difference over all channels of two images of the same size.
 inline double MeanDifference(const QImage& a, const QImage& b) {
-    const QImage x = a.convertToFormat(QImage::Format_RGB32),
-                 y = b.convertToFormat(QImage::Format_RGB32);
+    const QImage x = OverWhite(a), y = OverWhite(b);
     double sum = 0;
     for (int r = 0; r < x.height(); ++r)
         for (int c = 0; c < x.width(); ++c) {
@@ -92,13 +143,34 @@ inline double MeanDifference(const QImage& a, const QImage& b) {
 
 // How many pixels differ between two images of the same size.
 inline int DifferentPixels(const QImage& a, const QImage& b) {
-    const QImage x = a.convertToFormat(QImage::Format_RGB32),
-                 y = b.convertToFormat(QImage::Format_RGB32);
+    const QImage x = OverWhite(a), y = OverWhite(b);
     int n = 0;
     for (int r = 0; r < x.height() && r < y.height(); ++r)
         for (int c = 0; c < x.width() && c < y.width(); ++c)
             if (x.pixel(c, r) != y.pixel(c, r)) ++n;
     return n;
+}
+
+// libtiff's own RGBA rendering of a page (colour premultiplied by alpha), upright.
+inline QImage LibtiffRgba(const QString& path, int page) {
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetWarningHandler(nullptr);
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tif) return {};
+    QImage out;
+    if (TIFFSetDirectory(tif, tdir_t(page))) {
+        uint32_t w = 0, h = 0;
+        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+        std::vector<uint32_t> raster(size_t(w) * h);
+        if (TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0)) {
+            out = QImage(int(w), int(h), QImage::Format_RGBA8888_Premultiplied);
+            for (uint32_t y = 0; y < h; ++y)
+                memcpy(out.scanLine(int(y)), raster.data() + size_t(y) * w, size_t(w) * 4);
+        }
+    }
+    TIFFClose(tif);
+    return out;
 }
 
 } // namespace CodecFixtures

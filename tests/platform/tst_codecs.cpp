@@ -15,27 +15,6 @@
 
 namespace {
 
-QImage LibtiffRgba(const QString& path, int page) {
-    TIFFSetErrorHandler(nullptr);
-    TIFFSetWarningHandler(nullptr);
-    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
-    if (!tif) return {};
-    QImage out;
-    if (TIFFSetDirectory(tif, tdir_t(page))) {
-        uint32_t w = 0, h = 0;
-        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
-        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
-        std::vector<uint32_t> raster(size_t(w) * h);
-        if (TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0)) {
-            out = QImage(int(w), int(h), QImage::Format_RGBA8888);
-            for (uint32_t y = 0; y < h; ++y)
-                memcpy(out.scanLine(int(y)), raster.data() + size_t(y) * w, size_t(w) * 4);
-        }
-    }
-    TIFFClose(tif);
-    return out;
-}
-
 QImage MagickDecode(const QString& name) {
     static bool init = [] {
         Magick::InitializeMagick(nullptr);
@@ -156,7 +135,7 @@ private slots:
         QFETCH(int, page);
         const QString path = TestMain::TestData(QStringLiteral("tiff/") + file);
         ImagePage ours = Codecs::Open(path)->ReadPage(page);
-        QImage reference = LibtiffRgba(path, page);
+        QImage reference = CodecFixtures::LibtiffRgba(path, page);
         QVERIFY(!reference.isNull());
         QCOMPARE(ours.image.size(), reference.size());
         QVERIFY2(CodecFixtures::MaxDifference(ours.image, reference) <= 1,
@@ -324,6 +303,35 @@ private slots:
         QCOMPARE(Load(QStringLiteral("bmp/pal4.bmp")).bitsPerPixel, 4);
     }
 
+    // A GIF of two colours is bilevel only when they are black and white.
+    void twoColourGifKeepsItsColours_data() {
+        QTest::addColumn<QRgb>("first");
+        QTest::addColumn<QRgb>("second");
+        QTest::addColumn<bool>("bilevel");
+        QTest::newRow("red and blue") << qRgb(255, 0, 0) << qRgb(0, 0, 255) << false;
+        QTest::newRow("white and grey") << qRgb(255, 255, 255) << qRgb(128, 128, 128) << false;
+        QTest::newRow("black and white") << qRgb(0, 0, 0) << qRgb(255, 255, 255) << true;
+    }
+    void twoColourGifKeepsItsColours() {
+        QFETCH(QRgb, first);
+        QFETCH(QRgb, second);
+        QFETCH(bool, bilevel);
+        ImagePage page;
+        page.image = QImage(40, 20, QImage::Format_Indexed8);
+        page.image.setColorTable({first, second});
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x)
+                page.image.setPixel(x, y, (x / 5 + y / 4) % 2);
+        page.bitsPerPixel = 8;
+        page.colorCount = 2;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("two.gif"));
+        Codecs::WritePage(path, page, false);
+        const ImagePage back = Codecs::Open(path)->ReadPage(0);
+        QCOMPARE(back.image.format() == QImage::Format_Mono, bilevel);
+        QCOMPARE(CodecFixtures::MaxDifference(back.image, page.image), 0);
+    }
+
     void drawnFormats() {
         FILOMAT_REQUIRE_FIXTURES();
         for (const char* f : {"wmf/drawing.wmf", "eps/zero_bb.eps", "eps/1.eps"}) {
@@ -331,6 +339,38 @@ private slots:
             QVERIFY(p.drawn);
             QVERIFY(!p.image.isNull());
         }
+    }
+
+    // An EPS page is its bounding box at 150 dpi, wherever the box is given; without
+    // one, an A4 page.
+    void epsPageIsItsBox_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPoint>("lineStart"); // where the line from (10, 10) begins, in pixels
+        const QByteArray draw("2 setlinewidth 10 10 moveto 50 50 lineto stroke showpage\n");
+        QTest::newRow("header") << "%%BoundingBox: 10 10 60 80\n" + draw << QSize(104, 146)
+                                << QPoint(0, 145);
+        QTest::newRow("trailer") << "%%BoundingBox: (atend)\n" + draw +
+                                        "%%Trailer\n%%BoundingBox: 10 10 60 80\n"
+                                 << QSize(104, 146) << QPoint(0, 145);
+        QTest::newRow("none") << draw << QSize(1240, 1754) << QPoint(21, 1754 - 22);
+    }
+    void epsPageIsItsBox() {
+        QFETCH(QByteArray, text);
+        QFETCH(QSize, size);
+        QFETCH(QPoint, lineStart);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("box.eps"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("%!PS-Adobe-3.0 EPSF-3.0\n" + text);
+        f.close();
+        const ImagePage page = Codecs::Open(path)->ReadPage(0);
+        QCOMPARE(page.image.size(), size);
+        QVERIFY(page.drawn);
+        // the box's lower left corner is the page's; its upper right stays white
+        QVERIFY(qRed(page.image.pixel(lineStart)) < 128);
+        QCOMPARE(page.image.pixel(size.width() - 1, 0), qRgb(255, 255, 255));
     }
 
     // Ghostscript renders EPS in its safe mode: a file that reads another file

@@ -349,6 +349,34 @@ private slots:
         QCOMPARE(Codecs::Open(path)->PageCount(), 4);
     }
 
+    // Samples of 16 bits copied raw keep their values whatever the byte order of the file
+    // they come from and the file they go to.
+    void copyTiffPageKeepsWideSamples_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("into"); // an existing file the page is added to, or none
+        QTest::newRow("big-endian, new file") << "tiff/16bit.MM.deflate.tif" << QString();
+        QTest::newRow("big-endian uncompressed, new file")
+            << "tiff/flower-minisblack-16.tif" << QString();
+        QTest::newRow("big-endian into little-endian")
+            << "tiff/16bit.MM.deflate.tif" << "tiff/16bit.deflate.tif";
+        QTest::newRow("little-endian into big-endian")
+            << "tiff/16bit.deflate.tif" << "tiff/16bit.MM.deflate.tif";
+    }
+    void copyTiffPageKeepsWideSamples() {
+        FILOMAT_REQUIRE_FIXTURES();
+        QFETCH(QString, source);
+        QFETCH(QString, into);
+        const QString src = TestMain::TestData(source);
+        const QString path = Path(QStringLiteral("copy16.tif"));
+        QFile::remove(path);
+        if (!into.isEmpty()) QVERIFY(QFile::copy(TestMain::TestData(into), path));
+        Codecs::CopyTiffPage(src, 0, path, true);
+        auto out = Codecs::Open(path);
+        QCOMPARE(out->PageCount(), into.isEmpty() ? 1 : 2);
+        QCOMPARE(Levels16(out->ReadPage(out->PageCount() - 1).image),
+                 Levels16(Codecs::Open(src)->ReadPage(0).image));
+    }
+
     void epsWritesAndReadsBack() {
         const QString path = Path(QStringLiteral("page.eps"));
         ImagePage page = CodecFixtures::Page(QStringLiteral("mono"), 144, 72);

@@ -194,6 +194,26 @@ private slots:
         QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
+    // Several keys go in one replacement: all of them, in order, or none.
+    void writeAllOrNothing() {
+        writeFile(ini(), "; kept\n[A]\nk=1\n");
+        QVERIFY(Profile::WriteAll({{"A", "k", "2"}, {"B", "x", " y "}, {"A", "new", ""}}, ini()));
+        QCOMPARE(readFile(ini()), QByteArray("; kept\n[A]\nk=2\nnew=\n\n[B]\nx= y \n"));
+
+        const QByteArray before = readFile(ini());
+        QString why;
+        QVERIFY(!Profile::WriteAll({{"A", "k", "3"}, {"A", "broken", "a\nb"}}, ini(), &why));
+        QCOMPARE(why, QString("the name or value of A/broken cannot be stored"));
+        QCOMPARE(readFile(ini()), before);
+
+        QDir(dir.path()).mkdir("folder.ini");
+        QVERIFY(!Profile::WriteAll({{"A", "k", "3"}}, dir.filePath("folder.ini"), &why));
+        QCOMPARE(why, QString("it is a folder"));
+        QCOMPARE(
+            QDir(dir.filePath("folder.ini")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+            QStringList());
+    }
+
     void readOnlyFileKept() {
         writeFile(ini(), "[A]\nk=1\n");
         QFile::setPermissions(ini(), QFile::ReadOwner);

@@ -14,9 +14,11 @@ void ProgramFolder::writeIni(const QByteArray& contents) const {
     f.write(contents);
 }
 
-std::unique_ptr<MDIForm1> StartIn(const ProgramFolder& folder) {
+std::unique_ptr<MDIForm1> StartIn(const ProgramFolder& folder,
+                                  const std::function<void()>& beforeStartup) {
     ResetAppState();
     ResetPorts();
     InstallShellPort();
+    if (beforeStartup) beforeStartup();
     return std::unique_ptr<MDIForm1>(RunStartup(folder.exe()));
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 class MDIForm1;
@@ -16,6 +17,7 @@ struct ProgramFolder {
     void writeIni(const QByteArray& contents) const;
 };
 
-// Fresh AppState, every port at its default but the shell's own, then start-up on the
-// folder. The window is not shown yet.
-std::unique_ptr<MDIForm1> StartIn(const ProgramFolder& folder);
+// Fresh AppState, every port at its default but the shell's own (then beforeStartup may
+// install others), then start-up on the folder, which shows the main window.
+std::unique_ptr<MDIForm1> StartIn(const ProgramFolder& folder,
+                                  const std::function<void()>& beforeStartup = {});

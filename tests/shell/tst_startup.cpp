@@ -5,6 +5,9 @@
 #include "shell/mdiform1.h"
 #include "shell/picturebutton.h"
 #include "shell/ports/portdefault.h"
+#include "shell/ports/imagingport.h"
+#include "shell/ports/indexingport.h"
+#include "shell/ports/queryport.h"
 #include "shell/startup.h"
 #include "shellfixture.h"
 #include "tests/testmain.h"
@@ -31,6 +34,43 @@ void activateTwice(QWidget* w) {
     QVERIFY(QTest::qWaitForWindowActive(&other));
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
+}
+// Ports whose start-up windows note, besides reaching their default, whether the main
+// window was already shown.
+bool MainShown() {
+    return App().MainWindow && App().MainWindow->isVisible();
+}
+struct WatchImaging : ImagingPort {
+    QList<bool>* seen;
+    void ShowDefaultImageWindow() override {
+        ImagingPort::ShowDefaultImageWindow();
+        seen->append(MainShown());
+    }
+};
+struct WatchQuery : QueryPort {
+    QList<bool>* seen;
+    void ShowLitesearch() override {
+        QueryPort::ShowLitesearch();
+        seen->append(MainShown());
+    }
+};
+struct WatchIndexing : IndexingPort {
+    QList<bool>* seen;
+    void ShowEditform() override {
+        IndexingPort::ShowEditform();
+        seen->append(MainShown());
+    }
+};
+void WatchStartupWindows(QList<bool>* seen) {
+    auto imaging = std::make_unique<WatchImaging>();
+    imaging->seen = seen;
+    InstallImagingPort(std::move(imaging));
+    auto query = std::make_unique<WatchQuery>();
+    query->seen = seen;
+    InstallQueryPort(std::move(query));
+    auto indexing = std::make_unique<WatchIndexing>();
+    indexing->seen = seen;
+    InstallIndexingPort(std::move(indexing));
 }
 } // namespace
 
@@ -112,21 +152,40 @@ private slots:
         folder.writeIni(ini);
         ScriptedDialogs dialogs;
         ScriptedDialogs::Scope scope(dialogs);
-        auto form = StartIn(folder);
+        QList<bool> overMainWindow; // per start-up window: the main window was shown by then
+        auto form = StartIn(folder, [&] { WatchStartupWindows(&overMainWindow); });
         QCOMPARE(PortDefaultsReached(), opened.isEmpty() ? QStringList() : QStringList{opened});
+        // The start-up window (and whatever it says) opens over the main window.
+        QCOMPARE(overMainWindow, QList<bool>(opened.isEmpty() ? 0 : 1, true));
+        QVERIFY(form->isVisible());
         QCOMPARE(App().NoDatabaseWarning, int16_t(warned ? 1 : 0));
         activateTwice(form.get());
         QCOMPARE(dialogs.messages().size(), warned ? 1 : 0);
     }
 
-    void databaseChoiceCutByBuffers() {
+    // The database path and table name are read whole however long they are (a cut path
+    // names no file); the keys LoadSettings reads keep their buffer lengths.
+    void databaseChoiceReadWhole_data() {
+        QTest::addColumn<int>("pathLength");
+        QTest::addColumn<int>("tableLength");
+        QTest::newRow("short") << 20 << 9;
+        QTest::newRow("buffer edge") << 99 << 29;
+        QTest::newRow("one over") << 100 << 30;
+        QTest::newRow("150 characters") << 150 << 40;
+        QTest::newRow("1000 characters") << 1000 << 200;
+    }
+    void databaseChoiceReadWhole() {
+        QFETCH(int, pathLength);
+        QFETCH(int, tableLength);
         ProgramFolder folder;
-        const QByteArray longPath = "/" + QByteArray(150, 'd');
-        folder.writeIni("[DATABASE]\ndatabase=  " + longPath + "\nTABLE=" + QByteArray(40, 't') +
-                        "\n");
+        const QByteArray longPath = "/" + QByteArray(pathLength - 1, 'd');
+        const QByteArray table = "Letters " + QByteArray(tableLength - 8, 't');
+        folder.writeIni("[DATABASE]\ndatabase=  " + longPath + "\nTABLE=" + table +
+                        "  \nFixedPath=" + longPath + "\n");
         auto form = StartIn(folder);
-        QCOMPARE(App().DatabaseName, QString(longPath.left(99)));
-        QCOMPARE(App().TableName, QString(29, 't'));
+        QCOMPARE(App().DatabaseName, QString(longPath));
+        QCOMPARE(App().TableName, QString(table));
+        QCOMPARE(App().FixedPath, QString(longPath.left(99)));
     }
 
     void magnification_data() {

@@ -1,11 +1,17 @@
 // libFuzzer target for our own codecs: every input is decoded as PCX, as a DCX
 // (its table and each page), as TGA and as GEM IMG; what decodes is encoded and
-// decoded again. Errors are the expected outcome for most inputs.
+// decoded again. An input that starts as a TIFF goes through our TIFF decoding
+// (alpha over white, grey and palette of odd depths, the byte-count checks) from
+// an in-memory file. Errors are the expected outcome for most inputs.
 #include "platform/codecs/owncodecs.h"
+#include "platform/codecs/tiffcodec.h"
 #include "platform/error.h"
 
+#include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 void RoundTrip(const ImagePage& page, QByteArray (*encode)(const ImagePage&),
@@ -20,6 +26,21 @@ template <typename F> void Try(F step) {
         step();
     } catch (const Error&) {
     }
+}
+// The input as a file, for libtiff: one in-memory file, rewritten for each input.
+QString AsFile(const uint8_t* data, size_t size) {
+    static const int fd = memfd_create("fuzz-input", 0);
+    if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != ssize_t(size)) return {};
+    return QStringLiteral("/proc/self/fd/%1").arg(fd);
+}
+
+void DecodeTiff(const QByteArray& bytes, const uint8_t* data, size_t size) {
+    if (!TiffCodec::IsTiffSignature(bytes.left(4))) return;
+    const QString path = AsFile(data, size);
+    if (path.isEmpty()) return;
+    auto source = TiffCodec::Open(path);
+    for (int p = 0; p < source->PageCount() && p < 4; ++p)
+        Try([&] { source->ReadPage(p); });
 }
 } // namespace
 
@@ -38,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         (void)DcxCodec::TableCapacity(offsets);
     });
+    Try([&] { DecodeTiff(bytes, data, size); });
     PcxCodec::LooksLikePcx(bytes);
     TgaCodec::LooksLikeTga(bytes.left(18), bytes.right(26), bytes.size());
     GemCodec::LooksLikeGem(bytes.left(16));

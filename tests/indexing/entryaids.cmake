@@ -1,0 +1,3 @@
+list(APPEND TEST_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/tst_entryaids.cpp
+  ${PROJECT_SOURCE_DIR}/tools/autotextarchive.cpp)
