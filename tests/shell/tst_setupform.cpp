@@ -47,6 +47,8 @@ class TestSetupForm : public QObject {
         QFile::remove(folder.ini());
         if (!ini.isNull()) folder.writeIni(ini);
         form = StartIn(folder);
+        // No database is named here: the start-up's warning about it is not this dialog's.
+        App().NoDatabaseWarning = 0;
         SetupForm* f = ShowSetupForm();
         QCoreApplication::processEvents();
         return f;
