@@ -50,10 +50,10 @@ std::optional<QVariant> ValueFor(int typeCode, const QString& text) {
     return QVariant(*n);
 }
 
-// The column as a comparison sees it: text without regard to case, Unicode letters too.
+// The column a comparison is made on. The engine names the program's text comparison
+// (without regard to case, Unicode letters too) for every field of a WHERE clause.
 QString Compared(const Criterion& c) {
-    const QString column = SqlText::QuoteName(c.field);
-    return IsTextual(c.typeCode) ? column + QStringLiteral(" COLLATE UNICASE") : column;
+    return SqlText::QuoteName(c.field);
 }
 
 QString LikePattern(const Criterion& c) {
