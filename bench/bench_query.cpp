@@ -248,7 +248,7 @@ int main(int argc, char** argv) {
     std::printf("   load and show alone:               %8.3f ms   ratio %.2f\n", loadMs,
                 stepMs / loadMs);
 
-    // 2. Every record: Esc pressed from another thread 300 ms into the fill, answered Yes.
+    // 2. Every record: Esc pressed from another thread 100 ms into the fill, answered Yes.
     QElapsedTimer clock;
     clock.start();
     std::atomic<qint64> pressed{-1};
@@ -258,7 +258,7 @@ int main(int argc, char** argv) {
     };
     dialogs.answer(MsgResult::Yes);
     std::thread presser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         pressed = clock.nsecsElapsed();
         QCoreApplication::postEvent(g, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     });

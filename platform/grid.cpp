@@ -178,12 +178,26 @@ public:
         emit headerDataChanged(Qt::Vertical, r - 1, r - 1);
         if (cols > 1) emit dataChanged(index(r - 1, 0), index(r - 1, cols - 2));
     }
+    void Reset(const std::function<void()>& change) {
+        beginResetModel();
+        change();
+        endResetModel();
+    }
     void Resize(int n) {
         const int old = int(rows.size());
         if (n > old) {
             beginInsertRows(QModelIndex(), old - 1, n - 2);
             rows.resize(size_t(n));
             endInsertRows();
+        } else if (n < old - 1000) {
+            // Cutting a long grid back: the view starts afresh, which costs it less than
+            // removing each row.
+            Reset([&] {
+                for (int r = n; r < old; ++r)
+                    Release(rows[size_t(r)]);
+                rows.resize(size_t(n));
+            });
+            CompactIfWasteful();
         } else if (n < old) {
             beginRemoveRows(QModelIndex(), n - 1, old - 2);
             for (int r = n; r < old; ++r)
@@ -199,11 +213,6 @@ public:
         rows.erase(rows.begin() + r);
         endRemoveRows();
         CompactIfWasteful();
-    }
-    void Reset(const std::function<void()>& change) {
-        beginResetModel();
-        change();
-        endResetModel();
     }
 
 private:
