@@ -1,6 +1,7 @@
 #include "databaseform.h"
 
 #include "indexing/editform.h"
+#include "indexing/jetconversion.h"
 #include "platform/classicfont.h"
 #include "platform/dao.h"
 #include "platform/dialogs.h"
@@ -47,6 +48,7 @@ std::shared_ptr<Workspace> Engine() {
 QString WithSeparator(const QString& path) {
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
+
 
 } // namespace
 
@@ -261,6 +263,13 @@ void Databaseform::FileClick() {
         // Emptied before the file is opened, so that a file that fails to open never
         // leaves the tables of the previous one on offer.
         tablelist_->clear();
+        if (IsJetFile(a.DatabaseName)) {
+            const QString archive = OfferJetConversion(a.DatabaseName, this);
+            if (archive.isEmpty()) return;
+            a.DatabaseName = archive;
+            Activate(); // selects the new archive, whose click lists its tables
+            return;
+        }
         a.SelectionDatabase = Engine()->OpenDatabase(a.DatabaseName);
         for (const QString& name : a.SelectionDatabase->TableNames()) {
             a.SelectionTableDef = a.SelectionDatabase->TableDefByName(name);

@@ -15,6 +15,8 @@ class Database;
 namespace FieldType {
 constexpr int YesNo = 1, Byte = 2, Integer = 3, Long = 4, Currency = 5, Single = 6, Double = 7,
               DateTime = 8, Text = 10, Memo = 12, Other = 0;
+// Kept for archives brought over from Jet files; the program treats them as other types.
+constexpr int Binary = 9, LongBinary = 11, Guid = 15, Decimal = 20;
 }
 
 struct FieldInfo {

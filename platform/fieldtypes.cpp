@@ -11,10 +11,13 @@ struct Entry {
     std::array<const char*, 4> names; // first one is canonical
     int code;
     int size; // -1: taken from the declaration ("TEXT(n)")
+    int wider = 0; // the code of a declaration with a size above 255
 };
 // Text types keep TEXT affinity in SQLite through their canonical names (LONGTEXT, TEXT(n)),
-// so that a memo holding "1.50" is never turned into a number by the store.
-constexpr std::array<Entry, 11> kTable{{
+// so that a memo holding "1.50" is never turned into a number by the store; a decimal is
+// held as its exact text for the same reason (DECIMALTEXT). GUIDs are held as their text,
+// binary and OLE values as blobs.
+constexpr std::array<Entry, 15> kTable{{
     {{"YESNO", "BOOLEAN", "BIT", nullptr}, FieldType::YesNo, 1},
     {{"BYTE", "TINYINT", nullptr, nullptr}, FieldType::Byte, 1},
     {{"SHORT", "SMALLINT", nullptr, nullptr}, FieldType::Integer, 2},
@@ -23,8 +26,12 @@ constexpr std::array<Entry, 11> kTable{{
     {{"SINGLE", "REAL", nullptr, nullptr}, FieldType::Single, 4},
     {{"DOUBLE", "FLOAT", nullptr, nullptr}, FieldType::Double, 8},
     {{"DATETIME", "DATE", nullptr, nullptr}, FieldType::DateTime, 8},
-    {{"TEXT", "VARCHAR", "CHAR", nullptr}, FieldType::Text, -1},
+    {{"TEXT", "VARCHAR", "CHAR", nullptr}, FieldType::Text, -1, FieldType::Memo},
     {{"LONGTEXT", "MEMO", nullptr, nullptr}, FieldType::Memo, 0},
+    {{"BINARY", "VARBINARY", nullptr, nullptr}, FieldType::Binary, -1, FieldType::LongBinary},
+    {{"LONGBINARY", "OLEOBJECT", "BLOB", nullptr}, FieldType::LongBinary, 0},
+    {{"GUID", "UNIQUEIDENTIFIER", nullptr, nullptr}, FieldType::Guid, 16},
+    {{"DECIMALTEXT", nullptr, nullptr, nullptr}, FieldType::Decimal, 16},
     {{nullptr, nullptr, nullptr, nullptr}, FieldType::Other, 0},
 }};
 constexpr int kDefaultTextSize = 255;
@@ -62,7 +69,7 @@ Mapping FromDeclared(const QString& declared) {
     if (!e) return {FieldType::Other, 0};
     if (e->size >= 0) return {e->code, e->size};
     int n = p.length < 0 ? kDefaultTextSize : p.length;
-    if (n > kMaxTextSize) return {FieldType::Memo, 0};
+    if (n > kMaxTextSize) return {e->wider, 0};
     return {e->code, qMax(1, n)};
 }
 

@@ -3,6 +3,8 @@
 //   filomat-archive describe FILE
 //   filomat-archive demo DIR
 //   filomat-archive autotext create|list FILE, add ABBR TEXT FILE, remove ABBR FILE
+//   filomat-archive import / export (archivetransfer.h)
+#include "archivetransfer.h"
 #include "autotextarchive.h"
 #include "demoarchive.h"
 #include "platform/dao.h"
@@ -18,7 +20,12 @@ const char* const UsageText =
     "usage: filomat-archive create FILE TABLE NAME:TYPE ...\n"
     "       filomat-archive describe FILE\n"
     "       filomat-archive demo DIR\n"
-    "       filomat-archive autotext create|list FILE | add ABBR TEXT FILE | remove ABBR FILE\n";
+    "       filomat-archive autotext create|list FILE | add ABBR TEXT FILE | remove ABBR FILE\n"
+    "       filomat-archive import OLD.MDB NEW.MDB [--replace] [--map FROM=TO]... "
+    "[--check-images]\n"
+    "       filomat-archive import --from-csv FILE NEW.MDB --table NAME --types SPEC [--tsv] "
+    "[--replace]\n"
+    "       filomat-archive export ARCHIVE TABLE [--csv|--tsv]\n";
 
 int Usage() {
     std::fputs(UsageText, stderr);
@@ -64,7 +71,12 @@ int main(int argc, char** argv) {
             Describe(args[0], out);
         else if (command == QLatin1String("autotext"))
             return AutoTextArchive::Command(args, out);
-        else if (command == QLatin1String("demo") && args.size() == 1)
+        else if (command == QLatin1String("import") || command == QLatin1String("export")) {
+            const int status = command == QLatin1String("import")
+                                   ? ArchiveTransfer::Import(args, out)
+                                   : ArchiveTransfer::Export(args, out);
+            return status == 2 ? Usage() : status;
+        } else if (command == QLatin1String("demo") && args.size() == 1)
             for (const QString& line : Demo::Make(args[0], QStringLiteral("filomat.ini")))
                 out << line << "\n";
         else

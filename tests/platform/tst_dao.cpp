@@ -41,8 +41,13 @@ private slots:
         QTest::newRow("char") << "CHAR(1)" << 10 << 1;
         QTest::newRow("memo") << "MEMO" << 12 << 0;
         QTest::newRow("longtext") << "LONGTEXT" << 12 << 0;
-        QTest::newRow("blob") << "BLOB" << 0 << 0;
-        QTest::newRow("guid") << "GUID" << 0 << 0;
+        QTest::newRow("blob") << "BLOB" << 11 << 0;
+        QTest::newRow("longbinary") << "LONGBINARY" << 11 << 0;
+        QTest::newRow("binary(16)") << "BINARY(16)" << 9 << 16;
+        QTest::newRow("binary above 255") << "BINARY(300)" << 11 << 0;
+        QTest::newRow("guid") << "GUID" << 15 << 16;
+        QTest::newRow("decimal as text") << "DECIMALTEXT" << 20 << 16;
+        QTest::newRow("other") << "JSON" << 0 << 0;
     }
     // Each declared type maps to its code and size, and a table created with it reads back
     // the same code and size.

@@ -1,0 +1,85 @@
+#pragma once
+// Reading a Jet (Access) file through libmdb of mdbtools, for the importer: the file
+// opened and checked, its user tables, each field's archive type, and each value taken
+// exactly from the row's bytes. Only the importer includes this header.
+// libmdb's header includes glib inside an extern "C" block, which glib's C++ parts
+// refuse: glib comes first, on its own.
+#include <glib.h>
+#include <mdbtools.h>
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace JetImport {
+struct HandleCloser {
+    void operator()(MdbHandle* h) const { mdb_close(h); }
+};
+struct TableFreer {
+    void operator()(MdbTableDef* t) const { mdb_free_tabledef(t); }
+};
+using Handle = std::unique_ptr<MdbHandle, HandleCloser>;
+using Table = std::unique_ptr<MdbTableDef, TableFreer>;
+
+// Error 3049 naming the file, with what was found damaged.
+[[noreturn]] void Damaged(const QString& path, const QString& detail = QString());
+QString Utf8(const char* s);
+// libmdb's text form of a value (for the report), or "" when it has none.
+QString RawText(MdbHandle* mdb, const MdbField& f, int type);
+// A Jet date (days since 1899-12-30, the fraction the time of day) held to the second;
+// *subSecond when a fraction of a second is dropped. nullopt outside the years 100-9999.
+std::optional<QDateTime> JetDate(double v, bool* subSecond);
+
+// A source field and the archive field it becomes.
+struct Column {
+    MdbColumn* col = nullptr;
+    QString name;
+    int type = 0; // libmdb's type
+    int code = 0; // FieldType:: code of the archive field
+    int size = 0;
+    bool carried = true;
+    bool image = false; // the Imagefile field, whose paths are mapped
+};
+Column Plan(MdbColumn* col, bool jet3);
+// The declared type of the archive field.
+QString Declared(const Column& c);
+
+// The rows of a table in the order the file holds them, without the deleted ones; Field
+// gives each field of the current row as libmdb splits it on the current page.
+class RowReader {
+public:
+    RowReader(MdbTableDef* t, const QVector<Column>& columns);
+    ~RowReader();
+    bool Next();
+    const MdbField& Field(int i) const { return fields_[i]; }
+
+private:
+    MdbTableDef* t_;
+    const QVector<Column>& columns_;
+    MdbField fields_[MDB_MAX_COLS];
+    std::vector<std::unique_ptr<std::vector<char>>> ole_;
+};
+
+struct Converted {
+    QVariant value;
+    QString why; // empty when exact
+};
+// The value of a field of the current row in the archive's stored form.
+Converted Convert(MdbHandle* mdb, const Column& c, const MdbField& f);
+
+// The user tables of the source, open for reading.
+struct Source {
+    QString path;
+    Handle mdb;
+    std::vector<Table> tables;
+    QStringList linked; // tables whose rows live in another file
+    bool jet3 = false;
+};
+// Opens s.path and reads its catalog and user tables. Throws Error (missing, not a Jet
+// file, truncated or damaged, no user table).
+void OpenSource(Source& s);
+} // namespace JetImport
