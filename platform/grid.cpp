@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QStyleOptionHeader>
 #include <QStylePainter>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <functional>
 #include <vector>
@@ -68,6 +69,7 @@ public:
     int pendingAt = 0;          // grid row of the first pending row
     int pendingCount = 0;
     bool flushPosted = false;
+    QElapsedTimer lastFlush; // the view was last told of added rows
 
     GridModel() {
         rows.resize(2);
@@ -131,6 +133,7 @@ public:
     }
     void Flush() {
         if (pendingCount == 0) return;
+        lastFlush.start();
         beginInsertRows(QModelIndex(), pendingAt - 1, pendingAt - 1 + pendingCount - 1);
         pendingCount = 0;
         endInsertRows();
@@ -175,12 +178,26 @@ public:
         emit headerDataChanged(Qt::Vertical, r - 1, r - 1);
         if (cols > 1) emit dataChanged(index(r - 1, 0), index(r - 1, cols - 2));
     }
+    void Reset(const std::function<void()>& change) {
+        beginResetModel();
+        change();
+        endResetModel();
+    }
     void Resize(int n) {
         const int old = int(rows.size());
         if (n > old) {
             beginInsertRows(QModelIndex(), old - 1, n - 2);
             rows.resize(size_t(n));
             endInsertRows();
+        } else if (n < old - 1000) {
+            // Cutting a long grid back: the view starts afresh, which costs it less than
+            // removing each row.
+            Reset([&] {
+                for (int r = n; r < old; ++r)
+                    Release(rows[size_t(r)]);
+                rows.resize(size_t(n));
+            });
+            CompactIfWasteful();
         } else if (n < old) {
             beginRemoveRows(QModelIndex(), n - 1, old - 2);
             for (int r = n; r < old; ++r)
@@ -196,11 +213,6 @@ public:
         rows.erase(rows.begin() + r);
         endRemoveRows();
         CompactIfWasteful();
-    }
-    void Reset(const std::function<void()>& change) {
-        beginResetModel();
-        change();
-        endResetModel();
     }
 
 private:
@@ -339,7 +351,10 @@ QString Grid::TextAt(int row, int col) const {
 
 QString Grid::RowText(int row) const {
     if (row < 0 || row >= Rows()) return QString();
-    return FirstCells(model_->RowView(row), Cols()).toString();
+    QString text = FirstCells(model_->RowView(row), Cols()).toString();
+    const qsizetype tabs = text.count(QLatin1Char('\t'));
+    if (tabs < Cols() - 1) text += QString(Cols() - 1 - tabs, QLatin1Char('\t'));
+    return text;
 }
 
 void Grid::SetTextAt(int row, int col, const QString& text) {
@@ -410,8 +425,11 @@ void Grid::AddItem(const QString& text, int index) {
     ++m.pendingCount;
     if (row_ >= index) ++row_;
     if (!m.flushPosted) {
+        // Rows that keep coming reach the view at most every ViewBatchMs, so that a long
+        // fill does not lay out and paint the view at every pause for events.
         m.flushPosted = true;
-        QTimer::singleShot(0, this, [this] {
+        const qint64 since = m.lastFlush.isValid() ? m.lastFlush.elapsed() : ViewBatchMs;
+        QTimer::singleShot(int(std::max<qint64>(0, ViewBatchMs - since)), this, [this] {
             model_->flushPosted = false;
             SyncView();
         });

@@ -3,8 +3,9 @@
 // the fixed first column, and both count in Rows() and Cols(). The current cell (Row,
 // Col) may be any cell, a fixed one too, when set from code; the user's clicks set it to
 // a cell of the scrolling part. Rows are kept as tab-separated texts in a compact store,
-// and rows added one after another reach the view in one batch when events next run, so
-// that a grid of 100,000 rows fills quickly and costs little more than its texts.
+// and rows added one after another reach the view in batches when events run (at most
+// every ViewBatchMs, and at once when anything goes through the view), so that a grid of
+// 100,000 rows fills quickly and costs little more than its texts.
 //
 // Widths are in twips; alignments are the classic codes 0 left, 1 right, 2 centre.
 // Invalid arguments throw Error: 30009 "Invalid Row value", 30010 "Invalid Column value",
@@ -18,6 +19,7 @@ class Grid : public QTableView {
     Q_OBJECT
 public:
     static constexpr int DefaultColWidth = 960; // twips
+    static constexpr int ViewBatchMs = 250;
 
     explicit Grid(QWidget* parent = nullptr);
     ~Grid() override;
@@ -41,7 +43,7 @@ public:
     // Any cell's text ("" outside the grid).
     QString TextAt(int row, int col) const;
     void SetTextAt(int row, int col, const QString& text);
-    // A row's cells joined by tabs (as AddItem takes them).
+    // A row's cells joined by tabs (as AddItem takes them): Cols() - 1 tabs.
     QString RowText(int row) const;
 
     double ColWidth(int col) const;

@@ -1,5 +1,26 @@
-// The query port (Query()). None of its windows is built yet, so the default port stays
-// installed and every operation does nothing.
+// The query port (Query()): the Search Lite window and the stepping through its result's
+// images, for the main window, the toolbar, the entry, image and database windows.
 #include "query/port.h"
 
-void InstallQueryPort() {}
+#include "litesearch.h"
+#include "querynavigation.h"
+#include "shell/ports/queryport.h"
+
+namespace {
+class QueryPortImpl : public QueryPort {
+public:
+    void ShowLitesearch() override { Litesearch::ShowForm(); }
+    void OpenPriorQueryImage() override { ::OpenPriorQueryImage(); }
+    void OpenNextQueryImage() override { ::OpenNextQueryImage(); }
+    void ShowSelectedQueryImage() override {
+        if (Litesearch* form = Litesearch::Instance())
+            form->ShowCurrentImage();
+        else
+            ShowQueryImage(0, 0);
+    }
+};
+} // namespace
+
+void InstallQueryPort() {
+    InstallQueryPort(std::make_unique<QueryPortImpl>());
+}

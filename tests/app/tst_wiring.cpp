@@ -12,6 +12,7 @@
 #include "shell/mdiform1.h"
 #include "shell/ports/imagingport.h"
 #include "shell/ports/indexingport.h"
+#include "shell/ports/queryport.h"
 #include "shell/ports/shellport.h"
 #include "shell/startup.h"
 #include "tests/app/programfixture.h"
@@ -34,10 +35,7 @@
 namespace {
 // The operations whose windows are not built yet: reaching their port's default is
 // expected of these and of nothing else. Empty the list as the windows arrive.
-const QStringList NotBuiltYet = {
-    // the Search Lite window and its result navigation
-    "ShowLitesearch", "OpenPriorQueryImage", "OpenNextQueryImage", "ShowSelectedQueryImage",
-};
+const QStringList NotBuiltYet = {};
 
 // Every entry (not separators, not submenus) of a menu bar, submenus included.
 void CollectEntries(const QList<QAction*>& actions, QStringList* names) {
@@ -51,7 +49,7 @@ void CollectEntries(const QList<QAction*>& actions, QStringList* names) {
 }
 
 // The windows whose menus are checked.
-const QStringList Windows = {"MDIForm1", "Editform", "frmImage", "Databaseform"};
+const QStringList Windows = {"MDIForm1", "Editform", "frmImage", "Databaseform", "Litesearch"};
 
 QString Scan() {
     return TestMain::TestData(QStringLiteral("tiff/g4-multi.tiff"));

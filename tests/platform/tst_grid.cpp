@@ -57,7 +57,7 @@ private slots:
                 QCOMPARE(Shown(g, r, c), shown[r][c]);
         // Inserting in the middle and cutting back.
         g.AddItem("Adams\t2\t/d.tif", 1);
-        QCoreApplication::processEvents();
+        QTRY_COMPARE(g.model()->rowCount(), 5); // the next batch
         QCOMPARE(Shown(g, 1, 0), QString("Adams"));
         QCOMPARE(Shown(g, 2, 2), QString("/a.tif"));
         g.SetCols(2);
@@ -69,6 +69,15 @@ private slots:
         QCOMPARE(g.model()->rowCount(), 1);
         QCOMPARE(g.TextAt(1, 0), QString("Adams")); // the rows kept keep their cells
         QCOMPARE(g.TextAt(0, 0), QString("Sender"));
+        // A long grid cut back at once.
+        for (int i = 1; i <= 3000; ++i)
+            g.AddItem(QStringLiteral("r%1\t%1").arg(i), i);
+        g.SetRow(2500);
+        QCOMPARE(g.model()->rowCount(), 3001);
+        g.SetRows(3);
+        QCOMPARE(g.model()->rowCount(), 2);
+        QCOMPARE(g.Row(), 2);
+        QCOMPARE(Shown(g, 2, 0), QString("r2"));
     }
 
     void currentCellTextAndSelection() {

@@ -1,0 +1,4 @@
+# The statement builder of the Search Lite window.
+target_sources(filomat_query PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/querystatement.h ${CMAKE_CURRENT_LIST_DIR}/querystatement.cpp
+)

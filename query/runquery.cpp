@@ -1,0 +1,214 @@
+// The search of the Search Lite window: checks, statement, and the fill of the grid.
+#include "litesearch.h"
+#include "platform/dao.h"
+#include "platform/dialogs.h"
+#include "platform/error.h"
+#include "platform/grid.h"
+#include "platform/system.h"
+#include "shell/appstate.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QRadioButton>
+
+namespace {
+QString TrimBlanks(const QString& s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b] == QLatin1Char(' '))
+        ++b;
+    while (e > b && s[e - 1] == QLatin1Char(' '))
+        --e;
+    return s.mid(b, e - b);
+}
+
+void Exclaim(const QString& text) {
+    Dialogs().MsgBox(text, MsgButtons::OK, MsgIcon::Exclamation);
+}
+} // namespace
+
+QStringList Litesearch::ShownFields() const {
+    QStringList shown;
+    for (int i = 0; i < selectbox_->count(); ++i)
+        if (selectbox_->item(i)->isSelected()) shown << selectbox_->item(i)->text();
+    return shown;
+}
+
+void Litesearch::RunQuery() {
+    AppState& a = App();
+    ++fillGeneration_; // a fill under way ends when this search begins
+    int k = int(selectbox_->selectedItems().size());
+    grid_->SetRows(2);
+    grid_->SetCols(1);
+    grid_->SetRow(1);
+    grid_->SetCol(0);
+    grid_->SetText(QString());
+    StopRequested = 0;
+    if (k == 0) {
+        k = selectbox_->count() < 11 ? selectbox_->count() : 10;
+        for (int i = 0; i < k; ++i)
+            selectbox_->item(i)->setSelected(true);
+    }
+    if (TrimBlanks(criteriabox_[0]->text()).isEmpty() &&
+        TrimBlanks(criteriabox_[1]->text()).isEmpty()) {
+        Exclaim(QStringLiteral("Please enter the filter."));
+        return;
+    }
+
+    grid_->SetCols(k + 1);
+    grid_->SetRow(0);
+    const QStringList shown = ShownFields();
+    const TableDef* def = a.QueryTableDef.get();
+    int c = 0;
+    for (int i = 0; i < selectbox_->count() && c < k; ++i) {
+        if (!selectbox_->item(i)->isSelected()) continue;
+        const int ordinal = selectOrdinals_.value(i, -1);
+        int type = 0, size = 0;
+        if (ordinal >= 0 && ordinal < 100) {
+            type = a.QueryFieldInfo[0][ordinal];
+            size = a.QueryFieldInfo[1][ordinal];
+        } else if (def && ordinal >= 0 && ordinal < def->FieldCount()) {
+            type = def->Field(ordinal).Type;
+            size = def->Field(ordinal).Size;
+        }
+        const auto layout = QueryStatement::LayoutFor(type, size);
+        grid_->SetCol(c);
+        grid_->SetText(selectbox_->item(i)->text());
+        grid_->SetColWidth(c, layout.width);
+        grid_->SetColAlignment(c, layout.alignment);
+        grid_->SetFixedAlignment(c, layout.alignment);
+        ++c;
+    }
+    grid_->SetCol(k);
+    grid_->SetText(QStringLiteral("Imagefile"));
+    grid_->SetColWidth(k, QueryStatement::ImagefileColumnWidth);
+    a.ImagefileColumn = int16_t(k);
+
+    QList<QueryStatement::Criterion> criteria;
+    for (int i = 0; i < 2; ++i) {
+        std::optional<QueryStatement::Criterion> criterion;
+        if (!ReadCriterion(i, &criterion)) return;
+        if (criterion) criteria << *criterion;
+    }
+    const bool andJoin = andor_[0]->isChecked();
+    const QString text = QueryStatement::StatementText(shown, a.TableName, a.QueryCriteria[0],
+                                                       a.QueryCriteria[1], andJoin);
+    const auto bound = QueryStatement::BindStatement(shown, a.TableName, criteria, andJoin);
+    if (!Fill(text, bound)) return;
+    grid_->show();
+    IgnoreErrors([&] { grid_->SetCol(a.ImagefileColumn); });
+    IgnoreErrors([&] { grid_->SetRow(1); });
+}
+
+bool Litesearch::ReadCriterion(int i, std::optional<QueryStatement::Criterion>* criterion) {
+    AppState& a = App();
+    a.QueryCriteria[i].clear();
+    QLineEdit* box = criteriabox_[i];
+    if (TrimBlanks(box->text()).isEmpty()) return true;
+    auto refuse = [&](const QString& message) {
+        Exclaim(message);
+        FocusCriteria(i);
+        return false;
+    };
+    if (box->text().startsWith(QLatin1Char(' ')) || box->text().endsWith(QLatin1Char(' '))) {
+        const MsgResult r = Dialogs().MsgBox(
+            QStringLiteral("The filter has a leading or trailing space.  OK to remove the spaces?"),
+            MsgButtons::YesNoCancel, MsgIcon::Question);
+        if (r == MsgResult::Yes) box->setText(TrimBlanks(box->text()));
+        if (r == MsgResult::Cancel) {
+            FocusCriteria(i);
+            return false;
+        }
+    }
+    const int ordinal = fieldbox_[i]->currentIndex();
+    if (ordinal < 0) return refuse(QStringLiteral("Please specify the search field."));
+    const int op = operatorbox_[i]->currentIndex();
+    if (op < 0) return refuse(QStringLiteral("Please specify the operator."));
+    const QString field = fieldbox_[i]->itemText(ordinal);
+    if (ordinal >= int(a.QueryFieldInfo[0].size()))
+        return refuse(QStringLiteral("The field ") + field + QStringLiteral(" cannot be searched."));
+    const int type = a.QueryFieldInfo[0][ordinal];
+    const QString v = box->text();
+    const QString message = QueryStatement::FilterCheckMessage(type, op, v);
+    if (!message.isEmpty()) return refuse(message);
+    *criterion = QueryStatement::Criterion{field, type, op, v};
+    a.QueryCriteria[i] = QueryStatement::CriterionText(**criterion);
+    return true;
+}
+
+bool Litesearch::Fill(const QString& statementText,
+                      const std::optional<QueryStatement::Bound>& bound) {
+    AppState& a = App();
+    std::shared_ptr<QueryCursor> cursor;
+    const Error opened = CatchError([&] {
+        a.QueryRecordset.reset();
+        if (!bound) throw Error(3075, statementText);
+        if (!a.QueryDatabase) throw Error(3024, statementText);
+        cursor = a.QueryDatabase->OpenQuery(bound->sql, bound->params);
+        a.QueryRecordset = cursor;
+    });
+    if (opened.number() != 0 || !cursor) {
+        Dialogs().MsgBox(statementText, MsgButtons::OK, MsgIcon::Exclamation,
+                         QStringLiteral("Error in SQL Statement"));
+        return true;
+    }
+    QPointer<Litesearch> self(this);
+    Grid* grid = grid_;
+    const int generation = fillGeneration_;
+    ++fillDepth_;
+    struct Depth {
+        QPointer<Litesearch> form;
+        ~Depth() {
+            if (form) --form->fillDepth_;
+        }
+    } depth{self};
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    int index = 1;
+    const int fields = cursor->FieldCount();
+    QString row;
+    const Error failed = CatchError([&] {
+        while (!cursor->Eof()) {
+            if (sinceEvents.elapsed() >= FillEventsIntervalMs) {
+                System::DoEvents();
+                if (!self || fillGeneration_ != generation) return;
+                sinceEvents.restart();
+            }
+            if (StopRequested == 1) {
+                const MsgResult r =
+                    Dialogs().MsgBox(QStringLiteral("Are you sure you want to stop?"),
+                                     MsgButtons::YesNoCancel, MsgIcon::Question);
+                if (!self || fillGeneration_ != generation) return;
+                if (r == MsgResult::Yes) break;
+            }
+            StopRequested = 0;
+            row.clear();
+            for (int j = 0; j < fields; ++j) {
+                if (j > 0) row += QLatin1Char('\t');
+                row += cursor->Text(j);
+            }
+            grid->AddItem(row, index);
+            ++index;
+            cursor->MoveNext();
+        }
+    });
+    Q_UNUSED(failed); // a cursor that fails part-way leaves the rows read so far
+    return self && fillGeneration_ == generation;
+}
+
+void Litesearch::RemoveSelectedRows() {
+    IgnoreErrors([&] {
+        const int m = grid_->SelEndRow() - grid_->SelStartRow() + 1;
+        QPointer<Litesearch> self(this);
+        for (int n = 0; n < m; ++n) {
+            System::DoEvents();
+            if (!self) return;
+            if (!grid_->IsSelected(grid_->Row(), grid_->Col())) return;
+            // The selection's first row goes each time, so that exactly the selected rows
+            // go wherever the current cell stands in them.
+            grid_->RemoveItem(grid_->SelStartRow());
+        }
+    });
+}
