@@ -215,6 +215,6 @@ int main(int argc, char** argv) {
     std::printf("  render into a printer image:  %8.2f ms   ratio %.2f\n", renderMs,
                 printMs / renderMs);
     bench::BenchRowMs("Print Image of a 300-dpi A4 page to PDF vs rendering it", printMs,
-                      renderMs);
+                      renderMs, 2.0);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "output/outputdialog.h"
 #include "output/printjob.h"
 #include "output/printlayout.h"
+#include "output/recordeddrawing.h"
 #include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/imageman.h"
@@ -29,6 +30,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 const QString FormName = QStringLiteral("frmPrint");
@@ -52,14 +54,10 @@ struct ImageHourglass {
         IgnoreErrors([&] { image->SetPointerShape(0); });
     }
 };
-// Draws the page into its output rectangle scaled down to a pixel: a drawing that cannot
-// succeed fails here, before its page reaches the printer, whose job may not be cancellable.
-void TryRender(ImageMan* im) {
-    QImage probe(1, 1, QImage::Format_Grayscale8);
-    QPainter p(&probe);
-    const double span = std::max({1.0, std::abs(im->OutRight()), std::abs(im->OutBottom())});
-    p.scale(1 / span, 1 / span);
-    im->SetTargetDC(&p);
+
+// Draws the component's page into its output rectangle on painter; throws Error.
+void RenderOn(ImageMan* im, QPainter* painter) {
+    im->SetTargetDC(painter);
     const Error e = CatchError([&] { im->Render(); });
     im->SetTargetDC(nullptr);
     if (e.number() != 0 || !e.text().isEmpty()) throw e;
@@ -260,15 +258,22 @@ bool frmPrint::PrintPage(PrintJob& job, int index) {
     im->SetOutTop(r.top() * job.PixelsPerTwipY());
     im->SetOutRight(r.right() * job.PixelsPerTwipX());
     im->SetOutBottom(r.bottom() * job.PixelsPerTwipY());
-    Error e = CatchError([&] { TryRender(im); });
+    // The page is drawn once, off the printer, and only a drawing that succeeded starts
+    // its page; the images drawn then go to the page as they are.
+    std::optional<RecordedDrawing> drawing;
+    Error e = CatchError([&] {
+        ImageHourglass busy(im);
+        drawing.emplace(*job.Device(), [&](QPainter* painter) { RenderOn(im, painter); });
+    });
     if (e.number() == 0 && e.text().isEmpty()) {
         job.StartPage();
-        im->SetTargetDC(job.Painter());
-        e = CatchError([&] {
-            ImageHourglass busy(im);
-            im->Render();
-        });
-        im->SetTargetDC(nullptr);
+        if (drawing->Replayable())
+            drawing->ReplayOn(job.Painter());
+        else
+            e = CatchError([&] {
+                ImageHourglass busy(im);
+                RenderOn(im, job.Painter());
+            });
     }
     if (e.number() != 0 || !e.text().isEmpty()) {
         job.Abort();

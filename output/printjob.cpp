@@ -47,6 +47,10 @@ void PrintJob::StartPage() {
     ++pages_;
 }
 
+const QPaintDevice* PrintJob::Device() const {
+    return printer_;
+}
+
 double PrintJob::PixelsPerTwipX() const {
     return printer_->logicalDpiX() / 1440.0;
 }

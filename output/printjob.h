@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QString>
 
+class QPaintDevice;
 class QPrinter;
 
 class PrintJob {
@@ -20,6 +21,8 @@ public:
     void StartPage();
     // The painter of the current page, in device pixels from the printable area's corner.
     QPainter* Painter() { return &painter_; }
+    // The printer, for its size and resolution.
+    const QPaintDevice* Device() const;
     // Device pixels per twip, horizontally and vertically.
     double PixelsPerTwipX() const;
     double PixelsPerTwipY() const;

@@ -212,6 +212,37 @@ private slots:
         QVERIFY2(Near(got, QRectF(720, 360, 3000, 3000), 20), qPrintable(Str(got)));
     }
 
+    void bilevelPagePrintsPixelForPixelInBlackAndWhite() {
+        // Scale 100 at 96 dpi puts one page pixel on one printer pixel: the PDF holds the
+        // page as a one-bit image (not a lossy colour one), dark where the page is black.
+        ImagePage page = OutputFixture::WhitePage(300, 200, 0, 0);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x)
+                if ((x / 3 + y / 2) % 5 == 0 || (x ^ y) % 7 == 0) page.image.setPixel(x, y, 1);
+        const QString image = f->Path("pattern.tif");
+        Codecs::WritePage(image, page, false, QStringLiteral("tif"));
+        const QString pdf = f->Path("pattern.pdf");
+        frmPrint* d = OpenOn(image, pdf, 96);
+        SetOffsets(d, "0", "0", 1440);
+        d->Scaleval()->setEditText("100");
+        d->PrintImage();
+        QCOMPARE(f->dialogs.messages().size(), 0);
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("/BitsPerComponent 1"));
+        // Rasterised at four times the printer's resolution (so that poppler does not
+        // smooth the image), each pixel read at its middle.
+        const QImage printed = f->PdfPage(pdf, 1, 4 * 96);
+        QCOMPARE(printed.size(), QSize(8.5 * 4 * 96, 11 * 4 * 96));
+        int wrong = 0;
+        for (int y = 0; y < printed.height() / 4; ++y)
+            for (int x = 0; x < printed.width() / 4; ++x) {
+                const bool black = x < 300 && y < 200 && page.image.pixelIndex(x, y) == 1;
+                if ((qGray(printed.pixel(4 * x + 2, 4 * y + 2)) < 128) != black) ++wrong;
+            }
+        QCOMPARE(wrong, 0);
+    }
+
     void stopEndsAfterTheFirstPage() {
         const QString pdf = f->Path("stop.pdf");
         QPointer<frmPrint> d = OpenOn(f->WriteBlackTiff("three.tif", 40, 30, 100, 100, 3), pdf);

@@ -1,10 +1,13 @@
 #include "output/printlayout.h"
+#include "output/recordeddrawing.h"
 #include "platform/error.h"
 #include "tests/testmain.h"
 
+#include <QPainterPath>
 #include <QTest>
 
-// The print dialog's arithmetic: page ranges, the opening scale and the page's place.
+// The print dialog's arithmetic: page ranges, the opening scale and the page's place; the
+// page's drawing recorded off the printer.
 class TestPrintLayout : public QObject {
     Q_OBJECT
 private slots:
@@ -133,6 +136,49 @@ private slots:
         QFETCH(double, shown);
         QFETCH(QString, expected);
         QCOMPARE(ScalePreset(dpi, fitted, shown, 48), expected);
+    }
+
+    void recordedImagesReplayWithTheirPlaceAndColours() {
+        QImage page(37, 5, QImage::Format_Mono); // white 0, black 1, as bilevel pages decode
+        page.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+        page.fill(0);
+        for (int x = 0; x < 37; x += 3)
+            page.setPixel(x, x % 5, 1);
+        QImage like(200, 100, QImage::Format_RGB32);
+        const RecordedDrawing drawing(like, [&](QPainter* p) {
+            p->translate(10, 20);
+            p->setRenderHint(QPainter::SmoothPixmapTransform, false);
+            p->drawImage(QRectF(0, 0, 74, 10), page, QRectF(page.rect()));
+        });
+        QVERIFY(drawing.Replayable());
+        QCOMPARE(drawing.Pieces().size(), size_t(1));
+        const RecordedDrawing::Piece& piece = drawing.Pieces()[0];
+        QCOMPARE(piece.image.color(0), qRgb(0, 0, 0));
+        QCOMPARE(piece.image.color(1), qRgb(255, 255, 255));
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 37; ++x)
+                QCOMPARE(piece.image.pixel(x, y), page.pixel(x, y));
+        // Replayed, the page lands where it was drawn, as dark as drawn directly.
+        QImage direct(200, 100, QImage::Format_RGB32), replayed = direct;
+        direct.fill(Qt::gray);
+        replayed.fill(Qt::gray);
+        {
+            QPainter p(&direct);
+            p.translate(10, 20);
+            p.drawImage(QRectF(0, 0, 74, 10), page, QRectF(page.rect()));
+        }
+        {
+            QPainter p(&replayed);
+            drawing.ReplayOn(&p);
+        }
+        QCOMPARE(replayed, direct);
+        // Anything but images is drawn on the page itself.
+        const RecordedDrawing lines(like, [](QPainter* p) {
+            p->drawImage(QPointF(0, 0), QImage(4, 4, QImage::Format_RGB32));
+            p->drawLine(0, 0, 10, 10);
+        });
+        QVERIFY(!lines.Replayable());
+        QVERIFY(lines.Pieces().empty());
     }
 };
 
