@@ -83,15 +83,11 @@ void RewriteArrangement(const QString& imageFile, const QVector<int>& pagesFromO
     pages.reserve(pagesFromOne.size());
     for (int p : pagesFromOne)
         pages.append(p - 1);
-    // Checked before the copy, so that a list the file cannot satisfy leaves no copy.
-    const int count = MultiPageCount(imageFile);
-    for (int p : pages)
-        if (p < 0 || p >= count)
-            throw Error(ErrorNumber::InvalidProperty,
-                        QStringLiteral("%1 has no page %2.").arg(imageFile).arg(p + 1));
-    if (pagesRemoved) {
+    // The copy is made once the new file stands ready, so that a list the file cannot
+    // satisfy, or a page that cannot be copied, leaves no copy.
+    RewritePages(imageFile, pages, [&] {
+        if (!pagesRemoved) return;
         const QString copy = KeepSavedCopy(imageFile, programFolder);
         if (savedCopy) *savedCopy = copy;
-    }
-    RewritePages(imageFile, pages);
+    });
 }

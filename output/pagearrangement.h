@@ -17,8 +17,8 @@ QString SavedCopyPath(const QString& folder, const QString& imageFile);
 QString KeepSavedCopy(const QString& imageFile, const QString& programFolder);
 
 // Rewrites imageFile to hold its pages in the order listed (counted from 1). When
-// pagesRemoved, the saved copy is made first (its path in *savedCopy). Throws Error,
-// leaving the file as it was, when the copy or any page fails.
+// pagesRemoved, the saved copy is made before the file is replaced (its path in
+// *savedCopy). Throws Error, leaving the file as it was, when the copy or any page fails.
 void RewriteArrangement(const QString& imageFile, const QVector<int>& pagesFromOne,
                         bool pagesRemoved, const QString& programFolder,
                         QString* savedCopy = nullptr);

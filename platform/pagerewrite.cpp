@@ -244,6 +244,11 @@ int MultiPageCount(const QString& file) {
 }
 
 void RewritePages(const QString& file, const QVector<int>& pages) {
+    RewritePages(file, pages, {});
+}
+
+void RewritePages(const QString& file, const QVector<int>& pages,
+                  const std::function<void()>& beforeReplacing) {
     // A link is followed: the file it names is rewritten and the link stays.
     const QFileInfo info(file);
     const QString target = info.isSymLink() ? info.canonicalFilePath() : file;
@@ -255,6 +260,7 @@ void RewritePages(const QString& file, const QVector<int>& pages) {
         RewriteTiff(target, pages, temp.path());
     else
         RewriteDcx(target, pages, temp.path());
+    if (beforeReplacing) beforeReplacing();
     temp.Commit();
     // The rename is done; a folder that cannot be flushed does not undo it.
     IgnoreErrors([&] { FlushPath(QFileInfo(target).absolutePath(), O_RDONLY | O_DIRECTORY); });

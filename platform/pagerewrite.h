@@ -7,6 +7,7 @@
 // target byte for byte as it was and throws Error.
 #include <QString>
 #include <QVector>
+#include <functional>
 
 // The number of pages of a TIFF or DCX file as RewritePages counts them. Throws Error
 // when the file is missing or is neither.
@@ -17,6 +18,11 @@ int MultiPageCount(const QString& file);
 // empty or names a page the file does not have, when the file is not TIFF or DCX, when
 // it cannot be written or when the new file does not read back as listed.
 void RewritePages(const QString& file, const QVector<int>& pages);
+// The same; beforeReplacing runs once the new file holds the listed pages and has read
+// back, just before it replaces file. When it throws, file is left as it was and the
+// exception passes on.
+void RewritePages(const QString& file, const QVector<int>& pages,
+                  const std::function<void()>& beforeReplacing);
 
 // Removes page index (0-based) from file, keeping the other pages in their order. A file
 // keeps at least one page: removing its only page throws Error (delete the file instead).

@@ -217,16 +217,25 @@ private slots:
     void failedPageLeavesTheFile_data() {
         QTest::addColumn<bool>("shrunk");   // the file lost pages after the list was made
         QTest::addColumn<bool>("diskFull"); // the new file finds no room for all pages
-        QTest::newRow("a listed page is no longer in the file") << true << false;
-        QTest::newRow("disk full while the pages are copied") << false << true;
+        QTest::addColumn<bool>("removal");  // a page was removed too (a copy would be kept)
+        QTest::newRow("a listed page is no longer in the file") << true << false << false;
+        QTest::newRow("disk full while the pages are copied") << false << true << false;
+        QTest::newRow("no longer in the file, one removed") << true << false << true;
+        QTest::newRow("disk full, one removed") << false << true << true;
     }
     void failedPageLeavesTheFile() {
         QFETCH(bool, shrunk);
         QFETCH(bool, diskFull);
+        QFETCH(bool, removal);
         const QString file = FivePages("fail.tif");
         QPointer<ArrangePages> d = Open(file);
         d->Pagegrid()->SetRow(5);
         d->Updownbutton(0)->click();
+        if (removal) {
+            d->Pagegrid()->SetRow(1);
+            d->Updownbutton(2)->click();
+            QCOMPARE(Column(d, 1), (QStringList{"2", "3", "5", "4"}));
+        }
         if (shrunk) RemovePage(file, 4);
         const QByteArray before = Bytes(file);
         {
@@ -239,6 +248,8 @@ private slots:
         QVERIFY(d); // the arrangement stays for another try
         QCOMPARE(Bytes(file), before);
         QCOMPARE(QDir(f->Dir()).entryList(QDir::Files | QDir::Hidden), QStringList{"fail.tif"});
+        // No copy is kept of a file that was not rewritten.
+        QVERIFY(QDir(f->Path("program")).isEmpty());
         d->close();
     }
 
