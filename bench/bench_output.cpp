@@ -1,11 +1,12 @@
 // The output dialogs against the bare work they stand on, measured in the same run:
 //   1. OK in Renumber/Delete Pages on a 50-page G4 TIFF (every page moved) against a bare
-//      libtiff raw strip copy of the same pages in the same order into a new file, with
-//      the process's peak memory;
+//      libtiff raw strip copy of the same pages in the same order over a file of the same
+//      size, both flushed, with the process's peak memory;
 //   2. printing a 300-dpi A4 page to a PDF file at 300 dpi through the Print Image dialog
 //      against rendering the page into a grey image of the printer's printable size.
 // Run: bench_output [runs] [G4 TIFF page]   (default: the fixtures' tiff/G4.TIF)
 #include "app/wiring.h"
+#include "bench/baretiff.h"
 #include "bench/benchutil.h"
 #include "imaging/frmimage.h"
 #include "imaging/opening.h"
@@ -25,6 +26,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPrinter>
@@ -55,50 +57,24 @@ std::vector<int> NewOrder() {
     return order;
 }
 
-// libtiff alone: the pages' tags and compressed strips copied into a new file.
+// libtiff alone: the pages' tags and compressed strips copied into dst in the given order.
 void BareRawCopy(const QString& src, const QString& dst, const std::vector<int>& order) {
     TIFF* in = TIFFOpen(QFile::encodeName(src).constData(), "r");
     TIFF* out = TIFFOpen(QFile::encodeName(dst).constData(), "w");
     std::vector<char> buf;
-    for (int page : order) {
-        TIFFSetDirectory(in, tdir_t(page));
-        uint32_t w = 0, h = 0, rps = 0;
-        uint16_t bps = 1, spp = 1, comp = 1, photo = 0;
-        float xr = 0, yr = 0;
-        TIFFGetField(in, TIFFTAG_IMAGEWIDTH, &w);
-        TIFFGetField(in, TIFFTAG_IMAGELENGTH, &h);
-        TIFFGetFieldDefaulted(in, TIFFTAG_ROWSPERSTRIP, &rps);
-        TIFFGetFieldDefaulted(in, TIFFTAG_BITSPERSAMPLE, &bps);
-        TIFFGetFieldDefaulted(in, TIFFTAG_SAMPLESPERPIXEL, &spp);
-        TIFFGetFieldDefaulted(in, TIFFTAG_COMPRESSION, &comp);
-        TIFFGetField(in, TIFFTAG_PHOTOMETRIC, &photo);
-        TIFFGetField(in, TIFFTAG_XRESOLUTION, &xr);
-        TIFFGetField(in, TIFFTAG_YRESOLUTION, &yr);
-        TIFFSetField(out, TIFFTAG_IMAGEWIDTH, w);
-        TIFFSetField(out, TIFFTAG_IMAGELENGTH, h);
-        TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, rps);
-        TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, bps);
-        TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, spp);
-        TIFFSetField(out, TIFFTAG_COMPRESSION, comp);
-        TIFFSetField(out, TIFFTAG_PHOTOMETRIC, photo);
-        TIFFSetField(out, TIFFTAG_XRESOLUTION, xr);
-        TIFFSetField(out, TIFFTAG_YRESOLUTION, yr);
-        TIFFSetField(out, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-        for (uint32_t s = 0; s < TIFFNumberOfStrips(in); ++s) {
-            buf.resize(size_t(TIFFRawStripSize(in, s)));
-            const tmsize_t n = TIFFReadRawStrip(in, s, buf.data(), tmsize_t(buf.size()));
-            TIFFWriteRawStrip(out, s, buf.data(), n);
-        }
-        TIFFWriteDirectory(out);
-    }
+    for (int page : order)
+        if (TIFFSetDirectory(in, tdir_t(page))) bench::RawStripDirectory(in, out, buf);
     TIFFClose(out);
     TIFFClose(in);
 }
 
-// The same copy, then flushed to the disk as every file the program replaces is.
+// The same copy, then flushed to the disk with its folder, as the program flushes the
+// file it replaces and the folder that holds it.
 void BareRawCopyFlushed(const QString& src, const QString& dst, const std::vector<int>& order) {
     BareRawCopy(src, dst, order);
-    const int fd = ::open(QFile::encodeName(dst).constData(), O_RDONLY | O_CLOEXEC);
+    bench::FlushFile(dst);
+    const int fd = ::open(QFile::encodeName(QFileInfo(dst).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -150,22 +126,32 @@ int main(int argc, char** argv) {
         QFile::remove(fifty);
         QFile::copy(pristine, fifty);
     };
-    const double dialogMs = bench::WarmMedianMs(
-        runs,
-        [&] {
-            ArrangePages* d = ArrangePages::ShowWindow();
-            for (int r = 1; r <= PageCount; ++r)
-                d->Pagegrid()->SetTextAt(r, 1, QString::number(order[size_t(r - 1)] + 1));
-            d->Ok();
-            app.processEvents();
-        },
-        restore);
+    const auto dialog = [&] {
+        ArrangePages* d = ArrangePages::ShowWindow();
+        for (int r = 1; r <= PageCount; ++r)
+            d->Pagegrid()->SetTextAt(r, 1, QString::number(order[size_t(r - 1)] + 1));
+        d->Ok();
+        app.processEvents();
+    };
+    // The peak memory of the rewrites alone (the bare copy maps its file into memory).
+    for (int i = 0; i < runs; ++i) {
+        restore();
+        dialog();
+    }
     const double peakAfter = PeakMegabytes();
+    // Both sides replace a file of the same size made just before (the image file, put
+    // back; the bare copy's target, the same bytes) and flush what they wrote; they run in
+    // turn, so that the load of the machine falls on both alike.
     const QString bare = QDir(tmp.path()).filePath(QStringLiteral("bare.tif"));
+    const auto [dialogMs, flushedMs] = bench::PairedMs(
+        runs, dialog, [&] { BareRawCopyFlushed(pristine, bare, order); },
+        [&] {
+            restore();
+            QFile::remove(bare);
+            QFile::copy(pristine, bare);
+        });
     const double bareMs = bench::WarmMedianMs(
         runs, [&] { BareRawCopy(pristine, bare, order); }, [&] { QFile::remove(bare); });
-    const double flushedMs = bench::WarmMedianMs(
-        runs, [&] { BareRawCopyFlushed(pristine, bare, order); }, [&] { QFile::remove(bare); });
     const QVector<int> pages(order.begin(), order.end());
     const double rewriteMs = bench::WarmMedianMs(
         runs, [&] { RewritePages(fifty, pages); }, restore);
@@ -173,7 +159,8 @@ int main(int argc, char** argv) {
                 PageCount, QFile(pristine).size(), runs);
     std::printf("  dialog rewrite:      %8.2f ms\n", dialogMs);
     std::printf("  bare raw strip copy: %8.2f ms   ratio %.2f\n", bareMs, dialogMs / bareMs);
-    std::printf("  bare copy, flushed:  %8.2f ms   ratio %.2f\n", flushedMs, dialogMs / flushedMs);
+    std::printf("  bare copy, flushed:  %8.2f ms   ratio %.2f (in turn with the dialog)\n",
+                flushedMs, dialogMs / flushedMs);
     std::printf("  RewritePages alone:  %8.2f ms   ratio %.2f to the flushed copy\n", rewriteMs,
                 rewriteMs / flushedMs);
     std::printf("  peak memory: %.1f MB before, %.1f MB after the rewrites\n", peakBefore,

@@ -117,6 +117,7 @@ std::vector<WrittenPage> WriteTiff(const QString& file, const TiffCodec::IfdChai
     using namespace TiffCodec;
     Handle in(file, "rm");
     if (!in) CodecError::Corrupted(file, in.TakeMessages());
+    in.KnowChain(chain);
     Handle out(temp, TiffWriteMode(in.get()));
     if (!out) CodecError::WriteFailure(file, out.TakeMessages());
     std::vector<QByteArray> pieces;
@@ -159,6 +160,7 @@ void VerifyTiff(const QString& file, const TiffCodec::IfdChain& chain, const QVe
                                .arg(pages.size()));
         Handle fresh(temp, "rm");
         if (!fresh) Mismatch(file, fresh.TakeMessages());
+        fresh.KnowChain(back);
         std::unique_ptr<Handle> old; // opened for the pages not kept only
         auto oldPage = [&](int i, const QString& page) {
             if (!old) old = std::make_unique<Handle>(file, "rm");
