@@ -220,6 +220,8 @@ int main(int argc, char** argv) {
                 Middle(ours) / Middle(bare));
     std::printf("   of which engine cursor + text:     %8.2f ms; grid inserts %.2f ms\n",
                 Middle(engine), Middle(inserts));
+    bench::BenchRowMs("Search Lite F8 to filled grid vs bare SQLite query + text", Middle(ours),
+                      Middle(bare));
 
     // 3. Stepping to the next result image against loading and showing it alone.
     Litesearch::ShowForm();
@@ -247,6 +249,7 @@ int main(int argc, char** argv) {
     std::printf("   OpenNextQueryImage:                %8.3f ms\n", stepMs);
     std::printf("   load and show alone:               %8.3f ms   ratio %.2f\n", loadMs,
                 stepMs / loadMs);
+    bench::BenchRowMs("Search Lite next result image vs load and show alone", stepMs, loadMs);
 
     // 2. Every record: Esc pressed from another thread 100 ms into the fill, answered Yes.
     QElapsedTimer clock;
