@@ -312,7 +312,8 @@ int main(int argc, char** argv) {
                 stepMs / loadMs);
     bench::BenchRowMs("Search Lite next result image vs load and show alone", stepMs, loadMs, 1.2);
 
-    // 2. Every record: Esc pressed from another thread 100 ms into the fill, answered Yes.
+    // 2. Every record: Esc pressed from another thread 20 ms into the fill (well before its
+    // end), answered Yes.
     QElapsedTimer clock;
     clock.start();
     std::atomic<qint64> pressed{-1};
@@ -321,10 +322,13 @@ int main(int argc, char** argv) {
         if (c.text == QLatin1String("Are you sure you want to stop?")) asked = clock.nsecsElapsed();
     };
     dialogs.answer(MsgResult::Yes);
+    // The event is made here: a key event made on another thread would give Qt's
+    // keyboard device a parent on the wrong thread.
+    auto* esc = new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     std::thread presser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         pressed = clock.nsecsElapsed();
-        QCoreApplication::postEvent(g, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        QCoreApplication::postEvent(g, esc);
     });
     search(3, 4, QStringLiteral("0"));
     presser.join();
