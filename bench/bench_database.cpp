@@ -1,6 +1,7 @@
 // Benchmark of the database engine and the record binder on a 100,000-record archive,
 // each figure next to the same work done with the bare SQLite C API in the same run.
 //   bench_database [records]
+#include "bench/benchutil.h"
 #include "platform/dao.h"
 #include "platform/datacontrol.h"
 #include "platform/sqltext.h"
@@ -70,18 +71,23 @@ std::pair<double, double> Measure(int iterations, const std::function<void(int)>
     return {best[0], best[1]};
 }
 
-// The bare form of a binder refresh: the first row of a statement into the boxes.
-void BareFirstRow(sqlite3* db, const char* sql, const QByteArray* param, QLineEdit* boxes) {
+// The bare form of a binder refresh: the first row of a kept statement (prepared once,
+// as the engine keeps its statements) into the five boxes, as text.
+struct BareFirstRow {
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-    if (param) sqlite3_bind_text(st, 1, param->constData(), int(param->size()), SQLITE_STATIC);
-    if (sqlite3_step(st) == SQLITE_ROW)
-        for (int c = 0; c < 5; ++c)
-            boxes[c].setText(
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c + 1)),
-                                  sqlite3_column_bytes(st, c + 1)));
-    sqlite3_finalize(st);
-}
+    BareFirstRow(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &st, nullptr); }
+    ~BareFirstRow() { sqlite3_finalize(st); }
+    void operator()(const QByteArray* param, QLineEdit* boxes) {
+        sqlite3_reset(st);
+        if (param) sqlite3_bind_text(st, 1, param->constData(), int(param->size()), SQLITE_STATIC);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            for (int c = 0; c < 5; ++c)
+                boxes[c].setText(QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(st, c + 1)),
+                    sqlite3_column_bytes(st, c + 1)));
+        sqlite3_reset(st);
+    }
+};
 } // namespace
 
 int main(int argc, char** argv) {
@@ -139,18 +145,17 @@ int main(int argc, char** argv) {
     {
         data.SetRecordSource("Letters");
         data.Refresh();
+        BareFirstRow first(raw, "SELECT rowid, * FROM Letters ORDER BY rowid LIMIT 1");
         const auto [engine, bare] = Measure(
-            500, [&](int) { data.Refresh(); },
-            [&](int) {
-                BareFirstRow(raw, "SELECT rowid, * FROM Letters ORDER BY rowid LIMIT 1", nullptr,
-                             boxes);
-            });
+            500, [&](int) { data.Refresh(); }, [&](int) { first(nullptr, boxes); });
         rows.push_back({"binder Refresh, whole table", engine, bare});
     }
     // Refresh on a lookup by Imagefile.
     {
         // The entry window's lookup: the NOCASE index narrows, the Unicode comparison decides;
-        // bare SQLite does the index part alone.
+        // bare SQLite does the index part alone, from a kept statement.
+        BareFirstRow lookup(raw, "SELECT rowid, * FROM Letters WHERE Imagefile = ? COLLATE NOCASE "
+                                 "ORDER BY rowid LIMIT 1");
         const auto [engine, bare] = Measure(
             500,
             [&](int i) {
@@ -161,10 +166,7 @@ int main(int argc, char** argv) {
             },
             [&](int i) {
                 const QByteArray key = ImagePath((i * 7919) % records).toUtf8();
-                BareFirstRow(raw,
-                             "SELECT rowid, * FROM Letters WHERE Imagefile = ? COLLATE NOCASE "
-                             "ORDER BY rowid LIMIT 1",
-                             &key, boxes);
+                lookup(&key, boxes);
             });
         rows.push_back({"binder Refresh, WHERE Imagefile = ?", engine, bare});
     }
@@ -210,5 +212,8 @@ int main(int argc, char** argv) {
                    .arg(r.engine, 12, 'f', 1)
                    .arg(r.bare, 12, 'f', 1)
                    .arg(r.engine / r.bare, 7, 'f', 2);
+    out.flush();
+    for (const Row& r : rows)
+        bench::BenchRow(std::string(r.what) + " (100,000 records)", r.engine / 1e6, r.bare / 1e6);
     return 0;
 }

@@ -1,9 +1,11 @@
 // Benchmarks of the entry window on a 100,000-record archive, each against the bare
 // SQLite work behind it measured in the same run:
 //  1. loading the window (table definition, binder on the whole table, new record) vs
-//     opening the file, reading the table's columns and its first row with bare SQLite;
-//  2. the activation lookup of one image (rows whose Imagefile equals the image) vs a
-//     bare kept prepared select of those rows on the same index;
+//     opening the file, reading the table's columns and its first row with bare SQLite
+//     into a window of a label and a box per field built by hand;
+//  2. the activation lookup of one image (the last row whose Imagefile equals the image,
+//     its values in the boxes) vs a kept bare prepared select of those rows on the same
+//     index, the last row's values into the same boxes;
 // Each figure is followed by the part of it spent in the engine and the record binder.
 //  3. a Confirm (save plus new record), against the 20 ms the clerk may wait.
 // Usage: bench_editform [records]   (default 100000)
@@ -22,6 +24,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -72,31 +76,56 @@ void Fill(const QString& path, int n, const QString& imageA, const QString& imag
     Check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h);
 }
 
-// Opening the file, reading the table's columns and its first row, with bare SQLite.
+// Opening the file, reading the table's columns and its first row with bare SQLite, and
+// building by hand a window of a label and a box per field, the boxes filled with it.
 void BareLoad(const QString& path) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_stmt* st = nullptr;
+    QStringList names;
     sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info('Docs')", -1, &st, nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-    }
+    while (sqlite3_step(st) == SQLITE_ROW)
+        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
+    auto* window = new QWidget;
+    auto* grid = new QGridLayout(window);
+    std::vector<QLineEdit*> boxes;
+    for (int i = 0; i < names.size(); ++i) {
+        grid->addWidget(new QLabel(names[i]), i, 0);
+        boxes.push_back(new QLineEdit);
+        grid->addWidget(boxes.back(), i, 1);
+    }
     sqlite3_prepare_v2(db, "SELECT * FROM Docs ORDER BY rowid LIMIT 1", -1, &st, nullptr);
     if (sqlite3_step(st) == SQLITE_ROW)
-        for (int c = 0; c < sqlite3_column_count(st); ++c)
-            sqlite3_column_text(st, c);
+        for (int c = 0; c < sqlite3_column_count(st) && c < int(boxes.size()); ++c)
+            boxes[size_t(c)]->setText(QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c)));
     sqlite3_finalize(st);
     sqlite3_close(db);
+    window->show();
+    QCoreApplication::processEvents();
+    delete window;
 }
 
 // The rows of one image with bare SQLite: one kept prepared statement on the archive's
-// NOCASE index of Imagefile, bound and read to the end (the entry window's lookup does the
-// same and then checks each row's Unicode case-blind equality).
+// NOCASE index of Imagefile, bound and read to the end, the last row's values into the
+// boxes of a shown window as text (the entry window's lookup does the same and then checks each row's
+// Unicode case-blind equality).
 struct BareLookup {
     sqlite3_stmt* st = nullptr;
+    QWidget window; // shown, as the entry window's boxes are
+    std::vector<QLineEdit*> boxes;
     explicit BareLookup(sqlite3* db) {
-        sqlite3_prepare_v2(db, "SELECT rowid, * FROM Docs WHERE Imagefile = ?1 COLLATE NOCASE",
+        sqlite3_prepare_v2(db,
+                           "SELECT rowid, * FROM Docs WHERE Imagefile = ?1 COLLATE NOCASE "
+                           "ORDER BY rowid DESC",
                            -1, &st, nullptr);
+        auto* grid = new QGridLayout(&window);
+        for (int c = 1; c < sqlite3_column_count(st); ++c) {
+            boxes.push_back(new QLineEdit);
+            grid->addWidget(boxes.back(), c, 0);
+        }
+        window.show();
     }
     ~BareLookup() { sqlite3_finalize(st); }
     int operator()(const QString& image) {
@@ -105,17 +134,23 @@ struct BareLookup {
         sqlite3_bind_text(st, 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
         int rows = 0;
         while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(st); ++c)
-                sqlite3_column_text(st, c);
+            if (rows == 0) // the last row
+                for (int c = 1; c < sqlite3_column_count(st); ++c)
+                    boxes[size_t(c - 1)]->setText(QString::fromUtf8(
+                        reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                        sqlite3_column_bytes(st, c)));
             ++rows;
         }
         return rows;
     }
 };
 
-void Report(const char* what, double ours, double bare) {
+// goal: the ratio to meet; -1 a row without one; 0 no row.
+void Report(const char* what, double ours, double bare, double goal = 0) {
     std::printf("%-34s %9.3f ms   bare %9.3f ms   ratio %6.2f\n", what, ours, bare,
                 bare > 0 ? ours / bare : 0.0);
+    if (goal != 0) bench::BenchRowMs(std::string("entry window: ") + what + " (100,000 records)", ours,
+                                    bare, std::max(goal, 0.0));
 }
 
 } // namespace
@@ -156,7 +191,7 @@ int main(int argc, char** argv) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         });
     const double bareLoad = WarmMedianMs(20, [&] { BareLoad(path); });
-    Report("load window", load, bareLoad);
+    Report("load window", load, bareLoad, -1);
     // Of which the database work: open, table definition, binder on the table, new record.
     const double loadData = WarmMedianMs(20, [&] {
         auto db = DefaultWorkspace()->OpenDatabase(path);
@@ -194,7 +229,7 @@ int main(int argc, char** argv) {
     BareLookup bare(bareDb);
     const double bareLookup = WarmMedianMs(
         50, [&] { rows += bare(toA ? imageA : imageB); }, [&] { toA = !toA; });
-    Report("activation lookup", lookup, bareLookup);
+    Report("activation lookup", lookup, bareLookup, 1.5);
     // Of which the binder's own part: the new source run and the move to its last row.
     Datacontrol& binder = form->Binder();
     const double refresh = WarmMedianMs(
@@ -203,8 +238,7 @@ int main(int argc, char** argv) {
             const auto l = SqlText::EqualsLookup(QStringLiteral("Docs"),
                                                  QStringLiteral("Imagefile"), toA ? imageA : imageB);
             binder.SetRecordSource(l.statement, l.params);
-            binder.Refresh();
-            binder.Recordset().MoveLast();
+            binder.RefreshAtLast();
         },
         [&] { toA = !toA; });
     Report("  of which the binder", refresh, bareLookup);

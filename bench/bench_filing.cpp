@@ -23,6 +23,7 @@
 #include "platform/error.h"
 #include "platform/imagecodec.h"
 #include "platform/imageman.h"
+#include "platform/scaletogrey.h"
 #include "platform/system.h"
 #include "shell/appstate.h"
 
@@ -34,6 +35,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -171,14 +173,31 @@ int main(int argc, char** argv) {
     std::vector<double> enc, dec;
     for (int i = 0; i < Cycles; ++i) {
         const QString out = dir.filePath(QStringLiteral("bare%1.tif").arg(i));
-        enc.push_back(TimeMs([&] { BareG4Write(out, "w", bits.data(), w, h); }));
+        // The write flushed, as filing flushes the new file before it takes its place.
+        enc.push_back(TimeMs([&] {
+            BareG4Write(out, "w", bits.data(), w, h);
+            bench::FlushFile(out);
+        }));
+        // The next scan decoded and its visible part painted at 48 % (scale-to-grey).
         dec.push_back(TimeMs([&] {
+            QImage next;
             if (g4Scans) {
                 uint32_t sw = 0, sh = 0;
-                if (DecodeBits(scanPaths[i], &sw, &sh).empty()) std::exit(2);
-            } else if (QImageReader(scanPaths[i]).read().isNull()) {
-                std::exit(2);
+                const std::vector<uint8_t> rows = DecodeBits(scanPaths[i], &sw, &sh);
+                next = QImage(int(sw), int(sh), QImage::Format_Mono);
+                const size_t line = (sw + 7) / 8;
+                for (uint32_t y = 0; y < sh && !rows.empty(); ++y)
+                    memcpy(next.scanLine(int(y)), rows.data() + y * line, line);
+                next.setColorTable({0xFFFFFFFF, 0xFF000000});
+            } else {
+                next = QImageReader(scanPaths[i]).read().convertToFormat(QImage::Format_Mono);
             }
+            if (next.isNull()) std::exit(2);
+            const QRect visible(0, 0, std::min(1500, int(next.width() * 0.48)), 900);
+            const QImage shown =
+                ScaleMonoToGrey(next, 0.48, 0.48, visible, QImage::Format_RGB32);
+            QImage canvas(visible.size(), QImage::Format_RGB32);
+            QPainter(&canvas).drawImage(0, 0, shown);
         }));
     }
     const double bareEncode = Middle(enc), bareDecode = Middle(dec);
@@ -261,9 +280,9 @@ int main(int argc, char** argv) {
                 g4Scans ? "G4 TIFF" : "bilevel BMP",
                 autoDel ? (g4Scans ? " of two pages, Auto-Del" : ", Auto-Del") : "", Records,
                 Cycles);
-    std::printf("  bare G4 encode+write   %8.2f ms\n", bareEncode);
+    std::printf("  bare G4 encode+write+flush %8.2f ms\n", bareEncode);
     std::printf("  bare SQLite insert     %8.2f ms\n", bareInsert);
-    std::printf("  bare next-page decode  %8.2f ms\n", bareDecode);
+    std::printf("  bare next scan decode+paint %8.2f ms\n", bareDecode);
     std::printf("  sum of the parts       %8.2f ms\n", parts);
     std::printf("  Ctrl+Shift+F12 cycle   %8.2f ms   ratio %.2f (limit 1.5), filed as %s\n", whole,
                 whole / parts, Compression(filed) == COMPRESSION_CCITTFAX4 ? "G4" : "NOT G4");
@@ -276,5 +295,9 @@ int main(int argc, char** argv) {
     for (double t : tEvents)
         std::printf(" %.2f", t);
     std::printf(" ms\n");
+    bench::BenchRowMs(std::string("Ctrl+Shift+F12 cycle, ") + (g4Scans ? "G4 TIFF" : "bilevel BMP") +
+                          (autoDel ? " Auto-Del" : "") +
+                          " scans to G4, 100,000 records, vs bare parts",
+                      whole, parts, 1.5);
     return 0;
 }

@@ -2,7 +2,8 @@
 //  1. open an A4 300-dpi G4 page and have it ready to paint at 48 % in a 1200 x 900
 //     window (decode plus scale-to-grey of the visible part) vs the bare decode;
 //  2. step to page 40 of a 50-page G4 TIFF (and DCX) vs page 1;
-//  3. append a page to a 50-page G4 TIFF through SaveToFile vs libtiff's bare append.
+//  3. append a page to a 50-page G4 TIFF through SaveToFile: unchanged vs libtiff's bare
+//     raw-strip append, changed vs libtiff's bare encode and append.
 // Usage: bench_imageman [append] [G4 TIFF file]   (default: the fixtures' tiff/G4.TIF)
 #include "bench/baretiff.h"
 #include "bench/benchutil.h"
@@ -66,6 +67,7 @@ std::pair<double, double> Paired(int runs, const std::function<void()>& a,
 void Row(const char* what, double ours, double base, double target) {
     std::printf("%-56s %8.2f ms  baseline %8.2f ms  ratio %5.2f  (target <= %.1f)\n", what, ours,
                 base, base > 0 ? ours / base : 0.0, target);
+    bench::BenchRowMs(std::string("image component: ") + what, ours, base, target);
 }
 
 // 1. Open and paint at 48 %.
@@ -178,10 +180,12 @@ void Append(const QString& g4, const QTemporaryDir& dir) {
     };
     const double bareAppend =
         appendTime(theirs, [&] { bench::BareG4Write(theirs, "a", bits.data(), w, h); });
-    Row("append an unchanged G4 page to a 50-page TIFF",
-        appendTime(ours, [&] { view.SaveToFile(ours); }), bareAppend, 2.0);
+    // An unchanged page is copied as its compressed strips: against libtiff doing that.
+    const double bareRawAppend = appendTime(theirs, [&] { bench::BareRawAppend(g4, 0, theirs); });
+    Row("append an unchanged G4 page to a 50-page TIFF vs raw strips",
+        appendTime(ours, [&] { view.SaveToFile(ours); }), bareRawAppend, 1.5);
     view.Invert(); // a changed page is encoded anew
-    Row("append a changed G4 page to a 50-page TIFF",
+    Row("append a changed G4 page to a 50-page TIFF vs a G4 encode",
         appendTime(ours, [&] { view.SaveToFile(ours); }), bareAppend, 2.0);
 }
 

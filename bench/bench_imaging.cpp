@@ -5,6 +5,7 @@
 //   2. the View menu's Next Page (with the page status and caption) on a 50-page file
 //      against the component's own page change.
 // Run: bench_imaging [steps [ScaleMethod]]   (QT_QPA_PLATFORM=offscreen is set when no display is)
+#include "bench/benchutil.h"
 #include "imaging/browsing.h"
 #include "imaging/frmimage.h"
 #include "imaging/openfile.h"
@@ -138,6 +139,8 @@ int main(int argc, char** argv) {
     std::printf("  load and paint (FileName, Refresh, events): %8.3f ms   ratio %.2f\n",
                 Ms(showNs, loaded), double(stepNs) / stepped / (double(showNs) / loaded));
     std::printf("  folder read again during the steps: %s\n", reread ? "yes" : "no");
+    bench::BenchRowMs("OpenNextFile through 10,000 scans vs load and paint", Ms(stepNs, stepped),
+                      Ms(showNs, loaded));
 
     // Paging through the 50-page file.
     a.PendingImageFile = paged;
@@ -173,6 +176,8 @@ int main(int argc, char** argv) {
     std::printf("  page change and paint (Page, Refresh, events): %8.3f ms   ratio %.2f\n",
                 Ms(paintNs, pageSteps), double(menuNs) / double(paintNs));
     std::printf("  caption: %s\n", qPrintable(w->Caption()));
+    bench::BenchRowMs("Next Page on a 50-page file vs page change and paint",
+                      Ms(menuNs, pageSteps), Ms(paintNs, pageSteps));
     std::fflush(stdout);
     // The frame reacts to child activations; those of its own tear-down are not wanted.
     QObject::disconnect(main.MdiArea(), nullptr, &main, nullptr);

@@ -96,5 +96,8 @@ int main(int argc, char** argv) {
     out << QStringLiteral("import        %1 ms  %2 rows/s\n").arg(a, 0, 'f', 2).arg(rows * 1000.0 / a, 0, 'f', 0);
     out << QStringLiteral("mdb-export + sqlite3 .import  %1 ms  %2 rows/s\n").arg(b, 0, 'f', 2).arg(rows * 1000.0 / b, 0, 'f', 0);
     out << QStringLiteral("ratio import / baseline: %1 (at most 2 asked)\n").arg(a / b, 0, 'f', 2);
+    out.flush();
+    bench::BenchRowMs("Jet import of the largest fixture vs mdb-export + sqlite3 .import", a, b,
+                      2.0);
     return 0;
 }

@@ -178,6 +178,8 @@ int main(int argc, char** argv) {
                 rewriteMs / flushedMs);
     std::printf("  peak memory: %.1f MB before, %.1f MB after the rewrites\n", peakBefore,
                 peakAfter);
+    bench::BenchRowMs("Renumber/Delete Pages OK, 50-page G4 TIFF, vs flushed raw strip copy",
+                      dialogMs, flushedMs, 2.0);
 
     // 2. Printing one 300-dpi page at 300 dpi to PDF (scale 33, the dialog's preset).
     frmImage* w = Show(source);
@@ -212,5 +214,7 @@ int main(int argc, char** argv) {
     std::printf("  Print Image to PDF:           %8.2f ms\n", printMs);
     std::printf("  render into a printer image:  %8.2f ms   ratio %.2f\n", renderMs,
                 printMs / renderMs);
+    bench::BenchRowMs("Print Image of a 300-dpi A4 page to PDF vs rendering it", printMs,
+                      renderMs);
     return 0;
 }

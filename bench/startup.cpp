@@ -57,6 +57,7 @@ using bench::Middle;
 void report(const char* what, double measured, const char* baseline, double base) {
     std::printf("%-34s %9.3f ms   %-30s %9.3f ms   ratio %.2f\n", what, measured, baseline, base,
                 measured / base);
+    bench::BenchRowMs(std::string(what) + " vs " + baseline, measured, base);
 }
 
 QByteArray settingsOf200Keys() {

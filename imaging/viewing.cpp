@@ -95,8 +95,7 @@ void RestoreRotatedFile(frmImage* window) {
         const QString tag = im->Tag();
         const int at = tag.lastIndexOf(QLatin1String("page"));
         if (!im->FileName().trimmed().isEmpty() || at < 0) return;
-        im->SetFileName(tag.left(at));
-        im->SetPage(int(LeadingNumber(tag.mid(at + 4))));
+        im->SetFileName(tag.left(at), int(LeadingNumber(tag.mid(at + 4))));
     });
 }
 

@@ -341,17 +341,16 @@ void Editform::Activate() {
             SqlText::EqualsLookup(table, imagefileField, App().CurrentImageFile);
         binder_.SetRecordSource(lookup.statement, lookup.params);
     });
-    IgnoreErrors([&] { binder_.Refresh(); });
+    // The last of the image's records, its boxes filled once.
+    IgnoreErrors([&] { binder_.RefreshAtLast(); });
     BinderRecordset& rs = binder_.Recordset();
     IgnoreErrors([&] {
-        if (rs.Bof() && rs.Eof())
-            rs.AddNew();
-        else
-            rs.MoveLast();
+        if (rs.Bof() && rs.Eof()) rs.AddNew();
     });
     if (QLineEdit* box = ImagefileBox()) {
         const QString tag = image ? image->Tag() : QString();
-        box->setText(tag.isEmpty() ? f : tag);
+        const QString shown = tag.isEmpty() ? f : tag;
+        if (box->text() != shown) box->setText(shown); // the record's own value mostly
     }
     if (filing_->AutoDubChecked() && ImagefileBox())
         filing_->Filenamebox()->setText(DubFileName(ImagefileBox()->text()));

@@ -130,7 +130,7 @@ void CopySteps(const FilingRequest& r, const QString& name, FilingOutcome& out) 
 // the target's place, so a failure leaves the target as it was. Returns false when
 // the component refused the save (its ErrString has been shown). Messages name the
 // target, never the temporary file.
-bool SaveImage(ImageMan& image, const FilingTarget& t, bool addsPage, bool durable) {
+bool SaveImage(ImageMan& image, const FilingTarget& t, bool addsPage) {
     const int pagesBefore = addsPage ? FiledPageCount(t.path) : 0;
     const QString temp = TemporaryNameBeside(t.path);
     const QSize pageSize(image.ImageWidth(), image.ImageHeight());
@@ -151,8 +151,10 @@ bool SaveImage(ImageMan& image, const FilingTarget& t, bool addsPage, bool durab
             Warn(text.replace(temp, t.path));
             return false;
         }
-        // A source about to be changed needs its filed copy on the disk first.
-        if (durable) FlushToDisk(temp);
+        // The file must be on the disk before it takes the target's place (and before a
+        // source is changed): a new file was flushed by the codec as it committed it; a
+        // page appended in place to the copy is flushed here, once.
+        if (addsPage) FlushToDisk(temp);
         VerifyFiledImage(temp, pagesBefore + 1, pageSize);
         ReplaceFile(temp, t.path);
     } catch (const Error& e) {
@@ -220,7 +222,7 @@ FilingOutcome FilingSteps(int index, const FilingRequest& r) {
         return out;
     }
     RequireDirectory(t.path);
-    if (!SaveImage(image, t, exists && multiPage, r.autoDelete)) {
+    if (!SaveImage(image, t, exists && multiPage)) {
         StopChain();
         return out;
     }

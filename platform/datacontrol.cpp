@@ -56,7 +56,9 @@ struct Datacontrol::Impl {
     std::optional<Error> failed; // why the last Refresh could not load its source
     Sqlite::Statement steps[4];
     Sqlite::Statement fetch;
+    Sqlite::Statement ends[2]; // the first and the last row of the source, whole, with its rowid
     QString rowSet; // select of the source's rowids as __rid
+    QString translatedFrom, translated, translatedTable; // the last select, translated
     QVector<Binding> bindings;
 
     bool bof = true, eof = true, deleted = false;
@@ -95,6 +97,29 @@ struct Datacontrol::Impl {
             h,
             QStringLiteral("SELECT * FROM %1 WHERE %2 = ?1").arg(SqlText::QuoteName(table), rid),
             path_);
+        for (int last = 0; last < 2; ++last)
+            ends[last] = Sqlite::Statement(
+                h,
+                QStringLiteral("SELECT *, %2 FROM %1 WHERE %2 = (%3)")
+                    .arg(SqlText::QuoteName(table), rid, sql[last]),
+                path_);
+    }
+
+    // Stands on the source's first or last row in one statement (Query and Load together,
+    // for a source with no rows written since it ran).
+    void LoadEnd(bool last) {
+        Sqlite::Statement& st = ends[last ? 1 : 0];
+        st.Reset();
+        st.BindAll(params);
+        row.clear();
+        if (st.Step()) {
+            const int n = def->FieldCount();
+            for (int i = 0; i < n; ++i)
+                row.append(Values::Column(st.get(), i, def->Field(i).Type));
+            current = sqlite3_column_int64(st.get(), n);
+            bof = eof = deleted = false;
+        }
+        st.Reset();
     }
 
     std::optional<qint64> Query(Step s) {
@@ -304,6 +329,14 @@ std::shared_ptr<TableDef> Datacontrol::TableDefinition() const {
 }
 
 void Datacontrol::Refresh() {
+    Rerun(true);
+}
+
+void Datacontrol::RefreshAtLast() {
+    Rerun(false);
+}
+
+void Datacontrol::Rerun(bool atFirst) {
     // Whatever the source was, the binder stands nowhere until the new one has loaded.
     d->touched.clear();
     d->mode = None;
@@ -313,7 +346,7 @@ void Datacontrol::Refresh() {
     d->current = 0;
     d->failed.reset();
     try {
-        Load();
+        Load(atFirst);
     } catch (const Error& e) {
         d->failed = e;
         d->ShowRow();
@@ -322,16 +355,22 @@ void Datacontrol::Refresh() {
     emit Reposition();
 }
 
-void Datacontrol::Load() {
+void Datacontrol::Load(bool atFirst) {
     if (!d->db) d->db = DefaultWorkspace()->OpenDatabase(d->path);
     if (d->source.trimmed().isEmpty())
         throw Error(3078, QStringLiteral("The record source is empty."));
     const QString src = d->source.trimmed();
     QString select, table;
     if (IsSelect(src)) {
-        const QString translated = SqlText::Translate(src);
-        table = BaseTable(translated);
-        select = SqlText::WithTextCompare(translated).mid(6); // after "SELECT"
+        // The same select again (its values change, bound): translated once.
+        if (d->translatedFrom != src) {
+            const QString translated = SqlText::Translate(src);
+            d->translatedTable = BaseTable(translated);
+            d->translated = SqlText::WithTextCompare(translated);
+            d->translatedFrom = src;
+        }
+        table = d->translatedTable;
+        select = d->translated.mid(6); // after "SELECT"
     } else {
         table = src.startsWith(QLatin1Char('[')) && src.endsWith(QLatin1Char(']'))
                     ? src.mid(1, src.size() - 2)
@@ -360,7 +399,7 @@ void Datacontrol::Load() {
     }
     for (auto& b : d->bindings)
         d->Resolve(b);
-    if (auto first = d->Find(Step::First)) d->Load(*first);
+    d->LoadEnd(!atFirst); // nothing is written since the source ran: no rows to merge in
     d->ShowRow();
 }
 

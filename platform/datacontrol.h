@@ -53,6 +53,9 @@ public:
     // statement, a table that cannot be edited), the error is thrown and the binder then
     // refuses every move and write with it until a Refresh succeeds.
     void Refresh();
+    // Runs the source as Refresh does and stands on its last row: Refresh and MoveLast with
+    // the boxes filled once.
+    void RefreshAtLast();
     void UpdateControls(); // reloads the bound boxes from the current row, dropping typed changes
     void Bind(QLineEdit* box, const QString& fieldName);
     void UnbindAll();
@@ -70,7 +73,8 @@ signals:
 
 private:
     friend class BinderRecordset;
-    void Load();
+    void Rerun(bool atFirst);
+    void Load(bool atFirst);
     struct Impl;
     std::unique_ptr<Impl> d;
     BinderRecordset recordset_{this};

@@ -18,6 +18,15 @@ struct ImagePage {
     bool drawn = false;   // a vector image (WMF, EPS): the image holds a rendering
 };
 
+// What a page is, without its pixels.
+struct PageFacts {
+    int width = 0, height = 0; // as shown (after the file's orientation)
+    double dpiX = 0, dpiY = 0;
+    int colorCount = 0;
+    int bitsPerPixel = 0; // as stored, or the image's depth when the file gives none
+    bool drawn = false;
+};
+
 // Opened file: page count known at once, pages decoded on demand. A source
 // reflects the file as it was opened: after appending to the file, open it again.
 class ImageSource {
@@ -26,6 +35,20 @@ public:
     virtual QString Format() const = 0; // "TIFF", "DCX", "PCX", "BMP", "JPEG", "PNG", "GIF", "TGA", "IMG", "WMF", "EPS"
     virtual int PageCount() const = 0;
     virtual ImagePage ReadPage(int page) = 0; // 0-based; throws Error outside 0..PageCount()-1
+    // The facts of a page as ReadPage would give them; formats that can tell them from
+    // their headers do so without decoding the pixels.
+    virtual PageFacts Facts(int page) { return FactsOf(ReadPage(page)); }
+    static PageFacts FactsOf(const ImagePage& p) {
+        PageFacts f;
+        f.width = p.image.width();
+        f.height = p.image.height();
+        f.dpiX = p.dpiX;
+        f.dpiY = p.dpiY;
+        f.colorCount = p.colorCount;
+        f.bitsPerPixel = p.bitsPerPixel > 0 ? p.bitsPerPixel : p.image.depth();
+        f.drawn = p.drawn;
+        return f;
+    }
 };
 
 struct CodecFeatures {

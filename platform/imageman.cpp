@@ -165,16 +165,20 @@ QString ImageMan::FileName() const {
     return d->fileName;
 }
 
-void ImageMan::SetFileName(const QString& path) {
+void ImageMan::SetFileName(const QString& path, int page) {
     if (path.trimmed().isEmpty()) {
         d->Clear();
         return;
     }
+    const int requested = page;
+    bool pageOutside = false;
     try {
         std::unique_ptr<ImageSource> src = Codecs::Open(path);
         if (src->PageCount() < 1)
             throw Error(321, QStringLiteral("The file %1 holds no pages.").arg(path));
-        ImagePage first = src->ReadPage(0);
+        pageOutside = page < 0 || page >= src->PageCount();
+        if (pageOutside) page = 0;
+        ImagePage first = src->ReadPage(page);
         d->Clear();
         d->format = src->Format();
         d->pageCount = src->PageCount();
@@ -182,6 +186,7 @@ void ImageMan::SetFileName(const QString& path) {
         d->fileName = path;
         d->sourcePath = path;
         d->ShowPage(std::move(first), false);
+        d->page = page;
     } catch (const Error& e) {
         d->Clear();
         d->Fail(e);
@@ -192,6 +197,7 @@ void ImageMan::SetFileName(const QString& path) {
         d->Clear();
         d->Fail(321, QStringLiteral("Cannot read %1: %2").arg(path, QString::fromUtf8(e.what())));
     }
+    if (pageOutside) SetPage(requested); // throws the page error; page 1 stays shown
 }
 
 int ImageMan::PageCount() const {

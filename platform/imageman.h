@@ -17,9 +17,11 @@ public:
     explicit ImageMan(QWidget* parent = nullptr);
     ~ImageMan() override;
 
-    // Setting a path loads page 0 of that file; "" empties the component.
+    // Setting a path loads page `page` of that file (0 unless given; only that page is
+    // decoded); "" empties the component. A page outside the file's pages loads page 0 and
+    // then throws as SetPage does.
     QString FileName() const; // "" when the image has no file (after Rotate, PasteClipboard)
-    void SetFileName(const QString& path);
+    void SetFileName(const QString& path, int page = 0);
     int PageCount() const;
     int Page() const;
     void SetPage(int page); // 0-based; outside 0..PageCount()-1 throws and keeps the page

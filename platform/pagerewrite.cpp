@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <tiffio.h>
 #include <unistd.h>
 #include <vector>
@@ -73,27 +74,6 @@ const char* TiffWriteMode(TIFF* in) {
     return bigTiff ? (big ? "wb8" : "wl8") : (big ? "wb" : "wl");
 }
 
-void WriteTiff(const QString& file, const TiffCodec::IfdChain& chain, const QVector<int>& pages,
-               const QString& temp) {
-    using namespace TiffCodec;
-    Handle in(file, "rm");
-    if (!in) CodecError::Corrupted(file, in.TakeMessages());
-    Handle out(temp, TiffWriteMode(in.get()));
-    if (!out) CodecError::WriteFailure(file, out.TakeMessages());
-    std::vector<QByteArray> pieces;
-    for (int p : pages) {
-        if (!TIFFSetSubDirectory(in.get(), chain.offsets[p]))
-            CodecError::Corrupted(file, in.TakeMessages());
-        // Pages whose compression libtiff cannot pass through raw (JPEG) are decoded
-        // and written losslessly; every other page keeps its compressed data.
-        const bool written = ReadRawPieces(in.get(), file, &pieces, in)
-                                 ? WriteRawDirectory(in.get(), out.get(), pieces)
-                                 : WriteImageDirectory(out, DecodeDirectory(in.get(), file, in));
-        if (!written) CodecError::WriteFailure(file, out.TakeMessages());
-    }
-    if (!out.Close()) CodecError::WriteFailure(file, out.TakeMessages());
-}
-
 struct TiffFacts {
     uint32_t width = 0, height = 0;
     uint16_t compression = 0, bits = 0, samples = 0, photometric = 0;
@@ -111,32 +91,103 @@ TiffFacts FactsOf(TIFF* tif) {
     return f;
 }
 
+// What a written page must read back as: its facts and, for a page copied raw, its
+// compressed pieces as written, kept while they fit in KeptBytes (beyond that the old
+// file's page is read again to compare).
+constexpr qint64 KeptBytes = qint64(64) << 20;
+
+struct WrittenPage {
+    TiffFacts facts;
+    bool raw = false;
+    bool kept = false;
+    std::vector<QByteArray> pieces;
+};
+
+qint64 SizeOf(const std::vector<QByteArray>& pieces) {
+    qint64 n = 0;
+    for (const QByteArray& p : pieces)
+        n += p.size();
+    return n;
+}
+
+// The listed pages into temp through one handle on each file, the source's directories
+// reached by their offsets (the chain is walked once, before).
+std::vector<WrittenPage> WriteTiff(const QString& file, const TiffCodec::IfdChain& chain,
+                                   const QVector<int>& pages, const QString& temp) {
+    using namespace TiffCodec;
+    Handle in(file, "rm");
+    if (!in) CodecError::Corrupted(file, in.TakeMessages());
+    Handle out(temp, TiffWriteMode(in.get()));
+    if (!out) CodecError::WriteFailure(file, out.TakeMessages());
+    std::vector<QByteArray> pieces;
+    std::vector<WrittenPage> written;
+    qint64 kept = 0;
+    for (int p : pages) {
+        if (TIFFCurrentDirOffset(in.get()) != chain.offsets[p] &&
+            !TIFFSetSubDirectory(in.get(), chain.offsets[p]))
+            CodecError::Corrupted(file, in.TakeMessages());
+        WrittenPage w;
+        w.facts = FactsOf(in.get());
+        // Pages whose compression libtiff cannot pass through raw (JPEG) are decoded
+        // and written losslessly; every other page keeps its compressed data.
+        w.raw = ReadRawPieces(in.get(), file, &pieces, in);
+        const bool ok = w.raw ? WriteRawDirectory(in.get(), out.get(), pieces)
+                              : WriteImageDirectory(out, DecodeDirectory(in.get(), file, in));
+        if (!ok) CodecError::WriteFailure(file, out.TakeMessages());
+        if (w.raw && kept + SizeOf(pieces) <= KeptBytes) {
+            kept += SizeOf(pieces);
+            w.kept = true;
+            w.pieces = std::move(pieces);
+            pieces.clear();
+        }
+        written.push_back(std::move(w));
+    }
+    if (!out.Close()) CodecError::WriteFailure(file, out.TakeMessages());
+    return written;
+}
+
 // Page i of the new file against page pages[i] of the old: the same size; a page copied
 // raw has the same compression, layout and compressed bytes, a decoded one the same pixels.
 void VerifyTiff(const QString& file, const TiffCodec::IfdChain& chain, const QVector<int>& pages,
-                const QString& temp) {
+                const std::vector<WrittenPage>& written, const QString& temp) {
     using namespace TiffCodec;
     ReadingBack(file, [&] {
-        const qsizetype found = WalkIfds(temp).offsets.size();
-        if (found != pages.size())
-            Mismatch(file, QStringLiteral("%1 pages found, %2 expected").arg(found).arg(pages.size()));
-        Handle old(file, "rm"), fresh(temp, "rm");
-        if (!old || !fresh) Mismatch(file, old.TakeMessages() + fresh.TakeMessages());
+        const IfdChain back = WalkIfds(temp);
+        if (back.offsets.size() != pages.size() || back.loops)
+            Mismatch(file, QStringLiteral("%1 pages found, %2 expected")
+                               .arg(back.offsets.size())
+                               .arg(pages.size()));
+        Handle fresh(temp, "rm");
+        if (!fresh) Mismatch(file, fresh.TakeMessages());
+        std::unique_ptr<Handle> old; // opened for the pages not kept only
+        auto oldPage = [&](int i, const QString& page) {
+            if (!old) old = std::make_unique<Handle>(file, "rm");
+            if (!*old || !TIFFSetSubDirectory(old->get(), chain.offsets[pages[i]]))
+                Mismatch(file, page + QStringLiteral(" unreadable"));
+            return old->get();
+        };
         std::vector<QByteArray> a, b;
         for (int i = 0; i < pages.size(); ++i) {
             const QString page = QStringLiteral("page %1").arg(i + 1);
-            if (!TIFFSetSubDirectory(old.get(), chain.offsets[pages[i]]) ||
-                !TIFFSetDirectory(fresh.get(), tdir_t(i)))
+            const WrittenPage& w = written[size_t(i)];
+            if (TIFFCurrentDirOffset(fresh.get()) != back.offsets[i] &&
+                !TIFFSetSubDirectory(fresh.get(), back.offsets[i]))
                 Mismatch(file, page + QStringLiteral(" unreadable"));
-            const TiffFacts was = FactsOf(old.get()), is = FactsOf(fresh.get());
-            if (was.width != is.width || was.height != is.height)
+            const TiffFacts is = FactsOf(fresh.get());
+            if (w.facts.width != is.width || w.facts.height != is.height)
                 Mismatch(file, page + QStringLiteral(" has another size"));
-            if (ReadRawPieces(old.get(), file, &a, old)) {
-                if (!(was == is)) Mismatch(file, page + QStringLiteral(" has another compression"));
-                if (!ReadRawPieces(fresh.get(), temp, &b, fresh) || a != b)
+            if (w.raw) {
+                if (!(w.facts == is)) Mismatch(file, page + QStringLiteral(" has another compression"));
+                if (!w.kept) {
+                    TIFF* was = oldPage(i, page);
+                    if (!ReadRawPieces(was, file, &a, *old))
+                        Mismatch(file, page + QStringLiteral(" unreadable"));
+                }
+                if (!ReadRawPieces(fresh.get(), temp, &b, fresh) || b != (w.kept ? w.pieces : a))
                     Mismatch(file, page + QStringLiteral(" has other compressed data"));
             } else {
-                const QImage x = DecodeDirectory(old.get(), file, old).image;
+                oldPage(i, page);
+                const QImage x = DecodeDirectory(old->get(), file, *old).image;
                 const QImage y = DecodeDirectory(fresh.get(), temp, fresh).image;
                 if (x.convertToFormat(QImage::Format_ARGB32) !=
                     y.convertToFormat(QImage::Format_ARGB32))
@@ -146,12 +197,12 @@ void VerifyTiff(const QString& file, const TiffCodec::IfdChain& chain, const QVe
     });
 }
 
+// The new file is flushed once, by the commit that renames it into place.
 void RewriteTiff(const QString& file, const QVector<int>& pages, const QString& temp) {
     const TiffCodec::IfdChain chain = TiffCodec::WalkIfds(file);
     CheckList(file, pages, int(chain.offsets.size()));
-    WriteTiff(file, chain, pages, temp);
-    FlushPath(temp, O_RDONLY);
-    VerifyTiff(file, chain, pages, temp);
+    const std::vector<WrittenPage> written = WriteTiff(file, chain, pages, temp);
+    VerifyTiff(file, chain, pages, written, temp);
 }
 
 // ---- DCX: the table rebuilt over the chosen PCX pages, copied byte for byte.
@@ -174,7 +225,7 @@ void RewriteDcx(const QString& file, const QVector<int>& pages, const QString& t
             !f.flush())
             CodecError::WriteFailure(file, QString::fromLocal8Bit(strerror(errno)));
     }
-    FlushPath(temp, O_RDONLY);
+    // Flushed once, by the commit that renames it into place.
     ReadingBack(file, [&] {
         const QByteArray back = CodecUtil::ReadFile(temp);
         const QList<quint32> at = DcxCodec::PageOffsets(back.left(DcxTableBytes), back.size(), temp);

@@ -8,6 +8,7 @@
 #include "tools/toolsupport.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,19 +27,20 @@ QString Number(double v) {
     return QString::number(v, 'g', 10);
 }
 
+// The pages' facts as the image component reports them, read from the file's headers
+// (TIFF directories are read, no page is decoded) where the format allows.
 int Info(const QString& path) {
-    ImageMan m;
-    m.SetFileName(path);
-    Print(QStringLiteral("%1, %2 pages").arg(m.Format()).arg(m.PageCount()));
-    for (int p = 0; p < m.PageCount(); ++p) {
-        m.SetPage(p);
+    std::unique_ptr<ImageSource> source = Codecs::Open(path);
+    Print(QStringLiteral("%1, %2 pages").arg(source->Format()).arg(source->PageCount()));
+    for (int p = 0; p < source->PageCount(); ++p) {
+        const PageFacts f = source->Facts(p);
         Print(QStringLiteral("page %1: %2 x %3, %4 bit, %5 colours, %6 x %7 dpi")
                   .arg(p + 1)
-                  .arg(m.ImageWidth())
-                  .arg(m.ImageHeight())
-                  .arg(m.BitsPerPixel())
-                  .arg(m.ColorCount())
-                  .arg(Number(m.ResolutionX()), Number(m.ResolutionY())));
+                  .arg(f.width)
+                  .arg(f.height)
+                  .arg(f.bitsPerPixel)
+                  .arg(f.colorCount)
+                  .arg(Number(f.dpiX), Number(f.dpiY)));
     }
     return 0;
 }
@@ -109,10 +111,16 @@ int main(int argc, char** argv) {
     ToolSupport::Prepare();
     if (auto status = ToolSupport::StandardOptions(argc, argv, "filomat-image", UsageText))
         return *status;
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
     try {
-        if (args.size() == 2 && args[0] == QLatin1String("info")) return Info(args[1]);
+        // info needs no window system: the lighter application object starts faster.
+        if (args.size() == 2 && args[0] == QLatin1String("info")) {
+            QCoreApplication app(argc, argv);
+            return Info(args[1]);
+        }
+        QApplication app(argc, argv); // convert goes through the image component, a widget
         if (args.size() == 3 && args[0] == QLatin1String("convert"))
             return Convert(args[1], args[2], QString());
         if (args.size() == 5 && args[0] == QLatin1String("convert") &&

@@ -69,10 +69,11 @@ bool AppendInPlace(const QString& path, const QByteArray& pcx) {
     QByteArray entries;
     PutLe32(entries, quint32(size));
     PutLe32(entries, 0);
+    // One flush for the page and its table entry together: the append is in place, like
+    // a TIFF append, and the file is whole again once both are written.
     ok = ok && ::pwrite(fd, pcx.constData(), size_t(pcx.size()), off_t(size)) == pcx.size();
-    ok = ok && ::fsync(fd) == 0;
     ok = ok && ::pwrite(fd, entries.constData(), 8, entryAt) == 8;
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && ::fdatasync(fd) == 0;
     const int error = errno;
     if (!ok) {
         (void)::pwrite(fd, oldEntries, 8, entryAt);

@@ -5,6 +5,8 @@
 #include "platform/imagecodec.h"
 
 #include <QList>
+#include <QPair>
+#include <cstdint>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -19,6 +21,9 @@ struct IfdChain {
     quint64 lastNextField = 0; // where the last directory's next-offset field sits
     int nextFieldSize = 4;     // 4 classic, 8 BigTIFF
     bool loops = false;        // the chain points back into itself
+    // The count and next-offset fields as read (offset, bytes), so that libtiff's own walk
+    // of the chain when it appends need not read them again (Handle::KnowChain).
+    QList<QPair<quint64, QByteArray>> fields;
 };
 // Throws 321 when the file is no TIFF, 31036 when the first directory is unreadable.
 IfdChain WalkIfds(const QString& path);
@@ -33,6 +38,9 @@ public:
     Handle& operator=(const Handle&) = delete;
     TIFF* get() const { return tif_; }
     explicit operator bool() const { return tif_ != nullptr; }
+    // Serves libtiff's reads of the chain's fields from what WalkIfds read, until anything
+    // is written inside the file as it was.
+    void KnowChain(const IfdChain& chain);
     // The messages libtiff gave since the last call, joined.
     QString TakeMessages();
     // Closes now; returns false if libtiff reported an error while flushing.
@@ -40,11 +48,16 @@ public:
 
 private:
     struct Messages;
+    struct Io;
     std::unique_ptr<Messages> messages_;
+    std::unique_ptr<Io> io_;
     TIFF* tif_ = nullptr;
 };
 
 std::unique_ptr<ImageSource> Open(const QString& path);
+// The lossless compressions whose strips are copied as they are (and whose pages' facts
+// their tags tell).
+bool KnownLossless(uint16_t compression);
 // Decodes the current directory of tif.
 ImagePage DecodeDirectory(TIFF* tif, const QString& path, Handle& handle);
 

@@ -9,11 +9,8 @@
 #include <vector>
 
 namespace TiffCodec {
-namespace {
 
-bool RawCopyable(TIFF* tif) {
-    uint16_t compression = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+bool KnownLossless(uint16_t compression) {
     switch (compression) {
     case COMPRESSION_NONE:
     case COMPRESSION_CCITTRLE:
@@ -23,10 +20,18 @@ bool RawCopyable(TIFF* tif) {
     case COMPRESSION_PACKBITS:
     case COMPRESSION_ADOBE_DEFLATE:
     case COMPRESSION_DEFLATE:
-        break;
+        return true;
     default:
         return false;
     }
+}
+
+namespace {
+
+bool RawCopyable(TIFF* tif) {
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    if (!KnownLossless(compression)) return false;
     uint32_t w = 0, h = 0;
     return TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) &&
            TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) && w && h;
@@ -83,7 +88,7 @@ bool ReadRawPieces(TIFF* tif, const QString& src, std::vector<QByteArray>* piece
     if (!TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) ||
         !counts)
         CodecError::Corrupted(src, QStringLiteral("no strip sizes"));
-    const qint64 fileSize = QFileInfo(src).size();
+    const qint64 fileSize = qint64(TIFFGetSizeProc(tif)(TIFFClientdata(tif)));
     qint64 total = 0;
     for (uint32_t i = 0; i < count; ++i) {
         if (counts[i] == 0 || qint64(counts[i]) > fileSize - total) {

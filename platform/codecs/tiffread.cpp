@@ -402,6 +402,55 @@ ImagePage DecodeDirectory(TIFF* tif, const QString& path, Handle& handle) {
 }
 
 namespace {
+// The facts of the current directory from its tags, for the common layouts whose decode
+// is certain: bilevel, 8-bit grey, 4- and 8-bit palette, 8-bit RGB, uncompressed or with
+// a lossless compression. False for anything else (decode it to know).
+bool TagFacts(TIFF* tif, PageFacts* f) {
+    uint32_t w = 0, h = 0;
+    uint16_t bps = 1, spp = 1, photometric = 0, compression = COMPRESSION_NONE;
+    uint16_t orientation = ORIENTATION_TOPLEFT, sampleFormat = SAMPLEFORMAT_UINT;
+    uint16_t unit = RESUNIT_INCH, extra = 0, *extraTypes = nullptr;
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) ||
+        !TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) || w == 0 || h == 0 ||
+        qint64(w) * h > Codecs::MaxPixels)
+        return false;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+    TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
+    if (!KnownLossless(compression)) return false;
+    const bool grey = photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK;
+    int colours = 0;
+    if (sampleFormat != SAMPLEFORMAT_UINT || extra != 0) return false;
+    if (grey && spp == 1 && (bps == 1 || bps == 8))
+        colours = 1 << bps;
+    else if (photometric == PHOTOMETRIC_PALETTE && spp == 1 && (bps == 4 || bps == 8))
+        colours = 1 << bps;
+    else if (photometric == PHOTOMETRIC_RGB && spp == 3 && bps == 8)
+        colours = 16777216;
+    else
+        return false;
+    f->width = int(w);
+    f->height = int(h);
+    f->colorCount = colours;
+    f->bitsPerPixel = bps * spp;
+    float xr = 0, yr = 0;
+    if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xr) && TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yr) &&
+        std::isfinite(xr) && std::isfinite(yr) && xr > 0 && yr > 0 && unit != RESUNIT_NONE) {
+        const double k = unit == RESUNIT_CENTIMETER ? 2.54 : 1.0;
+        f->dpiX = std::round(xr * k * 100.0) / 100.0;
+        f->dpiY = std::round(yr * k * 100.0) / 100.0;
+    }
+    if (orientation >= 5 && orientation <= 8) {
+        std::swap(f->width, f->height);
+        std::swap(f->dpiX, f->dpiY);
+    }
+    return true;
+}
+
 class TiffSource : public ImageSource {
 public:
     TiffSource(const QString& path, IfdChain chain)
@@ -414,11 +463,7 @@ public:
     QString Format() const override { return QStringLiteral("TIFF"); }
     int PageCount() const override { return int(chain_.offsets.size()); }
     ImagePage ReadPage(int page) override {
-        if (page < 0 || page >= PageCount()) CodecError::BadPage(path_, page, PageCount());
-        handle_.TakeMessages();
-        if (TIFFCurrentDirOffset(handle_.get()) != chain_.offsets[page] &&
-            !TIFFSetSubDirectory(handle_.get(), chain_.offsets[page]))
-            Fail(path_, handle_, QStringLiteral("page %1 unreadable").arg(page));
+        Select(page);
         try {
             return DecodeDirectory(handle_.get(), path_, handle_);
         } catch (const std::bad_alloc&) {
@@ -426,8 +471,23 @@ public:
                         QStringLiteral("Not enough memory to load image: %1").arg(path_));
         }
     }
+    PageFacts Facts(int page) override {
+        Select(page);
+        PageFacts f;
+        if (TagFacts(handle_.get(), &f)) return f;
+        return FactsOf(DecodeDirectory(handle_.get(), path_, handle_));
+    }
 
 private:
+    // Makes page the current directory (read by its offset).
+    void Select(int page) {
+        if (page < 0 || page >= PageCount()) CodecError::BadPage(path_, page, PageCount());
+        handle_.TakeMessages();
+        if (TIFFCurrentDirOffset(handle_.get()) != chain_.offsets[page] &&
+            !TIFFSetSubDirectory(handle_.get(), chain_.offsets[page]))
+            Fail(path_, handle_, QStringLiteral("page %1 unreadable").arg(page));
+    }
+
     QString path_;
     IfdChain chain_;
     Handle handle_;

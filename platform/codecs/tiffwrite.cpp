@@ -158,8 +158,11 @@ bool WriteImage(Handle& handle, const ImagePage& page) {
     }
     TIFFSetField(tif, TIFFTAG_SOFTWARE, "Filomat");
     const qint64 rowBytes = (qint64(w) * p.bps * p.spp + 7) / 8;
-    uint32_t rps =
-        p.compression == COMPRESSION_CCITTFAX4 ? uint32_t(h) : TIFFDefaultStripSize(tif, 0);
+    // A bilevel page is one G4 strip; other pages strips of about 64 KB.
+    constexpr qint64 StripBytes = 64 * 1024;
+    uint32_t rps = p.compression == COMPRESSION_CCITTFAX4
+                       ? uint32_t(h)
+                       : uint32_t(std::max<qint64>(1, StripBytes / std::max<qint64>(1, rowBytes)));
     if (rps == 0 || rps > uint32_t(h)) rps = uint32_t(h);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rps);
     std::vector<uint8_t> strip(size_t(rowBytes * rps));
@@ -184,7 +187,11 @@ void WriteDirectories(const QString& path, bool append, const std::function<bool
             CodecError::Corrupted(path,
                                   QStringLiteral("its page chain loops; pages cannot be appended"));
         const qint64 size = info.size();
-        const QByteArray nextField = ReadBytes(path, chain.lastNextField, chain.nextFieldSize);
+        QByteArray nextField;
+        for (const auto& [at, bytes] : chain.fields)
+            if (at == chain.lastNextField && bytes.size() == chain.nextFieldSize) nextField = bytes;
+        if (nextField.isEmpty())
+            nextField = ReadBytes(path, chain.lastNextField, chain.nextFieldSize);
         if (nextField.size() != chain.nextFieldSize) CodecError::Corrupted(path);
         QString detail;
         bool ok = false;
@@ -195,6 +202,7 @@ void WriteDirectories(const QString& path, bool append, const std::function<bool
                 if (!QFileInfo(path).isWritable()) detail = QStringLiteral("Permission denied");
                 CodecError::WriteFailure(path, detail);
             }
+            handle.KnowChain(chain); // libtiff walks the chain again to link the new page
             ok = write(handle);
             ok = handle.Close() && ok;
             detail = handle.TakeMessages();

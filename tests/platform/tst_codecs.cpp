@@ -435,6 +435,34 @@ private slots:
         QVERIFY(!Codecs::Features(QStringLiteral("wmf")).write);
         QVERIFY(!Codecs::Features(QStringLiteral("xyz")).read);
     }
+
+    // What a source tells of a page without decoding it (TIFF reads its directory only)
+    // is what decoding the page gives, on every page of every fixture that decodes.
+    void factsAreThoseOfTheDecodedPage() {
+        FILOMAT_REQUIRE_FIXTURES();
+        QDirIterator it(TestMain::TestData(), QDir::Files, QDirIterator::Subdirectories);
+        int compared = 0;
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.contains("/mdb/") || path.endsWith(".md") || path.endsWith(".tsv")) continue;
+            std::unique_ptr<ImageSource> source;
+            if (CatchError([&] { source = Codecs::Open(path); }).number() != 0) continue;
+            for (int p = 0; p < source->PageCount(); ++p) {
+                ImagePage page;
+                if (CatchError([&] { page = source->ReadPage(p); }).number() != 0) continue;
+                const PageFacts want = ImageSource::FactsOf(page);
+                auto fresh = Codecs::Open(path); // facts first, as the info tool asks
+                const PageFacts got = fresh->Facts(p);
+                const QString where = QStringLiteral("%1 page %2").arg(path).arg(p + 1);
+                QVERIFY2(got.width == want.width && got.height == want.height, qPrintable(where));
+                QVERIFY2(got.bitsPerPixel == want.bitsPerPixel, qPrintable(where));
+                QVERIFY2(got.colorCount == want.colorCount, qPrintable(where));
+                QVERIFY2(got.dpiX == want.dpiX && got.dpiY == want.dpiY, qPrintable(where));
+                ++compared;
+            }
+        }
+        QVERIFY(compared > 50);
+    }
 };
 FILOMAT_TEST(TestCodecs)
 #include "tst_codecs.moc"

@@ -46,6 +46,23 @@ private slots:
         QCOMPARE(m.FileName(), QString());
     }
 
+    // A file opened directly on a page shows that page; a page it does not have leaves
+    // its first page shown and fails as a page change does.
+    void opensDirectlyOnAPage() {
+        FILOMAT_REQUIRE_FIXTURES();
+        const QString file = TestMain::TestData("tiff/multipage.tif");
+        ImageMan m;
+        m.SetFileName(file, 2);
+        QCOMPARE(m.Page(), 2);
+        QCOMPARE(m.FileName(), file);
+        QCOMPARE(m.CurrentImage(), Codecs::Open(file)->ReadPage(2).image);
+        QCOMPARE(m.ResolutionX(), 300.0);
+        QCOMPARE(ErrorNumberOf([&] { m.SetFileName(file, 3); }), 380);
+        QCOMPARE(m.Page(), 0);
+        QCOMPARE(m.FileName(), file);
+        QCOMPARE(m.CurrentImage(), Codecs::Open(file)->ReadPage(0).image);
+    }
+
     void failedLoadEmptiesTheComponent() {
         FILOMAT_REQUIRE_FIXTURES();
         ImageMan m;
