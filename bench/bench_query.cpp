@@ -28,8 +28,10 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <malloc.h>
 #include <sqlite3.h>
@@ -98,32 +100,80 @@ void Fill(const QString& path, int n, const QString& scanA, const QString& scanB
     Check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h);
 }
 
-// The bare work of the search: the select on a connection of SQLite's own, every value
-// converted to text and the row texts joined by tabs.
-int BareSearch(const QString& path, QStringList* rows) {
-    sqlite3* h = nullptr;
-    Check(sqlite3_open_v2(QFile::encodeName(path).constData(), &h, SQLITE_OPEN_READONLY, nullptr), h);
-    sqlite3_stmt* st = nullptr;
-    Check(sqlite3_prepare_v2(h,
-                             "SELECT Sender, Received, Amount, Pages, Notes, Imagefile FROM Letters "
-                             "WHERE Sender LIKE ?1",
-                             -1, &st, nullptr),
-          h);
-    sqlite3_bind_text(st, 1, "Mil%", -1, SQLITE_STATIC);
-    rows->clear();
-    QString row;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        row.clear();
-        for (int c = 0; c < 6; ++c) {
-            if (c > 0) row += QLatin1Char('\t');
-            row += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+// The bare work of the search on a connection of SQLite's own, opened once as the
+// window's is: the select, every value converted to the text the grid shows (numbers
+// without group separators in the regional form, whole ones without decimals; dates as
+// stored; texts as they are) and the row texts joined by tabs.
+class BareSearch {
+public:
+    explicit BareSearch(const QString& path) {
+        Check(sqlite3_open_v2(QFile::encodeName(path).constData(), &h_, SQLITE_OPEN_READONLY,
+                              nullptr),
+              h_);
+        shown_.setNumberOptions(QLocale::OmitGroupSeparator);
+        isC_ = shown_.language() == QLocale::C;
+    }
+    ~BareSearch() { sqlite3_close(h_); }
+
+    int Run(QStringList* rows) {
+        sqlite3_stmt* st = nullptr;
+        Check(sqlite3_prepare_v2(h_,
+                                 "SELECT Sender, Received, Amount, Pages, Notes, Imagefile FROM "
+                                 "Letters WHERE Sender LIKE ?1",
+                                 -1, &st, nullptr),
+              h_);
+        sqlite3_bind_text(st, 1, "Mil%", -1, SQLITE_STATIC);
+        rows->clear();
+        QString row;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            row.clear();
+            for (int c = 0; c < 6; ++c) {
+                if (c > 0) row += QLatin1Char('\t');
+                row += Text(st, c);
+            }
+            rows->append(row);
+        }
+        sqlite3_finalize(st);
+        return int(rows->size());
+    }
+
+private:
+    QString Number(qint64 v) const { return isC_ ? QString::number(v) : shown_.toString(v); }
+    QString Text(sqlite3_stmt* st, int c) const {
+        switch (sqlite3_column_type(st, c)) {
+        case SQLITE_NULL:
+            return QString();
+        case SQLITE_INTEGER:
+            return Number(sqlite3_column_int64(st, c));
+        case SQLITE_FLOAT: {
+            const double v = sqlite3_column_double(st, c);
+            if (std::fabs(v) < 1e15 && v == std::trunc(v)) return Number(qint64(v));
+            return isC_ ? QString::number(v, 'g', QLocale::FloatingPointShortest)
+                        : shown_.toString(v, 'g', QLocale::FloatingPointShortest);
+        }
+        default:
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
                                      sqlite3_column_bytes(st, c));
         }
-        rows->append(row);
     }
-    sqlite3_finalize(st);
-    sqlite3_close(h);
-    return int(rows->size());
+
+    sqlite3* h_ = nullptr;
+    QLocale shown_;
+    bool isC_ = false;
+};
+
+// The grid's result rows as tab-joined texts, to hold against the bare ones.
+QStringList GridRows(const Grid& g) {
+    QStringList rows;
+    for (int r = 1; r < g.Rows() - 1; ++r) {
+        QString row;
+        for (int c = 0; c < g.Cols(); ++c) {
+            if (c > 0) row += QLatin1Char('\t');
+            row += g.TextAt(r, c);
+        }
+        rows << row;
+    }
+    return rows;
 }
 
 qint64 HeapInUse() {
@@ -179,12 +229,18 @@ int main(int argc, char** argv) {
         app.processEvents(); // the rows reach the view
     };
     QStringList bareRows;
+    BareSearch bareSearch(path);
     std::vector<double> ours, bare;
     for (int run = 0; run < 15; ++run) {
         ours.push_back(TimeMs([&] { search(0, 1, QStringLiteral("Mil")); }));
-        bare.push_back(TimeMs([&] { BareSearch(path, &bareRows); }));
+        bare.push_back(TimeMs([&] { bareSearch.Run(&bareRows); }));
     }
     const int found = g->Rows() - 2;
+    // The two did the same work only when they end with the same texts.
+    if (GridRows(*g) != bareRows) {
+        std::fprintf(stderr, "the grid's rows differ from the bare query's texts\n");
+        return 1;
+    }
     // Where the time goes: the engine's cursor with the texts, and the grid's inserts.
     std::vector<double> engine, inserts;
     for (int run = 0; run < 5; ++run) {
@@ -221,37 +277,43 @@ int main(int argc, char** argv) {
     std::printf("   of which engine cursor + text:     %8.2f ms; grid inserts %.2f ms\n",
                 Middle(engine), Middle(inserts));
     bench::BenchRowMs("Search Lite F8 to filled grid vs bare SQLite query + text", Middle(ours),
-                      Middle(bare));
+                      Middle(bare), 1.5);
 
     // 3. Stepping to the next result image against loading and showing it alone.
     Litesearch::ShowForm();
     w->ShowCurrentImage();
     ImageMan* im = App().CurrentImage->ImageMan1();
-    const int rounds = 5, perRound = 40;
-    qint64 stepNs = 0, loadNs = 0;
-    QElapsedTimer t;
+    // Rounds of steps and of bare loads in turn; each round's mean per image, and the
+    // middle round of each. A step's events still pending when its round ends (the
+    // caption's repaint) are the step's work, so the round processes them.
+    const int rounds = 11, perRound = 20;
+    std::vector<double> steps, loads;
     for (int r = 0; r < rounds; ++r) {
-        t.restart();
-        for (int i = 0; i < perRound; ++i)
-            OpenNextQueryImage();
-        stepNs += t.nsecsElapsed();
-        t.restart();
-        for (int i = 0; i < perRound; ++i) {
-            im->SetFileName(i % 2 ? scanA : scanB);
-            im->Refresh();
-            app.processEvents();
-        }
-        loadNs += t.nsecsElapsed();
+        steps.push_back(TimeMs([&] {
+                            for (int i = 0; i < perRound; ++i)
+                                OpenNextQueryImage();
+                            app.processEvents();
+                        }) /
+                        perRound);
+        loads.push_back(TimeMs([&] {
+                            for (int i = 0; i < perRound; ++i) {
+                                im->SetFileName(i % 2 ? scanA : scanB);
+                                im->Refresh();
+                                app.processEvents();
+                            }
+                        }) /
+                        perRound);
     }
-    const double stepMs = double(stepNs) / 1e6 / (rounds * perRound);
-    const double loadMs = double(loadNs) / 1e6 / (rounds * perRound);
+    const double stepMs = Middle(steps);
+    const double loadMs = Middle(loads);
     std::printf("3. next result image (%d steps)\n", rounds * perRound);
     std::printf("   OpenNextQueryImage:                %8.3f ms\n", stepMs);
     std::printf("   load and show alone:               %8.3f ms   ratio %.2f\n", loadMs,
                 stepMs / loadMs);
-    bench::BenchRowMs("Search Lite next result image vs load and show alone", stepMs, loadMs);
+    bench::BenchRowMs("Search Lite next result image vs load and show alone", stepMs, loadMs, 1.2);
 
-    // 2. Every record: Esc pressed from another thread 100 ms into the fill, answered Yes.
+    // 2. Every record: Esc pressed from another thread 20 ms into the fill (well before its
+    // end), answered Yes.
     QElapsedTimer clock;
     clock.start();
     std::atomic<qint64> pressed{-1};
@@ -260,10 +322,13 @@ int main(int argc, char** argv) {
         if (c.text == QLatin1String("Are you sure you want to stop?")) asked = clock.nsecsElapsed();
     };
     dialogs.answer(MsgResult::Yes);
+    // The event is made here: a key event made on another thread would give Qt's
+    // keyboard device a parent on the wrong thread.
+    auto* esc = new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     std::thread presser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         pressed = clock.nsecsElapsed();
-        QCoreApplication::postEvent(g, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        QCoreApplication::postEvent(g, esc);
     });
     search(3, 4, QStringLiteral("0"));
     presser.join();

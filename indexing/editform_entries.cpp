@@ -7,6 +7,7 @@
 #include "shell/appstate.h"
 #include "shell/ports/imagingport.h"
 
+#include <QAction>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,6 +20,21 @@ void SetBoxBackground(QLineEdit* box, const QColor& c) {
     QPalette p = box->palette();
     p.setColor(QPalette::Base, c);
     box->setPalette(p);
+}
+
+// A key of one of the window's own menu entries belongs to that entry, not to the box's
+// own key bindings (on X11 a text box takes Ctrl+U to erase its line, which would swallow
+// Update Record and the text typed). The clipboard and undo keys stay the box's.
+bool IsWindowMenuKey(const QWidget* window, const QKeyEvent* key) {
+    for (QKeySequence::StandardKey own :
+         {QKeySequence::Undo, QKeySequence::Cut, QKeySequence::Copy, QKeySequence::Paste})
+        if (key->matches(own)) return false;
+    const QKeySequence pressed(key->keyCombination());
+    for (const QAction* a : window->findChildren<QAction*>())
+        if (a->isEnabled() && !a->shortcut().isEmpty() &&
+            a->shortcut().matches(pressed) == QKeySequence::ExactMatch)
+            return true;
+    return false;
 }
 } // namespace
 
@@ -53,6 +69,10 @@ bool Editform::eventFilter(QObject* watched, QEvent* event) {
             return EntryFocusOut(i);
         case QEvent::KeyPress:
             return EntryKeyPress(i, static_cast<QKeyEvent*>(event));
+        case QEvent::ShortcutOverride:
+            if (!IsWindowMenuKey(this, static_cast<QKeyEvent*>(event))) return false;
+            event->ignore();
+            return true;
         case QEvent::MouseButtonDblClick:
             if (i == App().ImagefileEntryIndex) {
                 // With no image (no image window, or one showing no file) the box keeps

@@ -1,14 +1,18 @@
 #include "textcompare.h"
 
 #include <QList>
+#include <memory>
 #include <sqlite3.h>
+#include <string>
 
 namespace TextCompare {
 namespace {
+// One pass without an early exit, so that the compiler reads several bytes at a time.
 bool IsAscii(const unsigned char* s, int n) {
+    unsigned char any = 0;
     for (int i = 0; i < n; ++i)
-        if (s[i] >= 0x80) return false;
-    return true;
+        any |= s[i];
+    return any < 0x80;
 }
 
 unsigned char Lower(unsigned char c) {
@@ -50,14 +54,24 @@ QList<uint> Folded(const unsigned char* s, int n) {
     return FoldedUcs4(QString::fromUtf8(reinterpret_cast<const char*>(s), n));
 }
 
-template <typename Seq> bool Match(const Seq& p, const Seq& t, char32_t esc) {
+// ASCII text read in place, each letter folded as it is read.
+struct AsciiFolded {
+    const unsigned char* s;
+    qsizetype n;
+    qsizetype size() const { return n; }
+    char32_t operator[](qsizetype i) const { return Lower(s[i]); }
+};
+
+// Pattern `p` against text `t`, both read as folded characters.
+template <typename Pattern, typename Text>
+bool Match(const Pattern& p, const Text& t, char32_t esc) {
     qsizetype pi = 0, ti = 0, starP = -1, starT = -1;
     const qsizetype np = p.size(), nt = t.size();
     while (ti < nt) {
         if (pi < np) {
-            const auto pc = p[pi];
-            if (esc && char32_t(pc) == esc && pi + 1 < np) {
-                if (p[pi + 1] == t[ti]) {
+            const char32_t pc = p[pi];
+            if (esc && pc == esc && pi + 1 < np) {
+                if (char32_t(p[pi + 1]) == char32_t(t[ti])) {
                     pi += 2;
                     ++ti;
                     continue;
@@ -66,7 +80,7 @@ template <typename Seq> bool Match(const Seq& p, const Seq& t, char32_t esc) {
                 starP = pi++;
                 starT = ti;
                 continue;
-            } else if (pc == '_' || pc == t[ti]) {
+            } else if (pc == '_' || pc == char32_t(t[ti])) {
                 ++pi;
                 ++ti;
                 continue;
@@ -76,9 +90,41 @@ template <typename Seq> bool Match(const Seq& p, const Seq& t, char32_t esc) {
         pi = starP + 1;
         ti = ++starT;
     }
-    while (pi < np && p[pi] == '%')
+    while (pi < np && char32_t(p[pi]) == '%')
         ++pi;
     return pi == np;
+}
+
+template <typename Pattern>
+bool MatchText(const Pattern& p, const unsigned char* t, int nt, char32_t esc) {
+    if (IsAscii(t, nt)) return Match(p, AsciiFolded{t, nt}, esc);
+    return Match(p, Folded(t, nt), esc);
+}
+
+// The folded form of a non-ASCII pattern or escape, kept with the statement while the
+// argument stays the same (a literal or a bound parameter), so it is folded once.
+struct FoldedArgument {
+    std::u32string chars;
+};
+
+void DropFolded(void* p) {
+    delete static_cast<FoldedArgument*>(p);
+}
+
+// The folded characters of argument `i`; `made` receives a new folding to keep.
+const std::u32string& FoldedArg(sqlite3_context* ctx, int i, const unsigned char* s, int n,
+                                std::unique_ptr<FoldedArgument>* made) {
+    if (auto kept = static_cast<FoldedArgument*>(sqlite3_get_auxdata(ctx, i))) return kept->chars;
+    *made = std::make_unique<FoldedArgument>();
+    for (uint c : Folded(s, n))
+        (*made)->chars.push_back(char32_t(c));
+    return (*made)->chars;
+}
+
+// Keeps the foldings made for this call; after this they must not be used (SQLite may
+// drop them at once).
+void Keep(sqlite3_context* ctx, int i, std::unique_ptr<FoldedArgument>& made) {
+    if (made) sqlite3_set_auxdata(ctx, i, made.release(), DropFolded);
 }
 
 void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -86,33 +132,32 @@ void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         sqlite3_result_null(ctx);
         return;
     }
+    std::unique_ptr<FoldedArgument> madePattern, madeEscape;
     char32_t esc = 0;
     if (argc == 3) {
         const auto e = sqlite3_value_text(argv[2]);
-        QList<uint> ev = Folded(e, sqlite3_value_bytes(argv[2]));
-        if (ev.size() != 1) {
-            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
-            return;
+        const int ne = sqlite3_value_bytes(argv[2]);
+        if (ne == 1 && e[0] < 0x80) {
+            esc = Lower(e[0]);
+        } else {
+            const std::u32string& ev = FoldedArg(ctx, 2, e, ne, &madeEscape);
+            if (ev.size() != 1) {
+                sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+                return;
+            }
+            esc = ev[0];
         }
-        esc = ev[0];
     }
     const auto p = sqlite3_value_text(argv[0]);
     const int np = sqlite3_value_bytes(argv[0]);
     const auto t = sqlite3_value_text(argv[1]);
     const int nt = sqlite3_value_bytes(argv[1]);
-    bool result;
-    if (IsAscii(p, np) && IsAscii(t, nt) && esc < 0x80) {
-        QByteArray pl(reinterpret_cast<const char*>(p), np),
-            tl(reinterpret_cast<const char*>(t), nt);
-        for (char& c : pl)
-            c = char(Lower(static_cast<unsigned char>(c)));
-        for (char& c : tl)
-            c = char(Lower(static_cast<unsigned char>(c)));
-        result = Match(pl, tl, esc);
-    } else {
-        result = Match(Folded(p, np), Folded(t, nt), esc);
-    }
+    const bool result = IsAscii(p, np)
+                            ? MatchText(AsciiFolded{p, np}, t, nt, esc)
+                            : MatchText(FoldedArg(ctx, 0, p, np, &madePattern), t, nt, esc);
     sqlite3_result_int(ctx, result ? 1 : 0);
+    Keep(ctx, 0, madePattern);
+    Keep(ctx, 2, madeEscape);
 }
 } // namespace
 

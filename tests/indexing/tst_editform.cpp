@@ -550,6 +550,22 @@ private slots:
         QCOMPARE(DatabaseformShown(), 1);
     }
 
+    // Ctrl+U typed in a box is Update Record, not the text box's own "delete the line":
+    // the record is saved with what was typed.
+    void updateKeyInABoxSavesTheRecord() {
+        Editform* form = Open(QStringLiteral("Docs"), TextFields(3, 0));
+        QVERIFY(form);
+        form->Entry(1)->setFocus();
+        QTest::keyClicks(form->Entry(1), QStringLiteral("Miller"));
+        QTest::keyClick(form->Entry(1), Qt::Key_U, Qt::ControlModifier);
+        QCOMPARE(fx->Count(QStringLiteral("Docs")), 1);
+        QCOMPARE(fx->Scalar(QStringLiteral("SELECT F1 FROM Docs")), QStringLiteral("Miller"));
+        // The keys the box owns stay the box's: Ctrl+Z undoes the typing.
+        QTest::keyClicks(form->Entry(2), QStringLiteral("x"));
+        QTest::keyClick(form->Entry(2), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form->Entry(2)->text(), QString());
+    }
+
     void windowsMenuListsChildWindows() {
         Editform* form = Open(QStringLiteral("Docs"), TextFields(3, 0));
         QVERIFY(form);

@@ -1,6 +1,7 @@
 list(APPEND TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/archivefixture.h
   ${CMAKE_CURRENT_LIST_DIR}/tst_dao.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tst_textcompare.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tst_datacontrol.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tst_archivenames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tst_archiveformat.cpp
