@@ -10,22 +10,6 @@
 
 namespace TiffCodec {
 
-bool KnownLossless(uint16_t compression) {
-    switch (compression) {
-    case COMPRESSION_NONE:
-    case COMPRESSION_CCITTRLE:
-    case COMPRESSION_CCITTFAX3:
-    case COMPRESSION_CCITTFAX4:
-    case COMPRESSION_LZW:
-    case COMPRESSION_PACKBITS:
-    case COMPRESSION_ADOBE_DEFLATE:
-    case COMPRESSION_DEFLATE:
-        return true;
-    default:
-        return false;
-    }
-}
-
 namespace {
 
 bool RawCopyable(TIFF* tif) {
