@@ -6,6 +6,7 @@
 #include "platform/sqltext.h"
 #include "platform/system.h"
 #include "platform/twips.h"
+#include "shell/childframe.h"
 #include "shell/accessibility.h"
 #include "shell/appstate.h"
 #include "shell/forms.h"
@@ -25,7 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor WindowGrey(0xC0, 0xC0, 0xC0);
 const QColor LabelBlue(0x00, 0x00, 0x80);
 
 void Place(QWidget* w, double left, double top, double width, double height) {
@@ -100,26 +100,9 @@ Editform::Editform(QWidget* parent) : QMdiSubWindow(parent), binder_(this) {
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
 
-    auto* form = new QWidget;
-    form->setObjectName(QStringLiteral("EditformBody"));
-    auto* box = new QVBoxLayout(form);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(0);
-    menuBar_ = new QMenuBar(form);
-    menuBar_->setObjectName(QStringLiteral("EditformMenus"));
-    box->setMenuBar(menuBar_);
-    client_ = new QWidget(form);
-    client_->setObjectName(QStringLiteral("EditformClient"));
-    client_->setAutoFillBackground(true);
-    QPalette pal = client_->palette();
-    pal.setColor(QPalette::Window, WindowGrey);
-    client_->setPalette(pal);
-    client_->setMouseTracking(true);
-    client_->installEventFilter(this);
-    client_->setMinimumSize(0, 0);
-    box->addWidget(client_, 1);
-    setWidget(form);
-    form->setMinimumSize(0, 0);
+    const ChildFrame frame = BuildChildFrame(this, QStringLiteral("Editform"), this);
+    menuBar_ = frame.menuBar;
+    client_ = frame.client;
 
     BuildControls();
     BuildButtons();

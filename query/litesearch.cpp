@@ -10,6 +10,7 @@
 #include "platform/profile.h"
 #include "platform/system.h"
 #include "platform/twips.h"
+#include "shell/childframe.h"
 #include "shell/appstate.h"
 #include "shell/forms.h"
 #include "shell/mdiform1.h"
@@ -30,7 +31,6 @@
 #include <functional>
 
 namespace {
-const QColor WindowGrey(0xC0, 0xC0, 0xC0);
 const QString FormName = QStringLiteral("Litesearch");
 constexpr double DesignWidth = 9570, DesignHeight = 5820;
 // What the first design's caption, menu bar and borders took of the window's size.
@@ -107,29 +107,12 @@ Litesearch::Litesearch(QWidget* parent) : QMdiSubWindow(parent) {
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
 
-    auto* form = new QWidget;
-    form->setObjectName(QStringLiteral("LitesearchBody"));
+    const ChildFrame frame = BuildChildFrame(this, QStringLiteral("Litesearch"), this);
     QFont bold = ClassicFont();
     bold.setBold(true);
-    form->setFont(bold);
-    auto* box = new QVBoxLayout(form);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(0);
-    menuBar_ = new QMenuBar(form);
-    menuBar_->setObjectName(QStringLiteral("LitesearchMenus"));
-    box->setMenuBar(menuBar_);
-    client_ = new QWidget(form);
-    client_->setObjectName(QStringLiteral("LitesearchClient"));
-    client_->setAutoFillBackground(true);
-    QPalette pal = client_->palette();
-    pal.setColor(QPalette::Window, WindowGrey);
-    client_->setPalette(pal);
-    client_->setMouseTracking(true);
-    client_->installEventFilter(this);
-    client_->setMinimumSize(0, 0);
-    box->addWidget(client_, 1);
-    setWidget(form);
-    form->setMinimumSize(0, 0);
+    frame.body->setFont(bold);
+    menuBar_ = frame.menuBar;
+    client_ = frame.client;
 
     BuildControls();
     BuildButtons();

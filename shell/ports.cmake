@@ -9,5 +9,6 @@ target_sources(filomat_shell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ports/shellport.h
   ${CMAKE_CURRENT_LIST_DIR}/ports/ports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/forms.h
+  ${CMAKE_CURRENT_LIST_DIR}/childframe.h
   ${CMAKE_CURRENT_LIST_DIR}/menuentry.h ${CMAKE_CURRENT_LIST_DIR}/menuentry.cpp
 )
