@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include "platform/imagecodec.h"
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -55,6 +56,18 @@ struct EditformFixture {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         main.reset();
         Twips::SetDpiForTests(0);
+    }
+
+    // A small bilevel scan of its own in the fixture's folder.
+    QString Scan(const QString& name, int width) {
+        ImagePage page;
+        page.image = QImage(width, 4, QImage::Format_Mono);
+        page.image.fill(1);
+        page.colorCount = 2;
+        page.bitsPerPixel = 1;
+        const QString path = dir.filePath(name);
+        Codecs::WritePage(path, page, false);
+        return path;
     }
 
     void Create(const QString& table, const FieldList& fields) {

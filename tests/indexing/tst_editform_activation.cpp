@@ -4,7 +4,6 @@
 #include "imaging/frmimage.h"
 #include "imaging/opening.h"
 #include "indexing/filingframe.h"
-#include "platform/imagecodec.h"
 #include "platform/imageman.h"
 #include "shell/ports/indexingport.h"
 #include "tests/testmain.h"
@@ -24,24 +23,13 @@ class TestEditformActivation : public QObject, ScriptedFixture<EditformFixture> 
         return Editform::Instance();
     }
     static QString Title(Editform* f) { return f->Entry(1)->text(); }
-    // A small bilevel scan of its own in the fixture's folder.
-    QString Scan(const QString& name, int width) {
-        ImagePage page;
-        page.image = QImage(width, 4, QImage::Format_Mono);
-        page.image.fill(1);
-        page.colorCount = 2;
-        page.bitsPerPixel = 1;
-        const QString path = fx->dir.filePath(name);
-        Codecs::WritePage(path, page, false);
-        return path;
-    }
 
 private slots:
     void init() {
         Start();
-        imageA = Scan(QStringLiteral("a.tif"), 6);
-        imageB = Scan(QStringLiteral("b.tif"), 8);
-        imageC = Scan(QStringLiteral("c.tif"), 10);
+        imageA = fx->Scan(QStringLiteral("a.tif"), 6);
+        imageB = fx->Scan(QStringLiteral("b.tif"), 8);
+        imageC = fx->Scan(QStringLiteral("c.tif"), 10);
         fx->Create(QStringLiteral("Docs"),
                    {{"Imagefile", "TEXT(255)"}, {"Title", "TEXT(50)"}, {"Pages", "LONG"}});
         const QStringList rows[] = {{imageA, "a1"}, {imageB, "b1"}, {imageA, "a2"}};

@@ -28,11 +28,12 @@ class TestEditformArchive : public QObject, ScriptedFixture<EditformFixture> {
         return out;
     }
 
+
 private slots:
     void init() {
         Start();
-        imageA = TestMain::TestData(QStringLiteral("tiff/group4_6x4.tif"));
-        imageB = TestMain::TestData(QStringLiteral("tiff/group3_1d.tif"));
+        imageA = fx->Scan(QStringLiteral("a.tif"), 6);
+        imageB = fx->Scan(QStringLiteral("b.tif"), 8);
     }
     void cleanup() { Stop(); }
 

@@ -73,6 +73,8 @@ class TestPageRewrite : public QObject {
 
 private slots:
     void init() {
+        // Every case rewrites a copy of a shared fixture.
+        FILOMAT_REQUIRE_FIXTURES();
         for (const QString& f : Folder())
             QFile::remove(dir.filePath(f));
     }
