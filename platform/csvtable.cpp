@@ -114,11 +114,11 @@ void Export(Database& db, const QString& table, Separator separator, QIODevice& 
     }
 }
 
-FieldList ParseTypes(const QString& spec, const QString& table) {
+FieldList ParseTypes(const QString& types, const QString& table) {
     FieldList fields;
-    QFile file(spec);
+    QFile file(types);
     if (!file.exists()) {
-        for (const QString& item : spec.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        for (const QString& item : types.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             const int colon = int(item.lastIndexOf(QLatin1Char(':')));
             if (colon <= 0 || colon + 1 >= item.size())
                 throw Error(5, QStringLiteral("Field '%1' is not written NAME:TYPE.").arg(item));
@@ -128,7 +128,7 @@ FieldList ParseTypes(const QString& spec, const QString& table) {
     }
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         throw Error(ErrorNumber::FileNotFound,
-                    QStringLiteral("Cannot read '%1': %2").arg(spec, file.errorString()));
+                    QStringLiteral("Cannot read '%1': %2").arg(types, file.errorString()));
     // Sections "table NAME", each followed by lines "  name<TAB>code<TAB>size<TAB>declared".
     QHash<QString, FieldList> sections;
     QStringList order;
@@ -144,13 +144,13 @@ FieldList ParseTypes(const QString& spec, const QString& table) {
             const QStringList parts = line.trimmed().split(QLatin1Char('\t'));
             if (current.isEmpty() || parts.size() < 4)
                 throw Error(5, QStringLiteral("'%1' does not read as a description: \"%2\"")
-                                   .arg(spec, line));
+                                   .arg(types, line));
             sections[current].append({parts[0], parts.mid(3).join(QLatin1Char('\t'))});
         }
     }
     if (sections.contains(table.toLower())) return sections.value(table.toLower());
     if (order.size() == 1) return sections.value(order.first());
-    throw Error(3265, QStringLiteral("'%1' describes no table %2.").arg(spec, table));
+    throw Error(3265, QStringLiteral("'%1' describes no table %2.").arg(types, table));
 }
 
 ImportResult Import(const QString& file, const QString& target, const QString& table,

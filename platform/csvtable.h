@@ -17,10 +17,10 @@ enum class Separator : char { Comma = ',', Tab = '\t' };
 // Writes every field and row of the table. Throws Error.
 void Export(Database& db, const QString& table, Separator separator, QIODevice& out);
 
-// The field types of a table from `spec`: the name of a file holding what `describe`
+// The field types of a table from `types`: the name of a file holding what `describe`
 // prints (the section of the table, or the only one), or a list "NAME:TYPE,NAME:TYPE".
 // Throws Error when the file has no section for the table or a line does not read.
-FieldList ParseTypes(const QString& spec, const QString& table);
+FieldList ParseTypes(const QString& types, const QString& table);
 
 struct ImportResult {
     qint64 rowsRead = 0;

@@ -23,7 +23,7 @@ const char* const UsageText =
     "       filomat-archive autotext create|list FILE | add ABBR TEXT FILE | remove ABBR FILE\n"
     "       filomat-archive import OLD.MDB NEW.MDB [--replace] [--map FROM=TO]... "
     "[--check-images]\n"
-    "       filomat-archive import --from-csv FILE NEW.MDB --table NAME --types SPEC [--tsv] "
+    "       filomat-archive import --from-csv FILE NEW.MDB --table NAME --types TYPES [--tsv] "
     "[--replace]\n"
     "       filomat-archive export ARCHIVE TABLE [--csv|--tsv]\n";
 

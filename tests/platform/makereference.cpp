@@ -123,7 +123,7 @@ QImage WithPalette(Magick::Image& im, const QList<QRgb>& table) {
     return out;
 }
 
-QList<QImage> ByMagick(const QString& spec, double density = 0, bool opaque = false,
+QList<QImage> ByMagick(const QString& source, double density = 0, bool opaque = false,
                        const QList<QRgb>& palette = {}) {
     QList<QImage> pages;
     std::list<Magick::Image> frames;
@@ -131,14 +131,14 @@ QList<QImage> ByMagick(const QString& spec, double density = 0, bool opaque = fa
         if (density > 0) {
             Magick::Image im;
             im.density(Magick::Geometry(unsigned(density), unsigned(density)));
-            im.read(spec.toStdString());
+            im.read(source.toStdString());
             frames.push_back(im);
         } else {
-            Magick::readImages(&frames, spec.toStdString());
+            Magick::readImages(&frames, source.toStdString());
         }
     } catch (const Magick::Warning&) {
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(spec), e.what());
+        std::fprintf(stderr, "%s: %s\n", qPrintable(source), e.what());
         return pages;
     }
     for (Magick::Image& im : frames) {
