@@ -72,6 +72,8 @@ test)
     build
     cd "$BUILD"
     ctest --output-on-failure -j "$(nproc)"
+    # What was skipped for want of the shared fixtures, one line per test executable.
+    grep -h "^fixtures not found at" Testing/Temporary/LastTest.log 2>/dev/null || true
     ;;
 *)
     echo "usage: tools/dev.sh start|test|deps|ci-deps" >&2
