@@ -11,6 +11,7 @@
 #include "platform/twips.h"
 #include "shell/appstate.h"
 #include "shell/forms.h"
+#include "shell/menuentry.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -44,9 +45,8 @@ ArrangePages::ArrangePages(QWidget* parent) : QDialog(parent, FixedDialogFlags) 
     menuBar_ = new QMenuBar(this);
     QMenu* help = menuBar_->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
-    QAction* online = help->addAction(QStringLiteral("Online &Help"));
-    online->setObjectName(QStringLiteral("mnuOnlineHelp"));
-    connect(online, &QAction::triggered, this, [] { Dialogs().SendKey(Qt::Key_F1); });
+    AddMenuEntry(help, "mnuOnlineHelp", QStringLiteral("Online &Help"), {},
+                 [] { Dialogs().SendKey(Qt::Key_F1); });
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setMenuBar(menuBar_);

@@ -8,6 +8,7 @@
 #include "shell/forms.h"
 #include "shell/helpcommands.h"
 #include "shell/loadsettings.h"
+#include "shell/menuentry.h"
 #include "shell/savesettings.h"
 
 #include <QCloseEvent>
@@ -137,14 +138,10 @@ void SetupForm::BuildControls(QWidget* client) {
 void SetupForm::BuildMenus() {
     QMenu* file = menuBar_->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("mnuFile"));
-    QAction* exit = file->addAction(QStringLiteral("E&xit"));
-    exit->setObjectName(QStringLiteral("mnuExit"));
-    connect(exit, &QAction::triggered, this, &SetupForm::mnuExit_Click);
+    AddMenuEntry(file, "mnuExit", QStringLiteral("E&xit"), {}, [this] { mnuExit_Click(); });
     QMenu* help = menuBar_->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
-    QAction* online = help->addAction(QStringLiteral("Online &Help"));
-    online->setObjectName(QStringLiteral("mnuOnlineHelp"));
-    connect(online, &QAction::triggered, this, [] { ShowOnlineHelp(); });
+    AddMenuEntry(help, "mnuOnlineHelp", QStringLiteral("Online &Help"), {}, [] { ShowOnlineHelp(); });
 }
 
 QLineEdit* SetupForm::Entry(int i) const {
