@@ -141,7 +141,8 @@ void SetupForm::BuildMenus() {
     AddMenuEntry(file, "mnuExit", QStringLiteral("E&xit"), {}, [this] { mnuExit_Click(); });
     QMenu* help = menuBar_->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
-    AddMenuEntry(help, "mnuOnlineHelp", QStringLiteral("Online &Help"), {}, [] { ShowOnlineHelp(); });
+    AddMenuEntry(help, "mnuOnlineHelp", QStringLiteral("Online &Help"), {},
+                 [] { ShowOnlineHelp(); });
 }
 
 QLineEdit* SetupForm::Entry(int i) const {
