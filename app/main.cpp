@@ -1,6 +1,6 @@
 #include "app/wiring.h"
-#include "platform/classicfont.h"
-#include "platform/dialogs.h"
+#include "widgets/classicfont.h"
+#include "widgets/dialogs.h"
 #include "shell/imagetoolbar.h"
 #include "shell/mdiform1.h"
 #include "shell/startup.h"

@@ -2,10 +2,10 @@
 // each figure next to the same work done with the bare SQLite C API in the same run.
 //   bench_database [records]
 #include "bench/benchutil.h"
-#include "platform/dao.h"
-#include "platform/datacontrol.h"
-#include "platform/sqltext.h"
-#include "platform/values.h"
+#include "archive/dao.h"
+#include "widgets/datacontrol.h"
+#include "archive/sqltext.h"
+#include "archive/values.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -7,10 +7,10 @@
 // Usage: bench_imageman [append] [G4 TIFF file]   (default: the fixtures' tiff/G4.TIF)
 #include "bench/baretiff.h"
 #include "bench/benchutil.h"
-#include "platform/error.h"
-#include "platform/imagecodec.h"
-#include "platform/imageman.h"
-#include "platform/scaletogrey.h"
+#include "system/error.h"
+#include "image/imagecodec.h"
+#include "widgets/imageman.h"
+#include "image/scaletogrey.h"
 
 #include <QApplication>
 #include <QFile>

@@ -12,9 +12,9 @@
 #include "imaging/opening.h"
 #include "imaging/registry.h"
 #include "imaging/viewing.h"
-#include "platform/filelists.h"
-#include "platform/imagecodec.h"
-#include "platform/imageman.h"
+#include "widgets/filelists.h"
+#include "image/imagecodec.h"
+#include "widgets/imageman.h"
 #include "shell/appstate.h"
 #include "shell/mdiform1.h"
 

@@ -3,7 +3,7 @@
 // table to CSV and the sqlite3 shell's .import of those files, in the same run.
 //   bench_jetimport [runs] [file.mdb]
 #include "benchutil.h"
-#include "platform/jetimport.h"
+#include "archive/jetimport.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "diskform.h"
 
-#include "platform/filelists.h"
+#include "widgets/filelists.h"
 #include "shell/appstate.h"
 #include "shell/mdiform1.h"
 

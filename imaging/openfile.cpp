@@ -1,8 +1,8 @@
 #include "openfile.h"
 
-#include "platform/dialogs.h"
-#include "platform/error.h"
-#include "platform/filelists.h"
+#include "widgets/dialogs.h"
+#include "system/error.h"
+#include "widgets/filelists.h"
 #include "shell/accessibility.h"
 #include "shell/appstate.h"
 

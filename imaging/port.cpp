@@ -7,9 +7,9 @@
 #include "imaging/opening.h"
 #include "imaging/registry.h"
 #include "imaging/viewing.h"
-#include "platform/error.h"
-#include "platform/imageman.h"
-#include "platform/numbers.h"
+#include "system/error.h"
+#include "widgets/imageman.h"
+#include "system/numbers.h"
 #include "shell/appstate.h"
 #include "shell/ports/imagingport.h"
 

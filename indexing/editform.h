@@ -4,8 +4,8 @@
 // picture buttons of the record commands and the filing panel. A child window of the
 // main frame, tag "Edit", loaded as App().Forms["Editform"].
 #include "editlayout.h"
-#include "platform/datacontrol.h"
-#include "platform/error.h"
+#include "widgets/datacontrol.h"
+#include "system/error.h"
 
 #include <QMdiSubWindow>
 #include <QPointer>

@@ -3,11 +3,11 @@
 // characters. Each works on the window's focused box.
 #include "editform.h"
 #include "entryaids.h"
-#include "platform/classicfont.h"
-#include "platform/dialogs.h"
-#include "platform/sqltext.h"
-#include "platform/system.h"
-#include "platform/twips.h"
+#include "widgets/classicfont.h"
+#include "widgets/dialogs.h"
+#include "archive/sqltext.h"
+#include "system/system.h"
+#include "system/twips.h"
 #include "shell/appstate.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
 // The entry boxes, their labels and the scroll bar of the entry window.
 #include "editform.h"
 #include "filingframe.h"
-#include "platform/dialogs.h"
-#include "platform/imageman.h"
-#include "platform/twips.h"
+#include "widgets/dialogs.h"
+#include "widgets/imageman.h"
+#include "system/twips.h"
 #include "shell/appstate.h"
 #include "shell/ports/imagingport.h"
 

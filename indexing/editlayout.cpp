@@ -1,8 +1,8 @@
 #include "editlayout.h"
 
-#include "platform/error.h"
-#include "platform/fieldtypes.h"
-#include "platform/values.h"
+#include "system/error.h"
+#include "archive/fieldtypes.h"
+#include "archive/values.h"
 
 #include <algorithm>
 

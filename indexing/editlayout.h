@@ -1,7 +1,7 @@
 #pragma once
 // The entry window's generated column: which fields are shown, how wide each box is,
 // where the Imagefile box is, and how tall the window and its panels are (twips).
-#include "platform/dao.h"
+#include "archive/dao.h"
 
 #include <QVector>
 

@@ -1,8 +1,8 @@
 #include "entryaids.h"
 
-#include "platform/dao.h"
-#include "platform/dialogs.h"
-#include "platform/error.h"
+#include "archive/dao.h"
+#include "widgets/dialogs.h"
+#include "system/error.h"
 #include "shell/appstate.h"
 
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "filing.h"
 
-#include "platform/error.h"
-#include "platform/numbers.h"
+#include "system/error.h"
+#include "system/numbers.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,11 +2,11 @@
 
 #include "indexing/filing.h"
 #include "indexing/filingverify.h"
-#include "platform/dialogs.h"
-#include "platform/error.h"
-#include "platform/imagecodec.h"
-#include "platform/imageman.h"
-#include "platform/pagerewrite.h"
+#include "widgets/dialogs.h"
+#include "system/error.h"
+#include "image/imagecodec.h"
+#include "widgets/imageman.h"
+#include "image/pagerewrite.h"
 #include "shell/appstate.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "filingcontext.h"
 
-#include "platform/error.h"
-#include "platform/imageman.h"
+#include "system/error.h"
+#include "widgets/imageman.h"
 #include "shell/ports/imagingport.h"
 #include "indexing/editform.h"
 #include "shell/appstate.h"

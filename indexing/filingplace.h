@@ -1,4 +1,4 @@
 #pragma once
 // Naming and placing a control of the filing panel or of the document directory window
 // (Place, in twips).
-#include "platform/twips.h"
+#include "system/twips.h"

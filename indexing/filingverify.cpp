@@ -1,7 +1,7 @@
 #include "filingverify.h"
 
-#include "platform/error.h"
-#include "platform/imagecodec.h"
+#include "system/error.h"
+#include "image/imagecodec.h"
 
 #include <QFile>
 #include <QFileInfo>

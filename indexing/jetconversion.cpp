@@ -1,8 +1,8 @@
 #include "jetconversion.h"
 
-#include "platform/dialogs.h"
-#include "platform/error.h"
-#include "platform/jetimport.h"
+#include "widgets/dialogs.h"
+#include "system/error.h"
+#include "archive/jetimport.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 // Confirm and Clone report a record that cannot be saved; the others go on silently past
 // a failed step.
 #include "editform.h"
-#include "platform/dialogs.h"
-#include "platform/values.h"
+#include "widgets/dialogs.h"
+#include "archive/values.h"
 #include "shell/appstate.h"
 
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "currentimage.h"
 
-#include "platform/error.h"
+#include "system/error.h"
 #include "shell/appstate.h"
 #include "shell/ports/imagingport.h"
 

@@ -1,7 +1,7 @@
 #include "pagearrangement.h"
 
-#include "platform/error.h"
-#include "platform/pagerewrite.h"
+#include "system/error.h"
+#include "image/pagerewrite.h"
 
 #include <QDir>
 #include <QFile>

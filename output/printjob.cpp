@@ -1,6 +1,6 @@
 #include "printjob.h"
 
-#include "platform/error.h"
+#include "system/error.h"
 
 #include <QDir>
 #include <QFile>

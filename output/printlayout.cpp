@@ -1,8 +1,8 @@
 #include "printlayout.h"
 
-#include "platform/error.h"
-#include "platform/numbers.h"
-#include "platform/values.h"
+#include "system/error.h"
+#include "system/numbers.h"
+#include "archive/values.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // The menu bar of the Search Lite window.
 #include "litesearch.h"
-#include "platform/dialogs.h"
-#include "platform/error.h"
+#include "widgets/dialogs.h"
+#include "system/error.h"
 #include "shell/menuentry.h"
 #include "shell/ports/shellport.h"
 

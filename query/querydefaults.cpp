@@ -1,7 +1,7 @@
 #include "querydefaults.h"
 
-#include "platform/numbers.h"
-#include "platform/profile.h"
+#include "system/numbers.h"
+#include "system/profile.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
 #include "querynavigation.h"
 
 #include "litesearch.h"
-#include "platform/dialogs.h"
-#include "platform/error.h"
-#include "platform/grid.h"
+#include "widgets/dialogs.h"
+#include "system/error.h"
+#include "widgets/grid.h"
 #include "shell/appstate.h"
 #include "shell/ports/imagingport.h"
 

@@ -1,8 +1,8 @@
 #include "querystatement.h"
 
-#include "platform/dao.h"
-#include "platform/sqltext.h"
-#include "platform/values.h"
+#include "archive/dao.h"
+#include "archive/sqltext.h"
+#include "archive/values.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 // The search of the Search Lite window: checks, statement, and the fill of the grid.
 #include "litesearch.h"
-#include "platform/dao.h"
-#include "platform/dialogs.h"
-#include "platform/error.h"
-#include "platform/grid.h"
-#include "platform/system.h"
+#include "archive/dao.h"
+#include "widgets/dialogs.h"
+#include "system/error.h"
+#include "widgets/grid.h"
+#include "system/system.h"
 #include "shell/appstate.h"
 
 #include <QComboBox>

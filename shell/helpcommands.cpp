@@ -1,6 +1,6 @@
 #include "helpcommands.h"
 
-#include "platform/dialogs.h"
+#include "widgets/dialogs.h"
 #include "shell/appstate.h"
 #include "shell/helpviewer.h"
 

@@ -1,6 +1,6 @@
 #include "helpviewer.h"
 
-#include "platform/twips.h"
+#include "system/twips.h"
 #include "shell/appstate.h"
 #include "shell/forms.h"
 

@@ -1,9 +1,9 @@
 #include "imagetoolbar.h"
 
-#include "platform/classicfont.h"
-#include "platform/error.h"
-#include "platform/system.h"
-#include "platform/twips.h"
+#include "widgets/classicfont.h"
+#include "system/error.h"
+#include "system/system.h"
+#include "system/twips.h"
 #include "shell/picturebutton.h"
 
 #include <QApplication>

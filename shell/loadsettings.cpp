@@ -1,8 +1,8 @@
 #include "loadsettings.h"
 
-#include "platform/numbers.h"
-#include "platform/profile.h"
-#include "platform/twips.h"
+#include "system/numbers.h"
+#include "system/profile.h"
+#include "system/twips.h"
 #include "shell/appstate.h"
 
 namespace {

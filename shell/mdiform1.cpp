@@ -1,9 +1,9 @@
 #include "mdiform1.h"
 
-#include "platform/classicfont.h"
-#include "platform/dialogs.h"
-#include "platform/error.h"
-#include "platform/twips.h"
+#include "widgets/classicfont.h"
+#include "widgets/dialogs.h"
+#include "system/error.h"
+#include "system/twips.h"
 #include "shell/appstate.h"
 #include "shell/imagetoolbar.h"
 #include "shell/menuentry.h"

@@ -1,6 +1,6 @@
 #include "menuentry.h"
 
-#include "platform/error.h"
+#include "system/error.h"
 
 #include <QAction>
 #include <QMenu>

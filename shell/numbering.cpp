@@ -1,7 +1,7 @@
 #include "numbering.h"
 
-#include "platform/dialogs.h"
-#include "platform/numbers.h"
+#include "widgets/dialogs.h"
+#include "system/numbers.h"
 
 #include <cmath>
 #include <cstdint>

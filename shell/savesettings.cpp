@@ -1,6 +1,6 @@
 #include "savesettings.h"
 
-#include "platform/dialogs.h"
+#include "widgets/dialogs.h"
 #include "shell/appstate.h"
 
 bool SaveSettings(const QList<Profile::Entry>& entries) {

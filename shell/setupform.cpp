@@ -1,9 +1,9 @@
 #include "setupform.h"
 
-#include "platform/classicfont.h"
-#include "platform/numbers.h"
-#include "platform/system.h"
-#include "platform/twips.h"
+#include "widgets/classicfont.h"
+#include "system/numbers.h"
+#include "system/system.h"
+#include "system/twips.h"
 #include "shell/appstate.h"
 #include "shell/forms.h"
 #include "shell/helpcommands.h"

@@ -1,7 +1,7 @@
 #include "support.h"
 
-#include "platform/classicfont.h"
-#include "platform/twips.h"
+#include "widgets/classicfont.h"
+#include "system/twips.h"
 #include "shell/appstate.h"
 #include "shell/forms.h"
 

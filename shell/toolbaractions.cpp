@@ -1,7 +1,7 @@
 // What the main window's toolbar buttons do. Each action is an operation of the
 // subsystem that owns the function, reached through its port; an operation whose
 // window is not built yet does nothing, and every failing step is ignored.
-#include "platform/error.h"
+#include "system/error.h"
 #include "shell/appstate.h"
 #include "shell/imagetoolbar.h"
 #include "shell/mdiform1.h"

@@ -1,6 +1,6 @@
 #include "testmain.h"
 
-#include "platform/error.h"
+#include "system/error.h"
 
 #include <QApplication>
 #include <QDir>

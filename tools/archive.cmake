@@ -4,7 +4,7 @@ add_executable(filomat-archive
   ${CMAKE_CURRENT_LIST_DIR}/filomat_archive.cpp
   ${CMAKE_CURRENT_LIST_DIR}/demoarchive.h ${CMAKE_CURRENT_LIST_DIR}/demoarchive.cpp
   ${CMAKE_CURRENT_LIST_DIR}/archivetransfer.h ${CMAKE_CURRENT_LIST_DIR}/archivetransfer.cpp)
-target_link_libraries(filomat-archive PRIVATE filomat_platform)
+target_link_libraries(filomat-archive PRIVATE filomat_archive filomat_image)
 
 # The tools print their answer and nothing else, even without a runtime folder.
 set(_quiet "${CMAKE_CURRENT_BINARY_DIR}/quiet.mdb")

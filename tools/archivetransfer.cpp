@@ -1,9 +1,9 @@
 #include "archivetransfer.h"
 
-#include "platform/csvtable.h"
-#include "platform/dao.h"
-#include "platform/error.h"
-#include "platform/jetimport.h"
+#include "archive/csvtable.h"
+#include "archive/dao.h"
+#include "system/error.h"
+#include "archive/jetimport.h"
 
 #include <QFile>
 #include <QLocale>

@@ -1,8 +1,8 @@
 #include "autotextarchive.h"
 
-#include "platform/dao.h"
-#include "platform/error.h"
-#include "platform/sqlitestmt.h"
+#include "archive/dao.h"
+#include "system/error.h"
+#include "archive/sqlitestmt.h"
 
 #include <QDir>
 #include <QFile>

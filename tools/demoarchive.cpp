@@ -1,9 +1,9 @@
 #include "demoarchive.h"
 
-#include "platform/dao.h"
-#include "platform/error.h"
-#include "platform/imagecodec.h"
-#include "platform/profile.h"
+#include "archive/dao.h"
+#include "system/error.h"
+#include "image/imagecodec.h"
+#include "system/profile.h"
 
 #include <QDate>
 #include <QDir>

@@ -2,9 +2,9 @@
 //   filomat-image info FILE
 //   filomat-image convert SRC DST [--pages 3,1,2]
 // Exits 0, or 1 with the error's text on standard error.
-#include "platform/error.h"
-#include "platform/imagecodec.h"
-#include "platform/imageman.h"
+#include "system/error.h"
+#include "image/imagecodec.h"
+#include "widgets/imageman.h"
 #include "tools/toolsupport.h"
 
 #include <QApplication>

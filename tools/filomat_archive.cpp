@@ -7,8 +7,8 @@
 #include "archivetransfer.h"
 #include "autotextarchive.h"
 #include "demoarchive.h"
-#include "platform/dao.h"
-#include "platform/error.h"
+#include "archive/dao.h"
+#include "system/error.h"
 #include "tools/toolsupport.h"
 
 #include <QGuiApplication>

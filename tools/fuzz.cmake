@@ -3,7 +3,7 @@ if(FILOMAT_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "FILOMAT_FUZZ needs clang (-DCMAKE_CXX_COMPILER=clang++)")
   endif()
-  set(codecs ${PROJECT_SOURCE_DIR}/platform/codecs)
+  set(codecs ${PROJECT_SOURCE_DIR}/image/codecs)
   add_executable(fuzz_codecs ${CMAKE_CURRENT_LIST_DIR}/fuzz/fuzz_codecs.cpp
     ${codecs}/codecutil.cpp ${codecs}/pcx.cpp ${codecs}/tga.cpp ${codecs}/gemimg.cpp
     ${codecs}/tiffread.cpp ${codecs}/tiffhandle.cpp ${codecs}/orient.cpp)

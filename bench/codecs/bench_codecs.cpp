@@ -15,11 +15,11 @@
 #include "bench/baretiff.h"
 #include "bench/benchutil.h"
 #include "bench/textpages.h"
-#include "platform/codecs/owncodecs.h"
-#include "platform/error.h"
-#include "platform/imagecodec.h"
-#include "platform/imageman.h"
-#include "platform/pagerewrite.h"
+#include "image/codecs/owncodecs.h"
+#include "system/error.h"
+#include "image/imagecodec.h"
+#include "widgets/imageman.h"
+#include "image/pagerewrite.h"
 
 #include <QApplication>
 #include <QFile>

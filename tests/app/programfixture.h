@@ -6,7 +6,7 @@
 #include "imaging/openfile.h"
 #include "imaging/opening.h"
 #include "indexing/editform.h"
-#include "platform/dialogs.h"
+#include "widgets/dialogs.h"
 #include "shell/appstate.h"
 #include "shell/mdiform1.h"
 #include "shell/ports/imagingport.h"

@@ -7,7 +7,7 @@
 #include "imaging/openfile.h"
 #include "indexing/editform.h"
 #include "indexing/filingframe.h"
-#include "platform/dao.h"
+#include "archive/dao.h"
 #include "shell/appstate.h"
 #include "shell/imagetoolbar.h"
 #include "shell/mdiform1.h"

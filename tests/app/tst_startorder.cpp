@@ -2,7 +2,7 @@
 // the main window, never over a bare screen.
 #include "app/wiring.h"
 #include "indexing/editform.h"
-#include "platform/dialogs.h"
+#include "widgets/dialogs.h"
 #include "shell/appstate.h"
 #include "shell/mdiform1.h"
 #include "shell/ports/shellport.h"

@@ -4,9 +4,9 @@
 #include "imaging/opening.h"
 #include "imaging/registry.h"
 #include "imagingfixture.h"
-#include "platform/dialogs.h"
-#include "platform/filelists.h"
-#include "platform/imageman.h"
+#include "widgets/dialogs.h"
+#include "widgets/filelists.h"
+#include "widgets/imageman.h"
 #include "tests/testmain.h"
 
 #include <QComboBox>

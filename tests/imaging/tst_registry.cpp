@@ -3,7 +3,7 @@
 #include "imaging/registry.h"
 #include "imaging/viewing.h"
 #include "imagingfixture.h"
-#include "platform/imageman.h"
+#include "widgets/imageman.h"
 #include "tests/testmain.h"
 
 #include <QAction>

@@ -2,8 +2,8 @@
 // button over an image window.
 #include "imaging/openfile.h"
 #include "imagingfixture.h"
-#include "platform/filelists.h"
-#include "platform/imageman.h"
+#include "widgets/filelists.h"
+#include "widgets/imageman.h"
 #include "shell/imagetoolbar.h"
 #include "tests/testmain.h"
 

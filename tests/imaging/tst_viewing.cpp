@@ -4,8 +4,8 @@
 #include "imaging/viewing.h"
 #include "imaging/windowcommands.h"
 #include "imagingfixture.h"
-#include "platform/dialogs.h"
-#include "platform/imageman.h"
+#include "widgets/dialogs.h"
+#include "widgets/imageman.h"
 #include "tests/testmain.h"
 
 #include <QAction>

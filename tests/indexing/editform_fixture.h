@@ -4,16 +4,16 @@
 #include "imaging/port.h"
 #include "indexing/editform.h"
 #include "indexing/port.h"
-#include "platform/dao.h"
-#include "platform/dialogs.h"
-#include "platform/twips.h"
+#include "archive/dao.h"
+#include "widgets/dialogs.h"
+#include "system/twips.h"
 #include "shell/appstate.h"
 #include "shell/mdiform1.h"
 #include "shell/ports/shellport.h"
 
 #include <QApplication>
 #include <QMdiArea>
-#include "platform/imagecodec.h"
+#include "image/imagecodec.h"
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>

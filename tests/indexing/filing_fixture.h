@@ -6,8 +6,8 @@
 #include "imaging/opening.h"
 #include "indexing/filing.h"
 #include "indexing/filingframe.h"
-#include "platform/imagecodec.h"
-#include "platform/imageman.h"
+#include "image/imagecodec.h"
+#include "widgets/imageman.h"
 #include "shell/ports/indexingport.h"
 
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 // of the document directory window fit their controls, whatever format is chosen.
 #include "filing_fixture.h"
 #include "indexing/savedirform.h"
-#include "platform/classicfont.h"
-#include "platform/filelists.h"
+#include "widgets/classicfont.h"
+#include "widgets/filelists.h"
 #include "tests/testmain.h"
 
 #include <QStyle>

@@ -1,9 +1,9 @@
 // Database selection on a Jet (Access) file: the offer to convert it, the name of the new
 // archive, the report, and the new archive selected with its table.
 #include "indexing/databaseform.h"
-#include "platform/dao.h"
-#include "platform/dialogs.h"
-#include "platform/filelists.h"
+#include "archive/dao.h"
+#include "widgets/dialogs.h"
+#include "widgets/filelists.h"
 #include "shell/appstate.h"
 #include "tests/testmain.h"
 

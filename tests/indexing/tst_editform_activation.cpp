@@ -4,7 +4,7 @@
 #include "imaging/frmimage.h"
 #include "imaging/opening.h"
 #include "indexing/filingframe.h"
-#include "platform/imageman.h"
+#include "widgets/imageman.h"
 #include "shell/ports/indexingport.h"
 #include "tests/testmain.h"
 

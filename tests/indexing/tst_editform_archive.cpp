@@ -2,7 +2,7 @@
 // edit: the record of the image on screen is the one saved, or nothing is.
 #include "editform_fixture.h"
 #include "imaging/opening.h"
-#include "platform/sqltext.h"
+#include "archive/sqltext.h"
 #include "shell/ports/indexingport.h"
 #include "tests/testmain.h"
 

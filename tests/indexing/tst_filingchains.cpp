@@ -2,7 +2,7 @@
 // each chain stops, and a batch of scans indexed one keystroke per document.
 #include "filing_fixture.h"
 #include "indexing/chains.h"
-#include "platform/pagerewrite.h"
+#include "image/pagerewrite.h"
 #include "tests/filefaults.h"
 #include "shell/ports/indexingport.h"
 #include "tests/testmain.h"

@@ -2,7 +2,7 @@
 // with the questions asked and what each answer leaves on disk.
 #include "filing_fixture.h"
 #include "imaging/viewing.h"
-#include "platform/imagecodec.h"
+#include "image/imagecodec.h"
 #include "tests/filefaults.h"
 #include "tests/testmain.h"
 

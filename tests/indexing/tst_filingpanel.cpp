@@ -2,8 +2,8 @@
 // and the document directory window.
 #include "filing_fixture.h"
 #include "indexing/savedirform.h"
-#include "platform/filelists.h"
-#include "platform/profile.h"
+#include "widgets/filelists.h"
+#include "system/profile.h"
 #include "shell/ports/indexingport.h"
 #include "tests/testmain.h"
 

@@ -1,6 +1,6 @@
 // The target path rules, the name taken from a source, and the safe file operations.
 #include "indexing/filing.h"
-#include "platform/error.h"
+#include "system/error.h"
 #include "tests/testmain.h"
 
 #include <QDir>

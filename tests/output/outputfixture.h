@@ -3,7 +3,7 @@
 // imaging and output subsystems, scripted message boxes, and readers of what the output
 // dialogs leave on disk: PDF pages rasterised by pdftoppm, image pages by the codecs.
 #include "output/port.h"
-#include "platform/dialogs.h"
+#include "widgets/dialogs.h"
 #include "tests/imaging/imagingfixture.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "output/arrangepages.h"
 #include "output/pagearrangement.h"
 #include "outputfixture.h"
-#include "platform/grid.h"
-#include "platform/imageman.h"
-#include "platform/pagerewrite.h"
+#include "widgets/grid.h"
+#include "widgets/imageman.h"
+#include "image/pagerewrite.h"
 #include "tests/filefaults.h"
 #include "tests/testmain.h"
 

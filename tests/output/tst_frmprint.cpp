@@ -1,7 +1,7 @@
 #include "output/currentimage.h"
 #include "output/frmprint.h"
 #include "outputfixture.h"
-#include "platform/imageman.h"
+#include "widgets/imageman.h"
 #include "tests/testmain.h"
 
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 #include "output/frmprint.h"
 #include "output/saveasform.h"
 #include "outputfixture.h"
-#include "platform/grid.h"
+#include "widgets/grid.h"
 #include "shell/imagetoolbar.h"
 #include "tests/testmain.h"
 

@@ -1,6 +1,6 @@
 #include "output/printlayout.h"
 #include "output/recordeddrawing.h"
-#include "platform/error.h"
+#include "system/error.h"
 #include "tests/testmain.h"
 
 #include <QPainterPath>

@@ -1,8 +1,8 @@
 #include "output/saveasform.h"
 #include "output/saveasname.h"
 #include "outputfixture.h"
-#include "platform/filelists.h"
-#include "platform/imageman.h"
+#include "widgets/filelists.h"
+#include "widgets/imageman.h"
 #include "tests/testmain.h"
 
 #include <QComboBox>

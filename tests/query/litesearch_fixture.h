@@ -1,12 +1,12 @@
 #pragma once
 // A Letters archive in a temporary folder, the main window, a clean application state
 // and scripted dialogs, for the tests of the Search Lite window and its navigation.
-#include "platform/dao.h"
-#include "platform/dialogs.h"
-#include "platform/grid.h"
-#include "platform/imagecodec.h"
-#include "platform/sqlitestmt.h"
-#include "platform/twips.h"
+#include "archive/dao.h"
+#include "widgets/dialogs.h"
+#include "widgets/grid.h"
+#include "image/imagecodec.h"
+#include "archive/sqlitestmt.h"
+#include "system/twips.h"
 #include "query/litesearch.h"
 #include "shell/appstate.h"
 #include "shell/mdiform1.h"

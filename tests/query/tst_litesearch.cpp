@@ -1,6 +1,6 @@
 // The Search Lite window: its load sequence, saved defaults, menus and keys.
 #include "litesearch_fixture.h"
-#include "platform/profile.h"
+#include "system/profile.h"
 #include "shell/picturebutton.h"
 #include "tests/testmain.h"
 

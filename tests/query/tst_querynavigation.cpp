@@ -3,7 +3,7 @@
 #include "imaging/opening.h"
 #include "imaging/registry.h"
 #include "litesearch_fixture.h"
-#include "platform/imageman.h"
+#include "widgets/imageman.h"
 #include "query/querynavigation.h"
 #include "shell/imagetoolbar.h"
 #include "tests/testmain.h"

@@ -1,7 +1,7 @@
-#include "platform/dao.h"
-#include "platform/fieldtypes.h"
+#include "archive/dao.h"
+#include "archive/fieldtypes.h"
 #include "query/querystatement.h"
-#include "tests/platform/archivefixture.h"
+#include "tests/archive/archivefixture.h"
 #include "tests/testmain.h"
 
 #include <QTest>

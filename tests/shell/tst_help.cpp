@@ -1,5 +1,5 @@
-#include "platform/dialogs.h"
-#include "platform/twips.h"
+#include "widgets/dialogs.h"
+#include "system/twips.h"
 #include "shell/appstate.h"
 #include "shell/helpcommands.h"
 #include "shell/helpviewer.h"

@@ -1,5 +1,5 @@
-#include "platform/profile.h"
-#include "platform/twips.h"
+#include "system/profile.h"
+#include "system/twips.h"
 #include "shell/appstate.h"
 #include "shell/loadsettings.h"
 #include "shellfixture.h"

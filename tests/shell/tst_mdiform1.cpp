@@ -1,4 +1,4 @@
-#include "platform/error.h"
+#include "system/error.h"
 #include "shell/appstate.h"
 #include "shell/imagetoolbar.h"
 #include "shell/mdiform1.h"

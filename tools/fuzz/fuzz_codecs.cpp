@@ -3,9 +3,9 @@
 // decoded again. An input that starts as a TIFF goes through our TIFF decoding
 // (alpha over white, grey and palette of odd depths, the byte-count checks) from
 // an in-memory file. Errors are the expected outcome for most inputs.
-#include "platform/codecs/owncodecs.h"
-#include "platform/codecs/tiffcodec.h"
-#include "platform/error.h"
+#include "image/codecs/owncodecs.h"
+#include "image/codecs/tiffcodec.h"
+#include "system/error.h"
 
 #include <QString>
 #include <cstddef>

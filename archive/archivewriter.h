@@ -1,0 +1,50 @@
+#pragma once
+// Builds a new archive database in a temporary file beside the target and puts it in
+// place only when it is complete and its row counts have been read back. An existing
+// target is replaced only when asked; a failure, or a writer dropped before Finish,
+// leaves the target as it was and removes the temporary file.
+#include "archive/dao.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariantList>
+#include <memory>
+
+class ArchiveWriter {
+public:
+    // Throws Error: the target exists (3204, unless replace), its folder is missing, it is
+    // a folder.
+    ArchiveWriter(QString target, bool replace);
+    ~ArchiveWriter();
+    ArchiveWriter(const ArchiveWriter&) = delete;
+    ArchiveWriter& operator=(const ArchiveWriter&) = delete;
+
+    const QString& Target() const { return target_; }
+    // Creates a table (through the engine, with its Imagefile index) and makes it the one
+    // that Insert writes to.
+    void AddTable(const QString& table, const FieldList& fields);
+    // Writes one row of the current table: values in field order, each bound in the stored
+    // form of its field's type.
+    void Insert(const QVariantList& values);
+    // Creates an index on the columns (name, descending); returns the name it got: the
+    // given one while no other object of the database has it, else "<table>_<name>".
+    QString AddIndex(const QString& table, const QString& name,
+                     const QVector<QPair<QString, bool>>& columns, bool unique);
+    // Rows of a table as the new file holds them.
+    qint64 RowCount(const QString& table);
+    // Commits, closes and renames the file into place. Throws Error.
+    void Finish();
+
+private:
+    void Open();
+    void Run(const QString& sql); // one statement as written (names quoted by the caller)
+    bool NameTaken(const QString& name);
+
+    QString target_;
+    bool replace_ = false;
+    QString temp_;
+    std::shared_ptr<Database> db_;
+    struct Insertion;
+    std::unique_ptr<Insertion> insert_;
+    bool finished_ = false;
+};

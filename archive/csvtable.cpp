@@ -1,0 +1,224 @@
+#include "archive/csvtable.h"
+
+#include "archive/archivewriter.h"
+#include "system/error.h"
+#include "archive/fieldtypes.h"
+#include "archive/sqltext.h"
+#include "archive/values.h"
+
+#include <QFile>
+#include <QHash>
+#include <QTextStream>
+#include <charconv>
+#include <cmath>
+#include <csv.h>
+
+namespace CsvTable {
+namespace {
+constexpr qint64 kReadChunk = 1 << 16;
+
+bool IsBinary(int code) {
+    return code == FieldType::Binary || code == FieldType::LongBinary;
+}
+
+// The text written for a value of the field.
+QByteArray ValueText(const QVariant& v, int code) {
+    if (v.typeId() == QMetaType::QByteArray) return "0x" + v.toByteArray().toHex();
+    if (code == FieldType::Single && v.typeId() == QMetaType::Double) {
+        char buf[32];
+        const auto r = std::to_chars(buf, buf + sizeof buf, float(v.toDouble()));
+        return QByteArray(buf, int(r.ptr - buf));
+    }
+    return Values::ToText(v, code).toUtf8();
+}
+
+void WriteField(QIODevice& out, const QByteArray& text, bool first, char separator) {
+    if (!first) out.putChar(separator);
+    QByteArray quoted(text.size() * 2 + 2, '\0');
+    quoted.resize(qsizetype(csv_write(quoted.data(), size_t(quoted.size()), text.constData(),
+                                      size_t(text.size()))));
+    out.write(quoted);
+}
+
+int NoSpace(unsigned char) {
+    return 0; // blanks belong to the value; every value is quoted anyway
+}
+
+// The rows of the file as the parser hands them over.
+struct Parse {
+    QVector<std::optional<QByteArray>> row;
+    std::function<void(const QVector<std::optional<QByteArray>>&)> onRow;
+    static void Field(void* s, size_t len, void* data) {
+        auto* p = static_cast<Parse*>(data);
+        if (!s)
+            p->row.push_back(std::nullopt);
+        else
+            p->row.push_back(QByteArray(static_cast<const char*>(s), qsizetype(len)));
+    }
+    static void End(int, void* data) {
+        auto* p = static_cast<Parse*>(data);
+        p->onRow(p->row);
+        p->row.clear();
+    }
+};
+
+QVariant FromField(const std::optional<QByteArray>& field, const FieldInfo& f, QString* why) {
+    if (!field) return QVariant();
+    const QString text = QString::fromUtf8(*field);
+    if (f.Type == FieldType::Text || f.Type == FieldType::Memo) {
+        if (f.Type == FieldType::Text && text.size() > f.Size)
+            *why = QStringLiteral("longer than the field's %1 characters").arg(f.Size);
+        return QVariant(text); // kept as written, blanks and all
+    }
+    if (IsBinary(f.Type)) {
+        const QByteArray hex = field->startsWith("0x") ? field->mid(2) : QByteArray();
+        if (hex.size() % 2 != 0 ||
+            !std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(uchar(c)); }) ||
+            (hex.isEmpty() && *field != "0x")) {
+            *why = QStringLiteral("not written 0x and hexadecimal digits");
+            return QVariant();
+        }
+        return QVariant(QByteArray::fromHex(hex));
+    }
+    if (f.Type == FieldType::Other || f.Type == FieldType::Guid || f.Type == FieldType::Decimal)
+        return QVariant(text);
+    if (f.Type == FieldType::Single) {
+        // Written with the digits that read back the same single, which may be a hair
+        // above the largest single as a double: the test is whether it rounds to one.
+        const auto n = Values::ParseNumber(text);
+        if (n && std::isfinite(float(*n))) return QVariant(double(float(*n)));
+    }
+    QVariant v;
+    const Error e = CatchError([&] { v = Values::FromText(text, f.Type, f.Size); });
+    if (e.number() != 0) *why = e.text();
+    return v;
+}
+} // namespace
+
+void Export(Database& db, const QString& table, Separator separator, QIODevice& out) {
+    auto def = db.TableDefByName(table);
+    auto cursor =
+        db.OpenQuery(QStringLiteral("SELECT * FROM %1").arg(SqlText::QuoteName(def->Name())));
+    const char sep = char(separator);
+    const int n = def->FieldCount();
+    for (int i = 0; i < n; ++i)
+        WriteField(out, def->Field(i).Name.toUtf8(), i == 0, sep);
+    out.putChar('\n');
+    for (; !cursor->Eof(); cursor->MoveNext()) {
+        for (int i = 0; i < n; ++i) {
+            const QVariant v = cursor->Value(i);
+            if (i > 0) out.putChar(sep);
+            if (!v.isNull()) WriteField(out, ValueText(v, def->Field(i).Type), true, sep);
+        }
+        out.putChar('\n');
+    }
+}
+
+FieldList ParseTypes(const QString& types, const QString& table) {
+    FieldList fields;
+    QFile file(types);
+    if (!file.exists()) {
+        for (const QString& item : types.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const int colon = int(item.lastIndexOf(QLatin1Char(':')));
+            if (colon <= 0 || colon + 1 >= item.size())
+                throw Error(5, QStringLiteral("Field '%1' is not written NAME:TYPE.").arg(item));
+            fields.append({item.left(colon).trimmed(), item.mid(colon + 1).trimmed()});
+        }
+        return fields;
+    }
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw Error(ErrorNumber::FileNotFound,
+                    QStringLiteral("Cannot read '%1': %2").arg(types, file.errorString()));
+    // Sections "table NAME", each followed by lines "  name<TAB>code<TAB>size<TAB>declared".
+    QHash<QString, FieldList> sections;
+    QStringList order;
+    QString current;
+    QTextStream in(&file);
+    in.setEncoding(QStringConverter::Utf8);
+    for (QString line; in.readLineInto(&line);) {
+        if (line.startsWith(QLatin1String("table "))) {
+            current = line.mid(6).toLower();
+            order << current;
+            sections[current];
+        } else if (!line.trimmed().isEmpty()) {
+            const QStringList parts = line.trimmed().split(QLatin1Char('\t'));
+            if (current.isEmpty() || parts.size() < 4)
+                throw Error(5, QStringLiteral("'%1' does not read as a description: \"%2\"")
+                                   .arg(types, line));
+            sections[current].append({parts[0], parts.mid(3).join(QLatin1Char('\t'))});
+        }
+    }
+    if (sections.contains(table.toLower())) return sections.value(table.toLower());
+    if (order.size() == 1) return sections.value(order.first());
+    throw Error(3265, QStringLiteral("'%1' describes no table %2.").arg(types, table));
+}
+
+ImportResult Import(const QString& file, const QString& target, const QString& table,
+                    const FieldList& types, Separator separator, bool replace) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        throw Error(ErrorNumber::FileNotFound,
+                    QStringLiteral("Cannot read '%1': %2").arg(file, in.errorString()));
+    ArchiveWriter writer(target, replace);
+    ImportResult result;
+    QVector<FieldInfo> fields;
+    Parse parse;
+    parse.onRow = [&](const QVector<std::optional<QByteArray>>& row) {
+        if (fields.isEmpty()) { // the header: the names, typed from the list
+            FieldList created;
+            for (const auto& name : row) {
+                const QString n = name ? QString::fromUtf8(*name) : QString();
+                auto it = std::find_if(types.begin(), types.end(), [&](const auto& t) {
+                    return t.first.compare(n, Qt::CaseInsensitive) == 0;
+                });
+                if (it == types.end())
+                    throw Error(5, QStringLiteral("No type is given for the field '%1'.").arg(n));
+                created.append({n, it->second});
+                const auto m = FieldTypes::FromDeclared(it->second);
+                fields.push_back(FieldInfo{n, m.code, m.size, it->second});
+            }
+            writer.AddTable(table, created);
+            return;
+        }
+        ++result.rowsRead;
+        if (row.size() != fields.size()) {
+            result.problems << QStringLiteral("row %1: %2 fields, the header has %3")
+                                   .arg(result.rowsRead)
+                                   .arg(row.size())
+                                   .arg(fields.size());
+            return;
+        }
+        QVariantList values;
+        for (int i = 0; i < row.size(); ++i) {
+            QString why;
+            values.push_back(FromField(row[i], fields[i], &why));
+            if (!why.isEmpty())
+                result.problems << QStringLiteral("row %1, field %2, value \"%3\": %4")
+                                       .arg(result.rowsRead)
+                                       .arg(fields[i].Name, QString::fromUtf8(*row[i]), why);
+        }
+        writer.Insert(values);
+    };
+    csv_parser p;
+    if (csv_init(&p, CSV_STRICT | CSV_STRICT_FINI | CSV_EMPTY_IS_NULL) != 0)
+        throw Error(7, QStringLiteral("Out of memory"));
+    std::unique_ptr<csv_parser, void (*)(csv_parser*)> guard(&p, csv_free);
+    csv_set_delim(&p, uchar(separator));
+    csv_set_space_func(&p, NoSpace);
+    auto failed = [&] {
+        throw Error(3274, QStringLiteral("'%1' is not well formed: %2")
+                              .arg(file, QString::fromUtf8(csv_strerror(csv_error(&p)))));
+    };
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(kReadChunk);
+        if (csv_parse(&p, chunk.constData(), size_t(chunk.size()), Parse::Field, Parse::End,
+                      &parse) != size_t(chunk.size()))
+            failed();
+    }
+    if (csv_fini(&p, Parse::Field, Parse::End, &parse) != 0) failed();
+    if (fields.isEmpty()) throw Error(5, QStringLiteral("'%1' has no header row.").arg(file));
+    result.rowsWritten = writer.RowCount(table);
+    writer.Finish();
+    return result;
+}
+} // namespace CsvTable

@@ -1,0 +1,278 @@
+#include "archive/jetread_p.h"
+
+#include "archive/dao.h"
+#include "system/error.h"
+#include "archive/fieldtypes.h"
+#include "archive/jetimport.h"
+#include "archive/values.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+#include <cmath>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace JetImport {
+
+void Damaged(const QString& path, const QString& detail) {
+    QString text =
+        QStringLiteral("Cannot read '%1'.  The Jet file is truncated or damaged").arg(path);
+    throw Error(3049, text + (detail.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + detail));
+}
+
+QString Utf8(const char* s) {
+    return QString::fromUtf8(s);
+}
+
+QString RawText(MdbHandle* mdb, const MdbField& f, int type) {
+    char* s = mdb_col_to_string(mdb, mdb->pg_buf, f.start, type, f.siz);
+    const QString text = s ? Utf8(s) : QString();
+    g_free(s);
+    return text;
+}
+
+namespace {
+QString MoneyText(qint64 v) {
+    const quint64 a = v < 0 ? quint64(0) - quint64(v) : quint64(v);
+    return (v < 0 ? QStringLiteral("-") : QString()) + QString::number(a / 10000) +
+           QLatin1Char('.') + QString::number(a % 10000).rightJustified(4, QLatin1Char('0'));
+}
+} // namespace
+
+// For days before 1899-12-30 the fraction counts forward all the same.
+std::optional<QDateTime> JetDate(double v, bool* subSecond) {
+    *subSecond = false;
+    if (!std::isfinite(v) || std::fabs(v) > 3.0e6) return std::nullopt;
+    const double whole = std::trunc(v);
+    const double seconds = std::fabs(v - whole) * 86400.0;
+    const double rounded = std::round(seconds);
+    *subSecond = std::fabs(seconds - rounded) > 0.001;
+    QDate day = QDate(1899, 12, 30).addDays(qint64(whole));
+    qint64 s = qint64(rounded);
+    if (s >= 86400) {
+        day = day.addDays(1);
+        s -= 86400;
+    }
+    if (!day.isValid() || day.year() < 100 || day.year() > 9999) return std::nullopt;
+    return Values::Naive(day, QTime(0, 0).addSecs(int(s)));
+}
+
+Column Plan(MdbColumn* col, bool jet3) {
+    Column c;
+    c.col = col;
+    c.name = Utf8(col->name);
+    c.type = col->col_type;
+    switch (c.type) {
+    case MDB_BOOL: c.code = FieldType::YesNo; break;
+    case MDB_BYTE: c.code = FieldType::Byte; break;
+    case MDB_INT: c.code = FieldType::Integer; break;
+    case MDB_LONGINT: c.code = FieldType::Long; break;
+    case MDB_MONEY: c.code = FieldType::Currency; break;
+    case MDB_FLOAT: c.code = FieldType::Single; break;
+    case MDB_DOUBLE: c.code = FieldType::Double; break;
+    case MDB_DATETIME: c.code = FieldType::DateTime; break;
+    case MDB_TEXT:
+        c.code = FieldType::Text;
+        // Jet 4 keeps the size in bytes of UCS-2, the field's length is half of it.
+        c.size = qBound(1, jet3 ? col->col_size : col->col_size / 2, 255);
+        break;
+    case MDB_MEMO: c.code = FieldType::Memo; break;
+    case MDB_BINARY:
+        c.code = FieldType::Binary;
+        c.size = qBound(1, col->col_size, 255);
+        break;
+    case MDB_OLE: c.code = FieldType::LongBinary; break;
+    case MDB_REPID: c.code = FieldType::Guid; break;
+    case MDB_NUMERIC: c.code = FieldType::Decimal; break;
+    default: c.carried = false; break;
+    }
+    c.image = c.name.compare(QLatin1String("Imagefile"), Qt::CaseInsensitive) == 0 &&
+              (c.code == FieldType::Text || c.code == FieldType::Memo);
+    return c;
+}
+
+QString Declared(const Column& c) {
+    return FieldTypes::CanonicalName(c.code, c.size);
+}
+
+RowReader::RowReader(MdbTableDef* t, const QVector<Column>& columns) : t_(t), columns_(columns) {
+    // OLE values are read through a bound buffer, as libmdb wants them.
+    for (int i = 0; i < columns_.size(); ++i)
+        if (columns_[i].type == MDB_OLE) {
+            ole_.emplace_back(std::make_unique<std::vector<char>>(t->entry->mdb->bind_size));
+            mdb_bind_column(t, i + 1, ole_.back()->data(), nullptr);
+        }
+    mdb_rewind_table(t);
+}
+
+RowReader::~RowReader() {
+    for (int i = 0; i < columns_.size(); ++i)
+        if (columns_[i].type == MDB_OLE) mdb_bind_column(t_, i + 1, nullptr, nullptr);
+}
+
+bool RowReader::Next() {
+    if (!mdb_fetch_row(t_)) return false;
+    MdbHandle* mdb = t_->entry->mdb;
+    int start = 0;
+    size_t len = 0;
+    if (mdb_find_row(mdb, int(t_->cur_row) - 1, &start, &len) != 0) return false;
+    const int n = mdb_crack_row(t_, start & 0x1fff, len, fields_);
+    return n >= int(columns_.size());
+}
+
+Converted Convert(MdbHandle* mdb, const Column& c, const MdbField& f) {
+    if (c.type == MDB_BOOL) return {QVariant(!f.is_null), {}}; // the null bit is the value
+    if (f.is_null) return {QVariant(), {}};
+    const auto* p = reinterpret_cast<const uchar*>(mdb->pg_buf) + f.start;
+    auto fixed = [&](int bytes) { return f.siz >= bytes && f.start + bytes <= int(sizeof mdb->pg_buf); };
+    switch (c.type) {
+    case MDB_BYTE:
+        if (fixed(1)) return {QVariant(int(p[0])), {}};
+        break;
+    case MDB_INT:
+        if (fixed(2)) return {QVariant(int(qFromLittleEndian<qint16>(p))), {}};
+        break;
+    case MDB_LONGINT:
+        if (fixed(4)) return {QVariant(int(qFromLittleEndian<qint32>(p))), {}};
+        break;
+    case MDB_MONEY:
+        if (fixed(8)) {
+            const qint64 v = qFromLittleEndian<qint64>(p);
+            const double d = double(v) / 10000.0;
+            if (QString::number(d, 'f', 4) != MoneyText(v))
+                return {QVariant(d), QStringLiteral("more digits than a currency value holds here")};
+            return {QVariant(d), {}};
+        }
+        break;
+    case MDB_FLOAT:
+        if (fixed(4)) return {QVariant(double(qFromLittleEndian<float>(p))), {}};
+        break;
+    case MDB_DOUBLE:
+        if (fixed(8)) return {QVariant(qFromLittleEndian<double>(p)), {}};
+        break;
+    case MDB_DATETIME:
+        if (fixed(8)) {
+            bool subSecond = false;
+            const auto d = JetDate(qFromLittleEndian<double>(p), &subSecond);
+            if (!d) return {QVariant(), QStringLiteral("not a date between the years 100 and 9999")};
+            if (subSecond)
+                return {QVariant(*d), QStringLiteral("the fraction of a second is not kept")};
+            return {QVariant(*d), {}};
+        }
+        break;
+    case MDB_TEXT:
+    case MDB_MEMO:
+    case MDB_REPID: {
+        char* s = mdb_col_to_string(mdb, mdb->pg_buf, f.start, c.type, f.siz);
+        if (!s) return {QVariant(), QStringLiteral("could not be read")};
+        QVariant v(Utf8(s));
+        g_free(s);
+        return {v, {}};
+    }
+    case MDB_NUMERIC: {
+        char* s = mdb_numeric_to_string(mdb, f.start, c.col->col_scale, c.col->col_prec);
+        if (!s) return {QVariant(), QStringLiteral("could not be read")};
+        QVariant v(Utf8(s));
+        g_free(s);
+        return {v, {}};
+    }
+    case MDB_BINARY:
+        return {QVariant(QByteArray(reinterpret_cast<const char*>(p), f.siz)), {}};
+    case MDB_OLE: {
+        size_t size = 0;
+        void* data = mdb_ole_read_full(mdb, c.col, &size);
+        QByteArray bytes(static_cast<const char*>(data), data ? qsizetype(size) : 0);
+        free(data);
+        if (!data && f.siz > 0) return {QVariant(), QStringLiteral("could not be read")};
+        return {QVariant(bytes), {}};
+    }
+    default:
+        break;
+    }
+    return {QVariant(), QStringLiteral("could not be read")};
+}
+
+namespace {
+constexpr int kCatalogSeconds = 5; // a sound catalog reads in milliseconds
+
+// libmdb can loop for ever on the catalog of a file cut off at a page boundary (its
+// property lists then point past the end). The catalog is read first in a child process
+// on the handle already open; only when that ends in time does the real read follow.
+bool CatalogReadsInTime(MdbHandle* mdb) {
+    const pid_t child = ::fork();
+    if (child < 0) return true; // no child to try it in: read as usual
+    if (child == 0) {
+        ::alarm(kCatalogSeconds + 1);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) ::dup2(null, STDERR_FILENO); // its warnings, thousands of them
+        ::_exit(mdb_read_catalog(mdb, MDB_ANY) ? 0 : 1);
+    }
+    int status = 0;
+    for (int waited = 0; waited < kCatalogSeconds * 1000; ++waited) {
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (done < 0) return false;
+        ::usleep(1000);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return false;
+}
+
+qint64 CountRows(MdbTableDef* t) {
+    qint64 n = 0;
+    mdb_rewind_table(t);
+    while (mdb_fetch_row(t))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+void OpenSource(Source& s) {
+    const QFileInfo info(s.path);
+    if (!info.exists() || info.isDir())
+        throw Error(3024, QStringLiteral("Could not find file '%1'.").arg(s.path));
+    if (!IsJetFile(s.path))
+        throw Error(ErrorNumber::NotADatabase,
+                    QStringLiteral("'%1' is not a Jet (Access) database.").arg(s.path));
+    QFile f(s.path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Error(3051, QStringLiteral("Cannot open '%1': %2").arg(s.path, f.errorString()));
+    const QByteArray head = f.read(0x15);
+    const qint64 pageSize = head.size() > 0x14 && head[0x14] == 0 ? 2048 : 4096;
+    if (f.size() < 3 * pageSize || f.size() % pageSize != 0) Damaged(s.path);
+    f.close();
+    s.mdb.reset(mdb_open(QFile::encodeName(s.path).constData(), MDB_NOFLAGS));
+    if (!s.mdb) Damaged(s.path);
+    s.jet3 = IS_JET3(s.mdb.get());
+    if (!CatalogReadsInTime(s.mdb.get()) || !mdb_read_catalog(s.mdb.get(), MDB_ANY))
+        Damaged(s.path);
+    MdbHandle* mdb = s.mdb.get();
+    bool sawCatalog = false;
+    for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+        const bool catalog = entry->object_type == MDB_TABLE &&
+                             qstrcmp(entry->object_name, "MSysObjects") == 0;
+        if (entry->object_type == MDB_LINKED_TABLE) s.linked << Utf8(entry->object_name);
+        if (!catalog && !mdb_is_user_table(entry)) continue;
+        Table t(mdb_read_table(entry));
+        if (!t || !mdb_read_columns(t.get()))
+            Damaged(s.path, QStringLiteral("table %1").arg(Utf8(entry->object_name)));
+        if (catalog) {
+            // A short catalog would hide whole tables: its rows must all be there.
+            if (CountRows(t.get()) < qint64(t->num_rows)) Damaged(s.path);
+            sawCatalog = true;
+            continue;
+        }
+        mdb_read_indices(t.get());
+        s.tables.push_back(std::move(t));
+    }
+    if (!sawCatalog) Damaged(s.path);
+    if (s.tables.empty())
+        throw Error(3125, QStringLiteral("'%1' holds no user table: there is nothing to import.")
+                              .arg(s.path));
+}
+} // namespace JetImport

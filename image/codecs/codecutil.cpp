@@ -1,0 +1,175 @@
+#include "image/codecs/codecutil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace CodecError {
+void Missing(const QString& path) {
+    throw Error(FileNotFound, QStringLiteral("File not found: %1").arg(path));
+}
+void Unsupported(const QString& path, const QString& detail) {
+    QString text = QStringLiteral("Unsupported or unreadable image file: %1").arg(path);
+    if (!detail.isEmpty()) text += QStringLiteral(" (%1)").arg(detail);
+    throw Error(BadFormat, text);
+}
+void Corrupted(const QString& path, const QString& detail) {
+    QString text = QStringLiteral("Corrupt or truncated image file: %1").arg(path);
+    if (!detail.isEmpty()) text += QStringLiteral(" (%1)").arg(detail);
+    throw Error(Corrupt, text);
+}
+void TooLarge(const QString& path, qint64 width, qint64 height) {
+    throw Error(OutOfMemory, QStringLiteral("Image too large to load: %1 (%2 x %3 pixels)")
+                                 .arg(path)
+                                 .arg(width)
+                                 .arg(height));
+}
+void WriteFailure(const QString& path, const QString& detail) {
+    QString text = QStringLiteral("Cannot write image file: %1").arg(path);
+    if (!detail.isEmpty()) text += QStringLiteral(" (%1)").arg(detail);
+    throw Error(WriteFailed, text);
+}
+void BadPage(const QString& path, int page, int count) {
+    throw Error(
+        InvalidPage,
+        QStringLiteral("Invalid page number %1: %2 has %3 page(s)").arg(page).arg(path).arg(count));
+}
+void CheckSize(const QString& path, qint64 width, qint64 height) {
+    if (width <= 0 || height <= 0)
+        Corrupted(path, QStringLiteral("image size %1 x %2").arg(width).arg(height));
+    if (width > Codecs::MaxPixels / height || width > 0x7FFFFF || height > 0x7FFFFF)
+        TooLarge(path, width, height);
+}
+void CheckData(const QString& path, qint64 width, qint64 height, qint64 decodedBytes,
+               qint64 dataBytes, qint64 maxRatio, qint64 floorBytes) {
+    if (decodedBytes <= floorBytes) return;
+    if (dataBytes < 0) dataBytes = 0;
+    if (dataBytes >= (decodedBytes + maxRatio - 1) / maxRatio) return;
+    Corrupted(path, QStringLiteral("%1 bytes of image data cannot hold %2 x %3 pixels")
+                        .arg(dataBytes)
+                        .arg(width)
+                        .arg(height));
+}
+} // namespace CodecError
+
+namespace CodecUtil {
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    if (!QFileInfo(path).isFile()) CodecError::Missing(path);
+    if (!f.open(QIODevice::ReadOnly)) CodecError::Unsupported(path, f.errorString());
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) CodecError::Unsupported(path, f.errorString());
+    return bytes;
+}
+
+namespace {
+std::atomic<int> tempCounter{0};
+}
+
+TempBeside::TempBeside(const QString& target) : target_(target) {
+    QFileInfo info(target);
+    QString dir = info.absolutePath();
+    if (!QFileInfo(dir).isDir()) CodecError::WriteFailure(target, QStringLiteral("no such folder"));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString name = QStringLiteral("%1/.%2.%3-%4.tmp")
+                           .arg(dir, info.fileName())
+                           .arg(getpid())
+                           .arg(tempCounter.fetch_add(1));
+        QByteArray native = QFile::encodeName(name);
+        int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            struct stat st;
+            if (::stat(QFile::encodeName(target).constData(), &st) == 0)
+                (void)::fchmod(fd, st.st_mode & 07777);
+            ::close(fd);
+            temp_ = name;
+            return;
+        }
+        if (errno != EEXIST)
+            CodecError::WriteFailure(target, QString::fromLocal8Bit(strerror(errno)));
+    }
+    CodecError::WriteFailure(target, QStringLiteral("no temporary name"));
+}
+
+TempBeside::~TempBeside() {
+    if (!done_ && !temp_.isEmpty()) ::unlink(QFile::encodeName(temp_).constData());
+}
+
+void TempBeside::Commit() {
+    QByteArray from = QFile::encodeName(temp_);
+    int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)::fsync(fd);
+        ::close(fd);
+    }
+    if (::rename(from.constData(), QFile::encodeName(target_).constData()) != 0)
+        CodecError::WriteFailure(target_, QString::fromLocal8Bit(strerror(errno)));
+    done_ = true;
+}
+
+void ReplaceFile(const QString& path, const QByteArray& bytes) {
+    TempBeside temp(path);
+    QFile f(temp.path());
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() ||
+        !f.flush())
+        CodecError::WriteFailure(path, f.errorString());
+    f.close();
+    if (f.error() != QFileDevice::NoError) CodecError::WriteFailure(path, f.errorString());
+    temp.Commit();
+}
+
+bool TruncateFile(const QString& path, qint64 size) {
+    return ::truncate(QFile::encodeName(path).constData(), off_t(size)) == 0;
+}
+
+bool IsBlackAndWhiteTable(const QList<QRgb>& table) {
+    if (table.size() != 2) return false;
+    QRgb a = table[0] | 0xFF000000, b = table[1] | 0xFF000000;
+    return (a == 0xFFFFFFFF && b == 0xFF000000) || (a == 0xFF000000 && b == 0xFFFFFFFF);
+}
+
+bool IsBlackAndWhite(const QImage& mono) {
+    return mono.depth() == 1 && IsBlackAndWhiteTable(mono.colorTable());
+}
+
+void NormaliseBilevel(QImage& image) {
+    if (image.format() == QImage::Format_MonoLSB)
+        image = image.convertToFormat(QImage::Format_Mono);
+    if (image.format() != QImage::Format_Mono) return;
+    if (image.colorCount() != 2) image.setColorTable({0xFFFFFFFF, 0xFF000000});
+    if (IsBlackAndWhite(image) && (image.color(0) | 0xFF000000) == 0xFF000000) {
+        image.invertPixels();
+        image.setColorTable({0xFFFFFFFF, 0xFF000000});
+    }
+}
+
+bool IsGreyTable(const QList<QRgb>& table) {
+    for (QRgb c : table)
+        if (qRed(c) != qGreen(c) || qGreen(c) != qBlue(c)) return false;
+    return true;
+}
+
+const QList<QRgb>& Ega16() {
+    static const QList<QRgb> table = {0xFF000000, 0xFF0000AA, 0xFF00AA00, 0xFF00AAAA,
+                                      0xFFAA0000, 0xFFAA00AA, 0xFFAA5500, 0xFFAAAAAA,
+                                      0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF,
+                                      0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55, 0xFFFFFFFF};
+    return table;
+}
+
+double DpiFromDpm(int dotsPerMeter) {
+    if (dotsPerMeter <= 0) return 0;
+    return std::round(dotsPerMeter * 0.0254 * 100.0) / 100.0;
+}
+int DpmFromDpi(double dpi) {
+    return dpi > 0 ? int(std::lround(dpi / 0.0254)) : 0;
+}
+} // namespace CodecUtil

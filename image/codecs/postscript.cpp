@@ -1,0 +1,164 @@
+// EPS through Ghostscript, run as a child process of its own: in its safe mode,
+// on a page the size of the bounding box (checked against the size limit before
+// anything is rendered), with limits on time, memory and the size of what it
+// writes; it is killed when it reaches one.
+#include "image/codecs/backends.h"
+#include "image/codecs/codecutil.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QImageReader>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cmath>
+#include <sys/resource.h>
+
+namespace PostScript {
+namespace {
+
+struct Box {
+    double llx = 0, lly = 0, urx = 595, ury = 842; // an A4 page when the file gives none
+    bool given = false;
+};
+
+// The %%BoundingBox comment of the header, or of the trailer when the header
+// defers it with "(atend)".
+Box BoundingBox(const QByteArray& ps) {
+    static const QRegularExpression comment(
+        QStringLiteral("%%BoundingBox:[ \\t]*([-+0-9.eE]+)[ \\t]+([-+0-9.eE]+)[ \\t]+([-+0-9.eE]+)"
+                       "[ \\t]+([-+0-9.eE]+)"));
+    const QString text = QString::fromLatin1(ps);
+    QRegularExpressionMatch m = comment.match(text.left(65536));
+    if (!m.hasMatch()) {
+        const qsizetype at = text.lastIndexOf(QLatin1String("%%BoundingBox:"));
+        if (at >= 0) m = comment.match(text, at);
+    }
+    Box box;
+    if (!m.hasMatch()) return box;
+    double v[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        v[i] = m.captured(i + 1).toDouble(&ok);
+        if (!ok || !std::isfinite(v[i])) return box;
+    }
+    box.llx = v[0], box.lly = v[1], box.urx = v[2], box.ury = v[3];
+    box.given = true;
+    return box;
+}
+
+QString Detail(const QString& messagesFile) {
+    QFile f(messagesFile);
+    if (!f.open(QIODevice::ReadOnly)) return QString();
+    const QStringList lines = QString::fromLocal8Bit(f.read(4096)).split(QLatin1Char('\n'));
+    for (const QString& line : lines)
+        if (line.startsWith(QLatin1String("Error:"))) return line.trimmed();
+    return lines.isEmpty() ? QString() : lines.first().trimmed();
+}
+
+} // namespace
+
+ImagePage Render(const QString& path, double dpi) {
+    QByteArray ps = CodecUtil::ReadFile(path);
+    // A DOS EPS file wraps the PostScript between a binary header and previews.
+    if (ps.startsWith("\xC5\xD0\xD3\xC6")) {
+        ByteView v(ps, path);
+        const qint64 at = v.le32(4), length = v.le32(8);
+        v.need(at, length);
+        ps = ps.mid(at, length);
+    }
+    const Box box = BoundingBox(ps);
+    const double w = std::floor((box.urx - box.llx) * dpi / 72 + 0.5),
+                 h = std::floor((box.ury - box.lly) * dpi / 72 + 0.5);
+    if (!(w >= 1 && h >= 1) || w > 1e9 || h > 1e9)
+        CodecError::Corrupted(path, QStringLiteral("bounding box %1 %2 %3 %4")
+                                        .arg(box.llx)
+                                        .arg(box.lly)
+                                        .arg(box.urx)
+                                        .arg(box.ury));
+    CodecError::CheckSize(path, qint64(w), qint64(h));
+
+    const QString gs = QStandardPaths::findExecutable(QStringLiteral("gs"));
+    if (gs.isEmpty()) CodecError::Unsupported(path, QStringLiteral("Ghostscript is not installed"));
+    QTemporaryDir dir;
+    if (!dir.isValid()) CodecError::Unsupported(path, dir.errorString());
+    const QString input = dir.filePath(QStringLiteral("page.eps")),
+                  output = dir.filePath(QStringLiteral("page.ppm")),
+                  messages = dir.filePath(QStringLiteral("messages.txt"));
+    // Ghostscript crops to a box in the header only: one deferred to the trailer moves up.
+    static const QRegularExpression deferred(QStringLiteral("%%BoundingBox:[ \\t]*\\(atend\\)"));
+    const QRegularExpressionMatch atEnd = deferred.match(QString::fromLatin1(ps.left(65536)));
+    if (box.given && atEnd.hasMatch())
+        ps.replace(atEnd.capturedStart(), atEnd.capturedLength(),
+                   QStringLiteral("%%BoundingBox: %1 %2 %3 %4")
+                       .arg(box.llx)
+                       .arg(box.lly)
+                       .arg(box.urx)
+                       .arg(box.ury)
+                       .toLatin1());
+    {
+        QFile f(input);
+        if (!f.open(QIODevice::WriteOnly) || f.write(ps) != ps.size() || !f.flush())
+            CodecError::Unsupported(path, f.errorString());
+    }
+    ps.clear();
+
+    // The page Ghostscript makes of the box may be a few pixels larger (it
+    // prefers the %%HiResBoundingBox); a file that resizes its page on its own
+    // is stopped by the limit on what it writes.
+    const qint64 outputLimit = (qint64(w) + 4) * (qint64(h) + 4) * 3 + 4096;
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(messages);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setChildProcessModifier([outputLimit] {
+        const rlimit memory{rlim_t(MemoryLimit), rlim_t(MemoryLimit)};
+        const rlimit files{rlim_t(outputLimit), rlim_t(outputLimit)};
+        const rlim_t seconds = rlim_t(TimeLimitMs / 1000 + 1);
+        const rlimit cpu{seconds, seconds};
+        setrlimit(RLIMIT_AS, &memory);
+        setrlimit(RLIMIT_FSIZE, &files);
+        setrlimit(RLIMIT_CPU, &cpu);
+    });
+    const QString resolution = QStringLiteral("-r%1x%1").arg(dpi);
+    QStringList args = {QStringLiteral("-q"), QStringLiteral("-dBATCH"), QStringLiteral("-dSAFER"),
+                        QStringLiteral("-dMaxBitmap=50000000"), QStringLiteral("-dNOPAUSE"),
+                        QStringLiteral("-sDEVICE=ppmraw"), QStringLiteral("-dTextAlphaBits=4"),
+                        QStringLiteral("-dGraphicsAlphaBits=4"),
+                        QStringLiteral("-r%1x%1").arg(dpi)};
+    // The page is the bounding box (Ghostscript moves the box's corner to the origin).
+    args << (box.given ? QStringLiteral("-dEPSCrop") : QStringLiteral("-sPAPERSIZE=a4"));
+    args << QStringLiteral("-sOutputFile=") + output << QStringLiteral("--") << input;
+    process.start(gs, args);
+    if (!process.waitForStarted())
+        CodecError::Unsupported(path, QStringLiteral("Ghostscript did not start"));
+    if (!process.waitForFinished(TimeLimitMs)) {
+        process.kill();
+        process.waitForFinished(-1);
+        CodecError::Unsupported(
+            path, QStringLiteral("drawing not finished within %1 s").arg(TimeLimitMs / 1000));
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        QString detail = Detail(messages);
+        if (process.exitStatus() != QProcess::NormalExit)
+            detail = QStringLiteral("Ghostscript stopped at its limits");
+        CodecError::Unsupported(path, detail.isEmpty() ? QStringLiteral("Ghostscript failed")
+                                                       : detail);
+    }
+    QImageReader reader(output, "ppm");
+    const QSize size = reader.size();
+    if (!size.isValid()) CodecError::Corrupted(path, QStringLiteral("nothing drawn"));
+    CodecError::CheckSize(path, size.width(), size.height());
+    QImage image = reader.read();
+    if (image.isNull()) CodecError::Corrupted(path, reader.errorString());
+    ImagePage out;
+    out.image = image.convertToFormat(QImage::Format_RGB32);
+    out.drawn = true;
+    out.dpiX = out.dpiY = dpi;
+    out.bitsPerPixel = 24;
+    out.colorCount = 16777216;
+    return out;
+}
+
+} // namespace PostScript

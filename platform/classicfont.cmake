@@ -1,5 +1,0 @@
-# The application font matching the classic layout's metrics.
-target_sources(filomat_platform PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/classicfont.h
-  ${CMAKE_CURRENT_LIST_DIR}/classicfont.cpp
-)

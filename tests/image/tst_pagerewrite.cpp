@@ -1,0 +1,186 @@
+// Rewriting a multi-page file with some of its pages in a new order: the pages kept are
+// those of the source, pixel for pixel (and compressed strip for strip where they were
+// copied raw); a rewrite that fails leaves the file byte for byte as it was.
+#include "system/error.h"
+#include "image/imagecodec.h"
+#include "image/pagerewrite.h"
+#include "tests/testmain.h"
+#include "tests/filefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <tiffio.h>
+
+namespace {
+QByteArray Bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QList<QImage> Pixels(const QString& path) {
+    QList<QImage> pages;
+    auto source = Codecs::Open(path);
+    for (int i = 0; i < source->PageCount(); ++i)
+        pages.append(source->ReadPage(i).image.convertToFormat(QImage::Format_ARGB32));
+    return pages;
+}
+
+// Every compressed strip or tile of one page, with the page's compression first.
+QList<QByteArray> RawPieces(const QString& path, int page) {
+    QList<QByteArray> pieces;
+    TIFFSetWarningHandler(nullptr);
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tif) return pieces;
+    if (TIFFSetDirectory(tif, tdir_t(page))) {
+        uint16_t compression = 0;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+        pieces.append(QByteArray::number(compression));
+        const bool tiled = TIFFIsTiled(tif);
+        const uint32_t n = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+        uint64_t* sizes = nullptr;
+        TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &sizes);
+        for (uint32_t i = 0; i < n && sizes; ++i) {
+            QByteArray piece(qsizetype(sizes[i]), '\0');
+            const tmsize_t got = tiled ? TIFFReadRawTile(tif, i, piece.data(), piece.size())
+                                       : TIFFReadRawStrip(tif, i, piece.data(), piece.size());
+            piece.truncate(qsizetype(qMax<tmsize_t>(got, 0)));
+            pieces.append(piece);
+        }
+    }
+    TIFFClose(tif);
+    return pieces;
+}
+
+} // namespace
+
+class TestPageRewrite : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+    // A copy of a shared fixture in the test's own folder, to be rewritten.
+    QString Work(const QString& fixture) {
+        const QString path = dir.filePath(QFileInfo(fixture).fileName());
+        QFile::remove(path);
+        if (!QFile::copy(TestMain::TestData(fixture), path)) return QString();
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        return path;
+    }
+    QStringList Folder() const {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    }
+
+private slots:
+    void init() {
+        // Every case rewrites a copy of a shared fixture.
+        FILOMAT_REQUIRE_FIXTURES();
+        for (const QString& f : Folder())
+            QFile::remove(dir.filePath(f));
+    }
+
+    void keepsTheListedPagesInOrder_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QVector<int>>("pages");
+        QTest::addColumn<bool>("raw"); // TIFF pages copied as compressed data
+        QTest::newRow("G4 reversed") << "tiff/g4-multi.tiff" << QVector<int>{2, 1, 0} << true;
+        QTest::newRow("G4 middle dropped") << "tiff/g4-multi.tiff" << QVector<int>{0, 2} << true;
+        QTest::newRow("G3 and LZW palette pages, last first")
+            << "tiff/multipage.tif" << QVector<int>{2, 0, 1} << true;
+        QTest::newRow("16-bit Deflate big-endian, twice")
+            << "tiff/16bit.MM.deflate.tif" << QVector<int>{0, 0} << true;
+        QTest::newRow("tiled LZW") << "tiff/quad-tile.tif" << QVector<int>{0, 0} << true;
+        QTest::newRow("JPEG pages, decoded and stored losslessly")
+            << "tiff/doc-1211625-8-1.tiff" << QVector<int>{1, 0} << false;
+        QTest::newRow("DCX") << "dcx/multipage.dcx" << QVector<int>{2, 0} << false;
+    }
+    void keepsTheListedPagesInOrder() {
+        QFETCH(QString, fixture);
+        QFETCH(QVector<int>, pages);
+        QFETCH(bool, raw);
+        const QString file = Work(fixture);
+        QVERIFY(!file.isEmpty());
+        const QList<QImage> before = Pixels(file);
+        QList<QList<QByteArray>> strips;
+        for (int p = 0; p < before.size(); ++p)
+            strips.append(RawPieces(file, p));
+
+        RewritePages(file, pages);
+
+        QCOMPARE(MultiPageCount(file), int(pages.size()));
+        const QList<QImage> after = Pixels(file);
+        QCOMPARE(after.size(), pages.size());
+        for (int i = 0; i < pages.size(); ++i) {
+            QCOMPARE(after[i].size(), before[pages[i]].size());
+            QVERIFY2(after[i] == before[pages[i]], qPrintable(QStringLiteral("page %1").arg(i)));
+            if (raw) QCOMPARE(RawPieces(file, i), strips[pages[i]]);
+        }
+        QCOMPARE(Folder(), QStringList{QFileInfo(file).fileName()});
+    }
+
+    void removePageKeepsTheOthers() {
+        const QString file = Work("tiff/multipage.tif");
+        const QList<QImage> before = Pixels(file);
+        RemovePage(file, 1);
+        QCOMPARE(Pixels(file), (QList<QImage>{before[0], before[2]}));
+        RemovePage(file, 0);
+        QCOMPARE(Pixels(file), QList<QImage>{before[2]});
+        // The only page stays: a file is deleted, never rewritten to nothing.
+        const QByteArray last = Bytes(file);
+        const Error e = CatchError([&] { RemovePage(file, 0); });
+        QVERIFY(e.number() != 0);
+        QCOMPARE(Bytes(file), last);
+    }
+
+    void failureLeavesTheFileAsItWas_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QVector<int>>("pages");
+        QTest::addColumn<qint64>("writeLimit"); // bytes this process may write; 0 no limit
+        QTest::newRow("page outside the file") << "tiff/g4-multi.tiff" << QVector<int>{0, 3} << 0LL;
+        QTest::newRow("negative page") << "dcx/multipage.dcx" << QVector<int>{-1} << 0LL;
+        QTest::newRow("no page kept") << "tiff/g4-multi.tiff" << QVector<int>{} << 0LL;
+        QTest::newRow("single-page format") << "bmp/rgb24.bmp" << QVector<int>{0} << 0LL;
+        QTest::newRow("page that cannot be read")
+            << "tiff/broken/libtiff_segfault.tif" << QVector<int>{0, 0} << 0LL;
+        QTest::newRow("disk full, TIFF") << "tiff/multipage.tif" << QVector<int>{2, 1, 0} << 2048LL;
+        QTest::newRow("disk full, DCX") << "dcx/multipage.dcx" << QVector<int>{1, 0} << 8192LL;
+    }
+    void failureLeavesTheFileAsItWas() {
+        QFETCH(QString, fixture);
+        QFETCH(QVector<int>, pages);
+        QFETCH(qint64, writeLimit);
+        const QString file = Work(fixture);
+        QVERIFY(!file.isEmpty());
+        const QByteArray before = Bytes(file);
+        Error e(0, QString());
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (writeLimit) limit = std::make_unique<FileSizeLimit>(writeLimit);
+            e = CatchError([&] { RewritePages(file, pages); });
+        }
+        QVERIFY(e.number() != 0);
+        // The message names the file, never the temporary one beside it.
+        QVERIFY2(e.text().contains(file), qPrintable(e.text()));
+        QVERIFY2(!e.text().contains(QLatin1String(".tmp")), qPrintable(e.text()));
+        QCOMPARE(Bytes(file), before);
+        QCOMPARE(Folder(), QStringList{QFileInfo(file).fileName()});
+    }
+
+    void fileThatCannotBeReplacedStays() {
+        const QString file = Work("tiff/g4-multi.tiff");
+        const QByteArray before = Bytes(file);
+        Error e(0, QString());
+        {
+            Undeletable lock(file);
+            if (!lock.ok()) QSKIP("files cannot be locked against deletion here");
+            e = CatchError([&] { RemovePage(file, 0); });
+        }
+        QVERIFY(e.number() != 0);
+        QVERIFY2(e.text().contains(file), qPrintable(e.text()));
+        QCOMPARE(Bytes(file), before);
+        QCOMPARE(Folder(), QStringList{QFileInfo(file).fileName()});
+    }
+};
+
+FILOMAT_TEST(TestPageRewrite)
+#include "tst_pagerewrite.moc"

@@ -1,3 +1,0 @@
-list(APPEND TEST_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/tst_autotextarchive.cpp
-  ${PROJECT_SOURCE_DIR}/tools/autotextarchive.cpp)

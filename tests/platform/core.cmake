@@ -1,3 +1,0 @@
-list(APPEND TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_numbers.cpp)
-list(APPEND TEST_LIBS filomat_platform)
-list(APPEND TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_error.cpp)

@@ -1,6 +1,0 @@
-list(APPEND TEST_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/imagetest.h
-  ${CMAKE_CURRENT_LIST_DIR}/tst_scaletogrey.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tst_imageman.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tst_imageman_files.cpp)
-list(APPEND TEST_LIBS filomat_platform)

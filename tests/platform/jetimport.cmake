@@ -1,2 +1,0 @@
-# Importing Jet files and CSV into archives, exporting CSV; the command-line tool too.
-list(APPEND TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_jetimport.cpp)

@@ -1,0 +1,182 @@
+#include "system/error.h"
+#include "widgets/grid.h"
+#include "system/twips.h"
+#include "tests/testmain.h"
+
+#include <QHeaderView>
+#include <QTest>
+
+namespace {
+// What the view shows: the header row, the fixed column and the scrolling cells.
+QString Shown(const Grid& g, int row, int col) {
+    const QAbstractItemModel* m = g.model();
+    if (row == 0 && col == 0) return g.TextAt(0, 0);
+    if (row == 0) return m->headerData(col - 1, Qt::Horizontal).toString();
+    if (col == 0) return m->headerData(row - 1, Qt::Vertical).toString();
+    return m->index(row - 1, col - 1).data().toString();
+}
+
+// A grid of cols columns holding the header and the rows, then its one empty row.
+void Fill(Grid& g, int cols, const QStringList& header, const QStringList& rows) {
+    g.SetRows(2);
+    g.SetCols(cols);
+    for (int c = 0; c < header.size(); ++c)
+        g.SetTextAt(0, c, header[c]);
+    for (int i = 0; i < rows.size(); ++i)
+        g.AddItem(rows[i], i + 1);
+}
+} // namespace
+
+class TestGrid : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Twips::SetDpiForTests(96); }
+    void cleanup() { Twips::SetDpiForTests(0); }
+
+    void rowsInsertedAheadOfTheEmptyRowShowInTheView() {
+        Grid g;
+        g.resize(600, 300);
+        g.show();
+        Fill(g, 3, {"Sender", "Pages", "Imagefile"},
+             {"Miller\t3\t/a.tif", "\t\t/b.tif", "Smith\t1\t/c.tif\textra"});
+        QCOMPARE(g.Rows(), 5);
+        QCOMPARE(g.TextAt(3, 2), QString("/c.tif"));
+        QCOMPARE(g.RowText(3), QString("Smith\t1\t/c.tif")); // parts past the last column
+        QCOMPARE(g.TextAt(2, 0), QString());                 // a null value: an empty cell
+        QCOMPARE(g.TextAt(4, 2), QString());                 // the empty last row
+        // The view hears of the rows when events run, in one batch.
+        QCoreApplication::processEvents();
+        QCOMPARE(g.model()->rowCount(), 4);
+        const QList<QStringList> shown = {{"Sender", "Pages", "Imagefile"},
+                                          {"Miller", "3", "/a.tif"},
+                                          {"", "", "/b.tif"},
+                                          {"Smith", "1", "/c.tif"},
+                                          {"", "", ""}};
+        for (int r = 0; r < shown.size(); ++r)
+            for (int c = 0; c < 3; ++c)
+                QCOMPARE(Shown(g, r, c), shown[r][c]);
+        // Inserting in the middle and cutting back.
+        g.AddItem("Adams\t2\t/d.tif", 1);
+        QTRY_COMPARE(g.model()->rowCount(), 5); // the next batch
+        QCOMPARE(Shown(g, 1, 0), QString("Adams"));
+        QCOMPARE(Shown(g, 2, 2), QString("/a.tif"));
+        g.SetCols(2);
+        QCOMPARE(g.RowText(1), QString("Adams\t2"));
+        g.SetCols(3);
+        QCOMPARE(g.TextAt(1, 2), QString()); // a cut cell does not come back
+        g.SetRows(2);
+        QCOMPARE(g.Rows(), 2);
+        QCOMPARE(g.model()->rowCount(), 1);
+        QCOMPARE(g.TextAt(1, 0), QString("Adams")); // the rows kept keep their cells
+        QCOMPARE(g.TextAt(0, 0), QString("Sender"));
+        // A long grid cut back at once.
+        for (int i = 1; i <= 3000; ++i)
+            g.AddItem(QStringLiteral("r%1\t%1").arg(i), i);
+        g.SetRow(2500);
+        QCOMPARE(g.model()->rowCount(), 3001);
+        g.SetRows(3);
+        QCOMPARE(g.model()->rowCount(), 2);
+        QCOMPARE(g.Row(), 2);
+        QCOMPARE(Shown(g, 2, 0), QString("r2"));
+    }
+
+    void currentCellTextAndSelection() {
+        Grid g;
+        Fill(g, 3, {"A", "B", "C"}, {"a1\tb1\tc1", "a2\tb2\tc2", "a3\tb3\tc3"});
+        g.SetRow(0);
+        g.SetCol(1);
+        g.SetText("Bee");
+        QCOMPARE(Shown(g, 0, 1), QString("Bee"));
+        g.SetRow(2);
+        g.SetCol(2);
+        QCOMPARE(g.Text(), QString("c2"));
+        // Setting the current cell makes it the selection.
+        QCOMPARE(g.SelStartRow(), 2);
+        QCOMPARE(g.SelEndRow(), 2);
+        QVERIFY(g.IsSelected(2, 2));
+        g.SetSelection(1, 1, 3, 2);
+        QCOMPARE(g.SelStartRow(), 1);
+        QCOMPARE(g.SelEndRow(), 3);
+        QCOMPARE(g.SelStartCol(), 1);
+        QCOMPARE(g.SelEndCol(), 2);
+        QVERIFY(g.IsSelected(3, 0)); // the fixed cell of a selected row
+        QVERIFY(!g.IsSelected(4, 1));
+        // A click in the view makes the clicked cell current.
+        g.resize(600, 300);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        const QRect cell = g.visualRect(g.model()->index(2, 0));
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(g.Row(), 3);
+        QCOMPARE(g.Col(), 1);
+        QCOMPARE(g.Text(), QString("b3"));
+    }
+
+    void removeItem_data() {
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<int>("currentAfter");
+        QTest::addColumn<QString>("firstColumn"); // rows 1 to the empty last row
+        QTest::newRow("the current row: the next takes its place") << 2 << 2 << 2 << "r1 r3 r4 ";
+        QTest::newRow("a row above: the current follows its row") << 3 << 1 << 2 << "r2 r3 r4 ";
+        QTest::newRow("a row below: the current stays") << 1 << 3 << 1 << "r1 r2 r4 ";
+        QTest::newRow("the empty last row while current") << 5 << 5 << 4 << "r1 r2 r3 r4";
+    }
+    void removeItem() {
+        QFETCH(int, current);
+        QFETCH(int, removed);
+        QFETCH(int, currentAfter);
+        QFETCH(QString, firstColumn);
+        Grid g;
+        Fill(g, 2, {"N", "P"}, {"r1\t1", "r2\t2", "r3\t3", "r4\t4"});
+        g.SetRow(current);
+        g.SetCol(1);
+        g.RemoveItem(removed);
+        QCOMPARE(g.Row(), currentAfter);
+        QStringList col;
+        for (int r = 1; r < g.Rows(); ++r)
+            col << Shown(g, r, 0);
+        QCOMPARE(col.join(' '), firstColumn);
+        QCOMPARE(g.model()->rowCount(), g.Rows() - 1);
+    }
+
+    void invalidArgumentsThrowTheGridsErrors() {
+        Grid g;
+        auto number = [](const std::function<void()>& f) { return CatchError(f).number(); };
+        QCOMPARE(number([&] { g.SetRow(2); }), 30009);
+        QCOMPARE(number([&] { g.SetCol(2); }), 30010);
+        QCOMPARE(number([&] { g.SetRows(1); }), 30009);
+        QCOMPARE(number([&] { g.AddItem("x", 3); }), 30009);
+        QCOMPARE(number([&] { g.RemoveItem(1); }), 30015); // the last scrolling row stays
+        QCOMPARE(number([&] { g.RemoveItem(0); }), 30009);
+        QCOMPARE(g.Rows(), 2);
+    }
+
+    void widthsAndAlignments() {
+        Grid g;
+        g.SetCols(4);
+        g.SetColWidth(0, 2400);
+        g.SetColWidth(2, 900);
+        g.SetColWidth(3, 4800);
+        QCOMPARE(g.ColWidth(2), 900.0);
+        QCOMPARE(g.verticalHeader()->width(), 160); // the fixed column at 96 dpi
+        QCOMPARE(g.columnWidth(1), 60);
+        QCOMPARE(g.columnWidth(2), 320);
+        QCOMPARE(g.ColWidth(1), double(Grid::DefaultColWidth));
+        g.SetColAlignment(2, 1);
+        g.SetFixedAlignment(2, 1);
+        g.AddItem("a\tb\t3\td", 1);
+        const auto align = [](const QVariant& v) { return Qt::Alignment(v.toInt()) & Qt::AlignHorizontal_Mask; };
+        QCOMPARE(align(g.model()->index(0, 1).data(Qt::TextAlignmentRole)), Qt::AlignRight);
+        QCOMPARE(align(g.model()->headerData(1, Qt::Horizontal, Qt::TextAlignmentRole)),
+                 Qt::AlignRight);
+        QCOMPARE(align(g.model()->index(0, 0).data(Qt::TextAlignmentRole)), Qt::AlignLeft);
+        // A new column starts at the default width.
+        g.SetCols(5);
+        QCOMPARE(g.ColWidth(4), double(Grid::DefaultColWidth));
+        QCOMPARE(g.ColWidth(3), 4800.0);
+    }
+};
+
+FILOMAT_TEST(TestGrid)
+#include "tst_grid.moc"
