@@ -2,6 +2,7 @@
 #include "editform.h"
 #include "filingframe.h"
 #include "indexing/databaseform.h"
+#include "indexing/typedlength.h"
 #include "widgets/dialogs.h"
 #include "widgets/imageman.h"
 #include "system/system.h"
@@ -84,8 +85,10 @@ bool Editform::RunLoadSequence() {
         LabelControl(labels_[i], entries_[i], field.Name);
         if (field.Name.contains(QLatin1Char('&'))) labels_[i]->setBuddy(nullptr);
         FitFieldName(labels_[i]);
+        // The box shows a stored value whole, even one longer than its field; only typing
+        // stops at the field's size.
+        LimitTyping(entries_[i], layout_.maxLengths[i]);
         binder_.Bind(entries_[i], field.Name);
-        entries_[i]->setMaxLength(layout_.maxLengths[i] > 0 ? layout_.maxLengths[i] : 32767);
     }
     app.ImagefileEntryIndex = int16_t(layout_.imagefileIndex);
     if (layout_.imagefileIndex < 0) {

@@ -5,6 +5,7 @@
 #include "indexing/filingcontext.h"
 #include "indexing/filingplace.h"
 #include "indexing/savedirform.h"
+#include "indexing/typedlength.h"
 #include "widgets/dialogs.h"
 #include "widgets/imageman.h"
 #include "system/numbers.h"
@@ -20,21 +21,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QValidator>
 
 namespace {
 const QString Section = QStringLiteral("EditSetup");
 // The frame's place in the entry window; controls given in window places move by it.
 constexpr double FrameLeft = 60, FrameTop = 360;
-
-// Typing stops at eight characters; names set by the program may be longer.
-class TypedLengthValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        return input.size() <= 8 ? Acceptable : Invalid;
-    }
-};
 
 void SetTextColour(QWidget* w, const QColor& c) {
     QPalette p = w->palette();
@@ -62,7 +53,7 @@ FilingFrame::FilingFrame(QWidget* entryWindow)
     fileboxlabel_ = Place(new QLabel(this), "Fileboxlabel", 3000, 330, 1455, 195);
     filenamebox_ =
         Place(new QLineEdit(this), "Filenamebox", 3060 - FrameLeft, 900 - FrameTop, 1335, 285);
-    filenamebox_->setValidator(new TypedLengthValidator(filenamebox_));
+    LimitTyping(filenamebox_, 8); // names set by the program may be longer
     filenamebox_->installEventFilter(this);
     LabelControl(fileboxlabel_, filenamebox_); // "File Name (TIF)", as the label reads
     browsebutton_->setAccessibleName(QStringLiteral("Document Directory"));
