@@ -2,6 +2,7 @@
 #include "editform.h"
 #include "filingframe.h"
 #include "indexing/databaseform.h"
+#include "indexing/filingjournal.h"
 #include "indexing/typedlength.h"
 #include "widgets/dialogs.h"
 #include "widgets/imageman.h"
@@ -107,6 +108,11 @@ bool Editform::RunLoadSequence() {
     if (refused.number() == ErrorNumber::ReadOnlyDatabase)
         Dialogs().MsgBox(refused.text(), MsgButtons::OK, MsgIcon::Exclamation);
     IgnoreErrors([&] { binder_.Recordset().AddNew(); });
+    // A filing that a stop of the program cut short is put right and told.
+    IgnoreErrors([&] {
+        if (auto db = binder_.DatabaseHandle())
+            FilingJournal::Tell(FilingJournal::Recover(*db));
+    });
 
     QLineEdit* fileNameBox = filing_->Filenamebox();
     fileNameBox->setText(app.FileNameBoxText);

@@ -3,6 +3,8 @@
 #include "indexing/filing.h"
 #include "indexing/filingcommit.h"
 #include "indexing/filingcontext.h"
+#include "indexing/filingjournal.h"
+#include "widgets/datacontrol.h"
 #include "indexing/filingplace.h"
 #include "indexing/savedirform.h"
 #include "indexing/typedlength.h"
@@ -160,7 +162,19 @@ void FilingFrame::Commit(int index) {
         Imaging().SetCurrentImageCaption(path);
     };
     r.focusFileName = [this] { filenamebox_->setFocus(); };
+    Datacontrol* binder = EntryBinder();
+    if (binder) {
+        r.archive = binder->DatabaseHandle();
+        r.table = App().TableName;
+        if (App().EditTableDef && App().ImagefileEntryIndex >= 0)
+            r.imagefileField = App().EditTableDef->Field(App().ImagefileEntryIndex).Name;
+    }
     lastFiling_ = CommitImage(index, r);
+    // The record that names the filed page ends its journal row in its own save.
+    if (binder && lastFiling_.journalId)
+        binder->SetWriteCompanion([id = lastFiling_.journalId](Database& db) {
+            FilingJournal::Finish(db, id);
+        });
 }
 
 void FilingFrame::Dub() {

@@ -7,6 +7,7 @@
 #include "archive/values.h"
 
 #include <QRegularExpression>
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -69,6 +70,7 @@ struct Datacontrol::Impl {
     QVariantList row;         // stored values of the current row
     std::set<qint64> touched; // rows written since Refresh stay members of the set
     bool filling = false;     // the binder itself is putting texts into the boxes
+    std::function<void(Database&)> companion; // runs in the next write of the current row
 
     // A binder whose source failed to load refuses every read and write: it never falls
     // back to the rows it stood on before.
@@ -231,6 +233,7 @@ struct Datacontrol::Impl {
         }
         if (!adding && names.isEmpty()) {
             mode = None; // nothing was changed: nothing to write
+            RunCompanionAlone();
             return;
         }
         const QString t = SqlText::QuoteName(table);
@@ -259,17 +262,28 @@ struct Datacontrol::Impl {
             if (!adding) sqlite3_bind_int64(st.get(), i, current);
             st.Run();
             if (adding) written = sqlite3_last_insert_rowid(db->Handle());
+            if (companion) companion(*db);
         });
+        companion = nullptr;
         touched.insert(written);
         mode = None;
         Load(written);
     }
 
     // Saves a changed row before the binder moves off it; drops an untouched new row.
+    // The stored row is saved as it stands: its companion runs on its own.
+    void RunCompanionAlone() {
+        if (!companion) return;
+        Sqlite::InTransaction(db->Handle(), db->Name(), [&] { companion(*db); });
+        companion = nullptr;
+    }
+
     void SaveBeforeMove() {
+        if (mode == None && OnRow() && !Dirty()) RunCompanionAlone();
         if (mode == None && !(OnRow() && Dirty())) return;
-        if (!Dirty()) {
+        if (!Dirty()) { // a new row nobody typed into is dropped, and what was to go with it
             mode = None;
+            companion = nullptr;
             return;
         }
         if (mode == None) mode = Editing;
@@ -356,6 +370,7 @@ void Datacontrol::RefreshAtLast() {
 void Datacontrol::Rerun(bool atFirst) {
     // Whatever the source was, the binder stands nowhere until the new one has loaded.
     d->touched.clear();
+    d->companion = nullptr;
     d->mode = None;
     d->bof = d->eof = true;
     d->deleted = false;
@@ -421,6 +436,7 @@ void Datacontrol::Load(bool atFirst) {
 }
 
 void Datacontrol::UpdateControls() {
+    d->companion = nullptr;
     if (d->mode == Editing) d->mode = None;
     if (d->OnRow() && d->mode != Adding) d->Load(d->current);
     d->ShowRow();
@@ -463,6 +479,10 @@ QString Datacontrol::BoundField(const QLineEdit* box) const {
 
 bool Datacontrol::DataChanged() const {
     return d->Dirty();
+}
+
+void Datacontrol::SetWriteCompanion(std::function<void(Database&)> step) {
+    d->companion = std::move(step);
 }
 
 bool Datacontrol::WillWrite(const QLineEdit* box) const {
@@ -528,6 +548,7 @@ void BinderRecordset::Delete() {
         st.Run();
     });
     d.touched.erase(d.current);
+    d.companion = nullptr;
     d.mode = None;
     d.deleted = true;
     d.row.clear();

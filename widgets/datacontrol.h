@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 
 class Datacontrol;
 
@@ -77,6 +78,11 @@ public:
     // True when the next save writes this box's text: every bound box of a new row, a
     // changed box of a stored row.
     bool WillWrite(const QLineEdit* box) const;
+    // A step that runs inside the transaction of the next save of the current row, so that
+    // both happen or neither (a save that finds nothing changed runs it alone: the row as
+    // stored is the row saved). Dropped with the row's changes (UpdateControls, Refresh,
+    // Delete) and after it ran.
+    void SetWriteCompanion(std::function<void(Database&)> step);
 
 signals:
     void Reposition(); // after the current row changed
