@@ -71,6 +71,7 @@ void Unjournal(const FilingRequest& r, FilingOutcome& out) {
 // Auto-Del is about to change the source: from here the filed page may be its only copy.
 void SourceChanging(const FilingRequest& r, const FilingOutcome& out) {
     if (r.archive && out.journalId) FilingJournal::SourceChanging(*r.archive, out.journalId);
+    RemoveStaleTemporaries(out.source); // what a writer killed while rewriting it left
     FilingStep("source");
 }
 

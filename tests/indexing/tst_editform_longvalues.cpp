@@ -36,7 +36,7 @@ private slots:
         imageB = fx->Scan(QStringLiteral("b.tif"), 8);
         memo.clear();
         for (int i = 0; memo.size() < 40000; ++i)
-            memo += QStringLiteral("Line %1 of the old letter's notes. ").arg(i);
+            memo += QStringLiteral("Line %1 of the old letter's notes.\r\n").arg(i);
         memo.truncate(40000);
         fx->Create("Letters", {{"Imagefile", "TEXT(255)"},
                                {"Firm", "TEXT(10)"},

@@ -1,0 +1,70 @@
+// The hidden temporaries that writers leave beside a target when they are killed: found by
+// their name and removed only when the process that wrote them is gone.
+#include "system/staletemp.h"
+#include "tests/testmain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <unistd.h>
+
+class TestStaleTemp : public QObject {
+    Q_OBJECT
+
+    // The id of a process that has run and ended.
+    static qint64 DeadPid() {
+        QProcess p;
+        p.start("true", {});
+        p.waitForFinished();
+        return p.processId() ? p.processId() : 999999;
+    }
+
+private slots:
+    void namesCarryTheWriter() {
+        QCOMPARE(HiddenTemporaryName("/docs/DOC.tif", "k3"),
+                 QString("/docs/.~DOC-%1-k3.tif").arg(::getpid()));
+        QCOMPARE(HiddenTemporaryName("/docs/README", "k3"),
+                 QString("/docs/.~README-%1-k3").arg(::getpid()));
+        QVERIFY(!ProcessRuns(DeadPid()));
+        QVERIFY(ProcessRuns(::getpid()));
+    }
+
+    void onlyThoseOfGoneWritersBesideTheTarget() {
+        QTemporaryDir dir;
+        const qint64 dead = DeadPid();
+        const QString me = QString::number(::getpid());
+        const QString gone = QString::number(dead);
+        const QStringList stale = {".~DOC-" + gone + "-abc.tif", ".DOC.tif." + gone + "-3.tmp",
+                                   "..~DOC-" + gone + "-x1.tif." + gone + "-0.tmp"};
+        const QStringList kept = {"DOC.tif",
+                                  ".~DOC-" + me + "-abc.tif",   // ours, perhaps being written
+                                  ".~DOC-1-abc.tif",            // a running process's
+                                  ".DOC.tif." + me + "-2.tmp",
+                                  ".~DOCX-" + gone + "-abc.tif", // another target's
+                                  ".~DOC-" + gone + "-abc.dcx",
+                                  ".~DOC-" + gone + "-ABC.tif", // not a name we make
+                                  "~DOC-" + gone + "-abc.tif"};
+        for (const QString& name : stale + kept) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        }
+        const QString target = dir.filePath("DOC.tif");
+        QStringList found;
+        for (const QString& path : StaleTemporaries(target))
+            found << QFileInfo(path).fileName();
+        found.sort();
+        QStringList expected = stale;
+        expected.sort();
+        QCOMPARE(found, expected);
+        QCOMPARE(RemoveStaleTemporaries(target), 3);
+        QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        left.sort();
+        expected = kept;
+        expected.sort();
+        QCOMPARE(left, expected);
+    }
+};
+
+FILOMAT_TEST(TestStaleTemp)
+#include "tst_staletemp.moc"
