@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -56,6 +57,7 @@ struct Row {
     PendingFiling f;
     QString stage;
     qint64 owner = 0;
+    QString started; // when the row was written, UTC
 };
 
 bool NamedByRecord(Database& db, const Row& r) {
@@ -160,7 +162,8 @@ QStringList Recover(Database& db, const QString& directory) {
         Sqlite::Statement st(db.Handle(),
                              QStringLiteral("SELECT Id, Target, SizeBefore, MtimeBefore, "
                                             "PagesBefore, Source, SourcePage, RecordTable, "
-                                            "RecordField, Stage, Owner FROM %1 ORDER BY Id")
+                                            "RecordField, Stage, Owner, Started FROM %1 "
+                                            "ORDER BY Id")
                                  .arg(Quoted()),
                              db.Name());
         while (st.Step()) {
@@ -177,12 +180,14 @@ QStringList Recover(Database& db, const QString& directory) {
             r.f.field = st.Text(8);
             r.stage = st.Text(9);
             r.owner = i64(10);
+            r.started = st.Text(11) + QStringLiteral("Z");
             rows << r;
         }
     }
     const QString dir = directory.isEmpty() ? QString() : QDir::cleanPath(directory);
     for (const Row& r : rows) {
-        if (ProcessRuns(r.owner)) continue; // still filing, or waiting for its record
+        // Still filing, or waiting for its record.
+        if (WriterRuns(r.owner, QDateTime::fromString(r.started, Qt::ISODate))) continue;
         if (!dir.isEmpty() && QDir::cleanPath(QFileInfo(r.f.target).absolutePath()) != dir)
             continue;
         texts << Repair(db, r);

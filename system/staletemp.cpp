@@ -35,6 +35,36 @@ bool ProcessRuns(qint64 pid) {
     return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
 }
 
+namespace {
+// When a running process started, from the kernel's process table; invalid when unknown.
+QDateTime ProcessStarted(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid)), boot(QStringLiteral("/proc/stat"));
+    if (!stat.open(QIODevice::ReadOnly) || !boot.open(QIODevice::ReadOnly)) return {};
+    const QByteArray line = stat.readAll();
+    const int close = line.lastIndexOf(')'); // the command name may hold blanks
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    // Field 22 of the line, the 20th after the name: clock ticks since the machine started.
+    if (close < 0 || fields.size() < 20) return {};
+    bool ok = false;
+    const qint64 ticks = fields[19].toLongLong(&ok);
+    if (!ok) return {};
+    qint64 bootTime = -1;
+    for (const QByteArray& l : boot.readAll().split('\n'))
+        if (l.startsWith("btime ")) bootTime = l.mid(6).trimmed().toLongLong();
+    const long hz = ::sysconf(_SC_CLK_TCK);
+    if (bootTime < 0 || hz <= 0) return {};
+    return QDateTime::fromMSecsSinceEpoch(bootTime * 1000 + ticks * 1000 / hz, Qt::UTC);
+}
+} // namespace
+
+bool WriterRuns(qint64 pid, const QDateTime& wroteAt) {
+    if (!ProcessRuns(pid)) return false;
+    if (pid == qint64(::getpid()) || !wroteAt.isValid()) return true;
+    const QDateTime started = ProcessStarted(pid);
+    // Allow for the coarse clocks of both (boot time in whole seconds).
+    return !started.isValid() || started <= wroteAt.addSecs(2);
+}
+
 QStringList StaleTemporaries(const QString& target) {
     const QFileInfo fi(target);
     const QString name = fi.fileName();
@@ -61,9 +91,10 @@ QStringList StaleTemporaries(const QString& target) {
             owners << m.captured(1).toLongLong() << m.captured(2).toLongLong();
         else
             continue;
+        const QDateTime wrote = QFileInfo(dir.filePath(entry)).lastModified();
         bool dead = true;
         for (qint64 pid : owners)
-            dead = dead && !ProcessRuns(pid);
+            dead = dead && !WriterRuns(pid, wrote);
         if (dead) stale << dir.filePath(entry);
     }
     return stale;

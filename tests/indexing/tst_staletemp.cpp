@@ -27,6 +27,17 @@ private slots:
                  QString("/docs/.~README-%1-k3").arg(::getpid()));
         QVERIFY(!ProcessRuns(DeadPid()));
         QVERIFY(ProcessRuns(::getpid()));
+        // A running process that started after the file was written only took its number.
+        QProcess later;
+        later.start("sleep", {"30"});
+        QVERIFY(later.waitForStarted());
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const qint64 pid = later.processId();
+        QVERIFY(WriterRuns(pid, now.addSecs(10)));
+        QVERIFY(!WriterRuns(pid, now.addSecs(-3600)));
+        later.kill();
+        later.waitForFinished();
+        QVERIFY(!WriterRuns(pid, now.addSecs(10)));
     }
 
     void onlyThoseOfGoneWritersBesideTheTarget() {
