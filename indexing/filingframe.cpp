@@ -173,7 +173,7 @@ void FilingFrame::Commit(int index) {
     // The record that names the filed page ends its journal row in its own save.
     if (binder && lastFiling_.journalId)
         binder->SetWriteCompanion([id = lastFiling_.journalId](Database& db) {
-            FilingJournal::Finish(db, id);
+            FilingJournal::Settle(db, id);
         });
 }
 

@@ -9,9 +9,9 @@
 #include "system/staletemp.h"
 #include "widgets/dialogs.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QDateTime>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -73,10 +73,10 @@ bool NamedByRecord(Database& db, const Row& r) {
 // Undoes or keeps what an interrupted filing left in its target; the text for the clerk.
 QString Repair(Database& db, const Row& r) {
     const PendingFiling& f = r.f;
-    const QString start = QStringLiteral("Filing %1 into %2 was cut short before its record "
-                                         "was saved: ")
-                              .arg(QDir::toNativeSeparators(f.source),
-                                   QDir::toNativeSeparators(f.target));
+    const QString start =
+        QStringLiteral("Filing %1 into %2 was cut short before its record "
+                       "was saved: ")
+            .arg(QDir::toNativeSeparators(f.source), QDir::toNativeSeparators(f.target));
     RemoveStaleTemporaries(f.target);
     const auto now = Fingerprint(f.target);
     if (now == std::pair{f.sizeBefore, f.mtimeBefore})
@@ -115,6 +115,39 @@ QString Repair(Database& db, const Row& r) {
                            .arg(e.text());
     return start + done;
 }
+// The journal's rows (only the one of id, when given).
+QList<Row> Rows(Database& db, qint64 id = 0) {
+    QList<Row> rows;
+    {
+        Sqlite::Statement st(db.Handle(),
+                             QStringLiteral("SELECT Id, Target, SizeBefore, MtimeBefore, "
+                                            "PagesBefore, Source, SourcePage, RecordTable, "
+                                            "RecordField, Stage, Owner, Started FROM %1 "
+                                            "WHERE ?1 = 0 OR Id = ?1 ORDER BY Id")
+                                 .arg(Quoted()),
+                             db.Name());
+        st.BindAll({id});
+        while (st.Step()) {
+            Row r;
+            auto i64 = [&](int c) { return qint64(sqlite3_column_int64(st.get(), c)); };
+            r.f.id = i64(0);
+            r.f.target = st.Text(1);
+            r.f.sizeBefore = i64(2);
+            r.f.mtimeBefore = i64(3);
+            r.f.pagesBefore = int(i64(4));
+            r.f.source = st.Text(5);
+            r.f.sourcePage = int(i64(6));
+            r.f.table = st.Text(7);
+            r.f.field = st.Text(8);
+            r.stage = st.Text(9);
+            r.owner = i64(10);
+            r.started = st.Text(11) + QStringLiteral("Z");
+            rows << r;
+        }
+    }
+    return rows;
+}
+
 } // namespace
 
 namespace FilingJournal {
@@ -140,8 +173,8 @@ void Begin(Database& db, PendingFiling& f) {
                            "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 'writing', ?9, "
                            "strftime('%Y-%m-%dT%H:%M:%S', 'now'))")
                 .arg(Quoted()),
-            {f.target, f.sizeBefore, f.mtimeBefore, f.pagesBefore, f.source, f.sourcePage,
-             f.table, f.field, qint64(::getpid())});
+            {f.target, f.sizeBefore, f.mtimeBefore, f.pagesBefore, f.source, f.sourcePage, f.table,
+             f.field, qint64(::getpid())});
         f.id = sqlite3_last_insert_rowid(db.Handle());
     });
 }
@@ -154,36 +187,15 @@ void Finish(Database& db, qint64 id) {
     Run(db, QStringLiteral("DELETE FROM %1 WHERE Id = ?1").arg(Quoted()), {id});
 }
 
+void Settle(Database& db, qint64 id) {
+    for (const Row& r : Rows(db, id))
+        if (NamedByRecord(db, r)) Finish(db, id);
+}
+
 QStringList Recover(Database& db, const QString& directory) {
     QStringList texts;
     if (!JournalExists(db)) return texts;
-    QList<Row> rows;
-    {
-        Sqlite::Statement st(db.Handle(),
-                             QStringLiteral("SELECT Id, Target, SizeBefore, MtimeBefore, "
-                                            "PagesBefore, Source, SourcePage, RecordTable, "
-                                            "RecordField, Stage, Owner, Started FROM %1 "
-                                            "ORDER BY Id")
-                                 .arg(Quoted()),
-                             db.Name());
-        while (st.Step()) {
-            Row r;
-            auto i64 = [&](int c) { return qint64(sqlite3_column_int64(st.get(), c)); };
-            r.f.id = i64(0);
-            r.f.target = st.Text(1);
-            r.f.sizeBefore = i64(2);
-            r.f.mtimeBefore = i64(3);
-            r.f.pagesBefore = int(i64(4));
-            r.f.source = st.Text(5);
-            r.f.sourcePage = int(i64(6));
-            r.f.table = st.Text(7);
-            r.f.field = st.Text(8);
-            r.stage = st.Text(9);
-            r.owner = i64(10);
-            r.started = st.Text(11) + QStringLiteral("Z");
-            rows << r;
-        }
-    }
+    const QList<Row> rows = Rows(db);
     const QString dir = directory.isEmpty() ? QString() : QDir::cleanPath(directory);
     for (const Row& r : rows) {
         // Still filing, or waiting for its record.

@@ -35,6 +35,10 @@ void SourceChanging(Database& db, qint64 id);
 // Deletes the row: the filing is over (its record saved, or nothing filed). Runs inside
 // the caller's transaction when one is open.
 void Finish(Database& db, qint64 id);
+// A record was saved after the filing: the row goes when a record of its table now names
+// its target; when none does (the Imagefile box was changed after filing), it stays for
+// Recover, since the filed page is named by nothing. Runs inside the caller's transaction.
+void Settle(Database& db, qint64 id);
 // Finds the rows of processes that no longer run (in directory only, when given), undoes
 // or keeps what each left, removes the row and the hidden temporaries beside its target,
 // and returns one text per filing for the clerk.

@@ -23,10 +23,8 @@ Parts Split(const QString& fileName) {
 QString HiddenTemporaryName(const QString& target, const QString& tag) {
     const QFileInfo fi(target);
     const Parts p = Split(fi.fileName());
-    return fi.dir().filePath(QStringLiteral(".~%1-%2-%3%4")
-                                 .arg(p.stem)
-                                 .arg(qint64(::getpid()))
-                                 .arg(tag, p.ext));
+    return fi.dir().filePath(
+        QStringLiteral(".~%1-%2-%3%4").arg(p.stem).arg(qint64(::getpid())).arg(tag, p.ext));
 }
 
 bool ProcessRuns(qint64 pid) {
@@ -70,9 +68,9 @@ QStringList StaleTemporaries(const QString& target) {
     const QString name = fi.fileName();
     if (name.isEmpty()) return {};
     const Parts p = Split(name);
-    const QString hidden = QStringLiteral("\\.~%1-(\\d+)-[0-9a-z]+%2")
-                               .arg(QRegularExpression::escape(p.stem),
-                                    QRegularExpression::escape(p.ext));
+    const QString hidden =
+        QStringLiteral("\\.~%1-(\\d+)-[0-9a-z]+%2")
+            .arg(QRegularExpression::escape(p.stem), QRegularExpression::escape(p.ext));
     const QString codec = QStringLiteral("\\.(\\d+)-\\d+\\.tmp");
     const QRegularExpression ours(QStringLiteral("^%1$").arg(hidden));
     const QRegularExpression codecs(

@@ -3,8 +3,8 @@
 // a named step of filing. The next start of the entry window, or the next filing into the
 // same directory, finds the filing in the archive's journal, undoes or keeps what it
 // left, tells the clerk, and removes the hidden copies the child left beside the target.
-#include "filing_fixture.h"
 #include "archive/sqltext.h"
+#include "filing_fixture.h"
 #include "indexing/filingjournal.h"
 #include "tests/testmain.h"
 
@@ -27,7 +27,9 @@ class TestFilingKills : public QObject, ScriptedFixture<FilingFixture> {
     QString Scan() const { return QDir(base).filePath("scans/IMG1.TIF"); }
     QString Docs() const { return QDir(base).filePath("docs"); }
     QString Target(int format) const {
-        return QDir(Docs()).filePath(format == 3 ? "DOC.dcx" : format == 13 ? "DOC.TIF" : "DOC.tif");
+        return QDir(Docs()).filePath(format == 3    ? "DOC.dcx"
+                                     : format == 13 ? "DOC.TIF"
+                                                    : "DOC.tif");
     }
     QStringList Hidden() const {
         return QDir(Docs()).entryList({".*"}, QDir::Files | QDir::Hidden);
@@ -102,23 +104,34 @@ private slots:
         QTest::addColumn<int>("format");
         QTest::addColumn<bool>("append"); // the target holds two pages before
         QTest::addColumn<bool>("autoDel");
-        QTest::addColumn<bool>("byFiling"); // repaired by the next filing, else by the next start
-        QTest::addColumn<int>("pagesAfter");  // the target's pages once repaired (0: no file)
+        QTest::addColumn<bool>("byFiling");  // repaired by the next filing, else by the next start
+        QTest::addColumn<int>("pagesAfter"); // the target's pages once repaired (0: no file)
         QTest::addColumn<bool>("scanKept");
-        QTest::addColumn<QString>("told");    // what the clerk is told ("" nothing)
+        QTest::addColumn<QString>("told"); // what the clerk is told ("" nothing)
 
         const QString nothing = "nothing had been written";
-        QTest::newRow("journaled, new file") << "journaled" << 0 << false << false << false << 0 << true << nothing;
-        QTest::newRow("written, append: the hidden copy") << "written" << 0 << true << false << false << 2 << true << nothing;
-        QTest::newRow("written, append, next filing") << "written" << 0 << true << false << true << 2 << true << nothing;
-        QTest::newRow("replaced, new file") << "replaced" << 0 << false << false << false << 0 << true << "the new file was removed";
-        QTest::newRow("replaced, new file, next filing") << "replaced" << 0 << false << false << true << 0 << true << "the new file was removed";
-        QTest::newRow("replaced, append tif") << "replaced" << 0 << true << false << false << 2 << true << "(page 3) was taken out again";
-        QTest::newRow("replaced, append dcx") << "replaced" << 3 << true << false << false << 2 << true << "(page 3) was taken out again";
-        QTest::newRow("replaced, copy") << "replaced" << 13 << false << false << false << 0 << true << "the new file was removed";
-        QTest::newRow("auto-del started, append") << "source" << 0 << true << true << false << 3 << true << "the filed page was kept";
-        QTest::newRow("auto-del done, new file") << "source changed" << 0 << false << true << false << 1 << false << "the filed page was kept";
-        QTest::newRow("move done, copy") << "replaced" << 13 << false << true << false << 1 << false << "the filed page was kept";
+        QTest::newRow("journaled, new file")
+            << "journaled" << 0 << false << false << false << 0 << true << nothing;
+        QTest::newRow("written, append: the hidden copy")
+            << "written" << 0 << true << false << false << 2 << true << nothing;
+        QTest::newRow("written, append, next filing")
+            << "written" << 0 << true << false << true << 2 << true << nothing;
+        QTest::newRow("replaced, new file") << "replaced" << 0 << false << false << false << 0
+                                            << true << "the new file was removed";
+        QTest::newRow("replaced, new file, next filing")
+            << "replaced" << 0 << false << false << true << 0 << true << "the new file was removed";
+        QTest::newRow("replaced, append tif") << "replaced" << 0 << true << false << false << 2
+                                              << true << "(page 3) was taken out again";
+        QTest::newRow("replaced, append dcx") << "replaced" << 3 << true << false << false << 2
+                                              << true << "(page 3) was taken out again";
+        QTest::newRow("replaced, copy") << "replaced" << 13 << false << false << false << 0 << true
+                                        << "the new file was removed";
+        QTest::newRow("auto-del started, append")
+            << "source" << 0 << true << true << false << 3 << true << "the filed page was kept";
+        QTest::newRow("auto-del done, new file") << "source changed" << 0 << false << true << false
+                                                 << 1 << false << "the filed page was kept";
+        QTest::newRow("move done, copy") << "replaced" << 13 << false << true << false << 1 << false
+                                         << "the filed page was kept";
         QTest::newRow("not killed") << "" << 0 << true << false << false << 3 << true << "";
     }
     void killedFilingIsRepaired() {
@@ -207,6 +220,46 @@ private slots:
         }
         if (step.isEmpty()) recordsAfter << "Killed filing DOC.tif";
         QCOMPARE(Records(), recordsAfter);
+    }
+
+    // The record's save ends the filing's note only when a record names the filed file: a
+    // record saved with another Imagefile leaves the page named by nothing, and the note
+    // stays for the repair, which takes the page out while the scan holds it.
+    void aSaveThatNamesAnotherFileKeepsTheNote() {
+        base = fx->dir.filePath("shared");
+        QVERIFY(QDir().mkpath(QDir(base).filePath("scans")));
+        QVERIFY(QDir().mkpath(Docs()));
+        CreateArchive(Archive(), "Docs", {{"Imagefile", "TEXT(255)"}, {"Title", "TEXT(50)"}});
+        FilingFixture::WriteScan(Scan(), QSize(48, 30));
+        App().DatabaseName = Archive();
+        App().TableName = "Docs";
+        fx->Show(Scan());
+        Editform* form = Editform::ShowForm();
+        QVERIFY(form);
+        fx->Choose(Docs() + "/", 0);
+        form->Entry(1)->setText("Renamed");
+        fx->Panel()->Filenamebox()->setText("DOC");
+        fx->Panel()->CommitNew();
+        QCOMPARE(form->ImagefileBox()->text(), Target(0));
+        QCOMPARE(Journal(), 1);
+        form->ImagefileBox()->setText(Scan());
+        form->Confirm();
+        QCOMPARE(Records(), QStringList{"Renamed IMG1.TIF"});
+        QCOMPARE(Journal(), 1);
+        QVERIFY(QFileInfo::exists(Target(0)));
+
+        // As if this process had ended: the next start repairs it.
+        App().Unload("Editform");
+        DefaultWorkspace()->OpenDatabase(Archive())->Execute(
+            "UPDATE " + FilingJournal::TableName() + " SET Owner = ?", {999999999});
+        QVERIFY(Editform::ShowForm());
+        QCOMPARE(dialogs.messages().size(), 1);
+        QVERIFY2(dialogs.messages()[0].text.contains("the new file was removed"),
+                 qPrintable(dialogs.messages()[0].text));
+        QVERIFY(!QFileInfo::exists(Target(0)));
+        QVERIFY(QFileInfo::exists(Scan()));
+        QCOMPARE(Journal(), 0);
+        QCOMPARE(Records(), QStringList{"Renamed IMG1.TIF"});
     }
 };
 

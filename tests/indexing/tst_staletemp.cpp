@@ -48,8 +48,8 @@ private slots:
         const QStringList stale = {".~DOC-" + gone + "-abc.tif", ".DOC.tif." + gone + "-3.tmp",
                                    "..~DOC-" + gone + "-x1.tif." + gone + "-0.tmp"};
         const QStringList kept = {"DOC.tif",
-                                  ".~DOC-" + me + "-abc.tif",   // ours, perhaps being written
-                                  ".~DOC-1-abc.tif",            // a running process's
+                                  ".~DOC-" + me + "-abc.tif", // ours, perhaps being written
+                                  ".~DOC-1-abc.tif",          // a running process's
                                   ".DOC.tif." + me + "-2.tmp",
                                   ".~DOCX-" + gone + "-abc.tif", // another target's
                                   ".~DOC-" + gone + "-abc.dcx",
