@@ -4,13 +4,13 @@
 #include "indexing/databaseform.h"
 #include "indexing/filingjournal.h"
 #include "indexing/typedlength.h"
-#include "widgets/dialogs.h"
-#include "widgets/imageman.h"
-#include "system/system.h"
-#include "system/twips.h"
 #include "shell/accessibility.h"
 #include "shell/appstate.h"
 #include "shell/ports/imagingport.h"
+#include "system/system.h"
+#include "system/twips.h"
+#include "widgets/dialogs.h"
+#include "widgets/imageman.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -110,8 +110,7 @@ bool Editform::RunLoadSequence() {
     IgnoreErrors([&] { binder_.Recordset().AddNew(); });
     // A filing that a stop of the program cut short is put right and told.
     IgnoreErrors([&] {
-        if (auto db = binder_.DatabaseHandle())
-            FilingJournal::Tell(FilingJournal::Recover(*db));
+        if (auto db = binder_.DatabaseHandle()) FilingJournal::Tell(FilingJournal::Recover(*db));
     });
 
     QLineEdit* fileNameBox = filing_->Filenamebox();

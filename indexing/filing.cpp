@@ -144,8 +144,7 @@ bool SameContents(const QString& a, const QString& b) {
 } // namespace
 
 QString TemporaryNameBeside(const QString& target) {
-    return HiddenTemporaryName(target,
-                               QString::number(QRandomGenerator::global()->generate(), 36));
+    return HiddenTemporaryName(target, QString::number(QRandomGenerator::global()->generate(), 36));
 }
 
 void FlushToDisk(const QString& path) {

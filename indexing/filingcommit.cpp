@@ -1,15 +1,15 @@
 #include "filingcommit.h"
 
+#include "image/imagecodec.h"
+#include "image/pagerewrite.h"
 #include "indexing/filing.h"
 #include "indexing/filingjournal.h"
 #include "indexing/filingverify.h"
-#include "widgets/dialogs.h"
-#include "system/error.h"
-#include "image/imagecodec.h"
-#include "widgets/imageman.h"
-#include "image/pagerewrite.h"
 #include "shell/appstate.h"
+#include "system/error.h"
 #include "system/staletemp.h"
+#include "widgets/dialogs.h"
+#include "widgets/imageman.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -64,7 +64,8 @@ void Journal(const FilingRequest& r, FilingOutcome& out, int pagesBefore) {
 
 // Nothing was filed: the journal's row goes.
 void Unjournal(const FilingRequest& r, FilingOutcome& out) {
-    if (r.archive && out.journalId) IgnoreErrors([&] { FilingJournal::Finish(*r.archive, out.journalId); });
+    if (r.archive && out.journalId)
+        IgnoreErrors([&] { FilingJournal::Finish(*r.archive, out.journalId); });
     out.journalId = 0;
 }
 
@@ -231,8 +232,7 @@ FilingOutcome FilingSteps(int index, const FilingRequest& r) {
         return out;
     }
     // A filing into this directory that was cut short is put right first.
-    if (r.archive)
-        FilingJournal::Tell(FilingJournal::Recover(*r.archive, App().DestDirectory));
+    if (r.archive) FilingJournal::Tell(FilingJournal::Recover(*r.archive, App().DestDirectory));
     const QString type = App().DestFileType;
     if (IsCopyFormat(type)) {
         CopySteps(r, name, out);

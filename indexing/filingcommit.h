@@ -42,8 +42,8 @@ struct FilingRequest {
 
 // Runs every step and question of filing in order. First an interrupted filing into the
 // same directory is repaired and told (FilingJournal::Recover); then, once every question
-// is answered, the filing is written into the journal before the file is touched. Failures are reported to the user.
-// Every failure to file, and a No or Cancel to a question of Commit New, sets
+// is answered, the filing is written into the journal before the file is touched. Failures are
+// reported to the user. Every failure to file, and a No or Cancel to a question of Commit New, sets
 // AppState::RecordCommandFailed, so that a chained command neither saves the record nor
 // moves on; Cancel to a question of Commit Append only stops it.
 FilingOutcome CommitImage(int index, const FilingRequest& request);

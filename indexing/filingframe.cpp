@@ -4,19 +4,19 @@
 #include "indexing/filingcommit.h"
 #include "indexing/filingcontext.h"
 #include "indexing/filingjournal.h"
-#include "widgets/datacontrol.h"
 #include "indexing/filingplace.h"
 #include "indexing/savedirform.h"
 #include "indexing/typedlength.h"
-#include "widgets/dialogs.h"
-#include "widgets/imageman.h"
-#include "system/numbers.h"
-#include "system/profile.h"
-#include "system/twips.h"
 #include "shell/accessibility.h"
 #include "shell/appstate.h"
 #include "shell/numbering.h"
 #include "shell/ports/imagingport.h"
+#include "system/numbers.h"
+#include "system/profile.h"
+#include "system/twips.h"
+#include "widgets/datacontrol.h"
+#include "widgets/dialogs.h"
+#include "widgets/imageman.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -172,9 +172,8 @@ void FilingFrame::Commit(int index) {
     lastFiling_ = CommitImage(index, r);
     // The record that names the filed page ends its journal row in its own save.
     if (binder && lastFiling_.journalId)
-        binder->SetWriteCompanion([id = lastFiling_.journalId](Database& db) {
-            FilingJournal::Settle(db, id);
-        });
+        binder->SetWriteCompanion(
+            [id = lastFiling_.journalId](Database& db) { FilingJournal::Settle(db, id); });
 }
 
 void FilingFrame::Dub() {
