@@ -100,11 +100,14 @@ QString Repair(Database& db, const Row& r) {
                                 QStringLiteral("Permission denied: ") + f.target);
                 done = QStringLiteral("the new file was removed; the scan still holds the page.");
             }
-        } else if (f.pagesBefore > 0 && FiledPageCount(f.target) == f.pagesBefore + 1) {
+        } else if (const int pages = f.pagesBefore > 0 ? FiledPageCount(f.target) : -1;
+                   pages == f.pagesBefore + 1) {
             RemovePage(f.target, f.pagesBefore);
             done = QStringLiteral("the page it had added (page %1) was taken out again; the scan "
                                   "still holds it.")
                        .arg(f.pagesBefore + 1);
+        } else if (pages == f.pagesBefore) { // a repair cut short had taken it out already
+            done = QStringLiteral("the file holds its earlier pages only, as before.");
         } else {
             done = QStringLiteral("the file was changed in a way that cannot be undone safely, "
                                   "so it was left as it is.");
