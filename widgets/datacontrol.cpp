@@ -270,7 +270,6 @@ struct Datacontrol::Impl {
         Load(written);
     }
 
-    // Saves a changed row before the binder moves off it; drops an untouched new row.
     // The stored row is saved as it stands: its companion runs on its own.
     void RunCompanionAlone() {
         if (!companion) return;
@@ -278,6 +277,7 @@ struct Datacontrol::Impl {
         companion = nullptr;
     }
 
+    // Saves a changed row before the binder moves off it; drops an untouched new row.
     void SaveBeforeMove() {
         if (mode == None && OnRow() && !Dirty()) RunCompanionAlone();
         if (mode == None && !(OnRow() && Dirty())) return;
