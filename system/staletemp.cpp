@@ -76,6 +76,12 @@ QStringList StaleTemporaries(const QString& target) {
     const QRegularExpression codecs(
         QStringLiteral("^\\.%1%2$").arg(QRegularExpression::escape(name), codec));
     const QRegularExpression nested(QStringLiteral("^\\.%1%2$").arg(hidden, codec));
+    // Names of the filing before its names carried the writer: no process to ask, so they
+    // go once nothing has changed them for an hour (they are never the only copy).
+    const QRegularExpression unowned(
+        QStringLiteral("^\\.~%1-[0-9a-z]+%2$")
+            .arg(QRegularExpression::escape(p.stem), QRegularExpression::escape(p.ext)));
+    const QDateTime anHourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
     QStringList stale;
     const QDir dir = fi.dir();
     for (const QString& entry :
@@ -87,9 +93,10 @@ QStringList StaleTemporaries(const QString& target) {
             owners << m.captured(1).toLongLong();
         else if (auto m = nested.match(entry); m.hasMatch())
             owners << m.captured(1).toLongLong() << m.captured(2).toLongLong();
-        else
+        else if (!unowned.match(entry).hasMatch())
             continue;
         const QDateTime wrote = QFileInfo(dir.filePath(entry)).lastModified();
+        if (owners.isEmpty() && !(wrote < anHourAgo)) continue;
         bool dead = true;
         for (qint64 pid : owners)
             dead = dead && !WriterRuns(pid, wrote);

@@ -14,7 +14,9 @@ QString HiddenTemporaryName(const QString& target, const QString& tag);
 // The hidden temporaries beside target whose writing process is no longer running
 // (WriterRuns, at the file's last change): those
 // named by HiddenTemporaryName, those of the image codecs ("." + name + "." + pid + "-" +
-// n + ".tmp"), and the codecs' temporaries of a hidden temporary.
+// n + ".tmp"), and the codecs' temporaries of a hidden temporary; and the hidden names
+// without a process id that filing wrote before (".~" + stem + "-" + tag + extension) once
+// they have not changed for an hour.
 QStringList StaleTemporaries(const QString& target);
 
 // Removes StaleTemporaries(target); returns how many were removed.

@@ -45,9 +45,9 @@ private slots:
         const qint64 dead = DeadPid();
         const QString me = QString::number(::getpid());
         const QString gone = QString::number(dead);
-        const QStringList stale = {".~DOC-" + gone + "-abc.tif", ".DOC.tif." + gone + "-3.tmp",
+        QStringList stale = {".~DOC-" + gone + "-abc.tif", ".DOC.tif." + gone + "-3.tmp",
                                    "..~DOC-" + gone + "-x1.tif." + gone + "-0.tmp"};
-        const QStringList kept = {"DOC.tif",
+        QStringList kept = {"DOC.tif",
                                   ".~DOC-" + me + "-abc.tif", // ours, perhaps being written
                                   ".~DOC-1-abc.tif",          // a running process's
                                   ".DOC.tif." + me + "-2.tmp",
@@ -55,11 +55,21 @@ private slots:
                                   ".~DOC-" + gone + "-abc.dcx",
                                   ".~DOC-" + gone + "-ABC.tif", // not a name we make
                                   "~DOC-" + gone + "-abc.tif"};
-        for (const QString& name : stale + kept) {
+        // Without a process id, as filing named them before: gone once an hour old.
+        const QString oldForm = ".~DOC-1x9k2.tif", recentForm = ".~DOC-7fk3a.tif";
+        for (const QString& name : stale + kept + QStringList{oldForm, recentForm}) {
             QFile f(dir.filePath(name));
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("x");
         }
+        {
+            QFile f(dir.filePath(oldForm));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-7200),
+                                  QFileDevice::FileModificationTime));
+        }
+        stale << oldForm;
+        kept << recentForm;
         const QString target = dir.filePath("DOC.tif");
         QStringList found;
         for (const QString& path : StaleTemporaries(target))
@@ -68,7 +78,7 @@ private slots:
         QStringList expected = stale;
         expected.sort();
         QCOMPARE(found, expected);
-        QCOMPARE(RemoveStaleTemporaries(target), 3);
+        QCOMPARE(RemoveStaleTemporaries(target), 4);
         QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
         left.sort();
         expected = kept;
