@@ -202,6 +202,7 @@ void Write(const QString& path, const QVector<Page>& pages, bool append) {
     PdfModule::WriteOptions options;
     options.fontFile = glyphlessFont();
     options.iccProfile = srgbProfile();
+    options.iccGrayProfile = firstExisting({QStringLiteral("/usr/share/color/icc/ghostscript/sgray.icc")});
     options.title = QFileInfo(path).completeBaseName();
     QByteArray bytes;
     const PdfModule::Status s = backend(path).Write(&bytes, onto ? path : QString(), out, options);

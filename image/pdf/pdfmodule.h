@@ -56,7 +56,8 @@ struct OutPage {
 
 struct WriteOptions {
     QString fontFile;   // the glyphless font of the text layer (Tesseract's pdf.ttf)
-    QString iccProfile; // sRGB profile of the output intent (PDF/A)
+    QString iccProfile;     // sRGB profile of the output intent (PDF/A)
+    QString iccGrayProfile; // a grey one, smaller, for documents of grey and bilevel pages
     QString title;
 };
 

@@ -140,7 +140,7 @@ QByteArray pdfDate(const QDateTime& when) {
     return "D:" + when.toUTC().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + "Z";
 }
 
-void addPdfaMetadata(QPDF& pdf, const PdfModule::WriteOptions& options) {
+void addPdfaMetadata(QPDF& pdf, const PdfModule::WriteOptions& options, bool colour) {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QByteArray iso = now.toString(Qt::ISODate).toLatin1();
     QByteArray title = options.title.toHtmlEscaped().toUtf8();
@@ -165,13 +165,17 @@ void addPdfaMetadata(QPDF& pdf, const PdfModule::WriteOptions& options) {
     meta.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/XML"));
     QPDFObjectHandle root = pdf.getRoot();
     root.replaceKey("/Metadata", meta);
-    const QByteArray icc = readAll(options.iccProfile);
+    // Grey and bilevel pages need only a grey output intent, a sixth of the sRGB one.
+    const bool grey = !colour && !readAll(options.iccGrayProfile).isEmpty();
+    const QByteArray icc = readAll(grey ? options.iccGrayProfile : options.iccProfile);
     if (!icc.isEmpty()) {
         QPDFObjectHandle profile = QPDFObjectHandle::newStream(&pdf, bytes(icc));
-        profile.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(3));
+        profile.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(grey ? 1 : 3));
         QPDFObjectHandle intent = QPDFObjectHandle::parse(
-            "<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB)"
-            " /Info (sRGB IEC61966-2.1) >>");
+            grey ? "<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sGray)"
+                   " /Info (sGray) >>"
+                 : "<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB)"
+                   " /Info (sRGB IEC61966-2.1) >>");
         intent.replaceKey("/DestOutputProfile", profile);
         root.replaceKey("/OutputIntents", QPDFObjectHandle::newArray({intent}));
     }
@@ -195,7 +199,10 @@ PdfModule::Status WriteWithQpdf(QByteArray* out, const QString& existing,
         pdf.setSuppressWarnings(true);
         if (existing.isEmpty()) {
             pdf.emptyPDF();
-            addPdfaMetadata(pdf, options);
+            bool colour = false;
+            for (const PdfModule::OutPage& page : pages)
+                colour = colour || (page.image.format() != QImage::Format_Mono && !isGrey(page.image));
+            addPdfaMetadata(pdf, options, colour);
         } else {
             pdf.processFile(existing.toLocal8Bit().constData());
         }
@@ -234,6 +241,7 @@ PdfModule::Status WriteWithQpdf(QByteArray* out, const QString& existing,
         QPDFWriter w(pdf);
         w.setOutputMemory();
         w.setMinimumPDFVersion("1.7");
+        w.setObjectStreamMode(qpdf_o_generate);
         w.write();
         std::shared_ptr<Buffer> buffer(w.getBuffer());
         *out = QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
