@@ -251,3 +251,34 @@ PdfModule::Status WriteWithQpdf(QByteArray* out, const QString& existing,
         return {existing.isEmpty() ? 75 : 31036, QString::fromLocal8Bit(e.what())};
     }
 }
+
+PdfModule::Status RearrangeWithQpdf(QByteArray* out, const QString& source, const QVector<int>& pages) {
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processFile(source.toLocal8Bit().constData());
+        QPDFPageDocumentHelper doc(pdf);
+        const std::vector<QPDFPageObjectHelper> all = doc.getAllPages();
+        for (int p : pages)
+            if (p < 0 || size_t(p) >= all.size())
+                return {380, QStringLiteral("page %1 is not in the file").arg(p + 1)};
+        for (const QPDFPageObjectHelper& page : all)
+            doc.removePage(page);
+        std::vector<bool> used(all.size(), false);
+        for (int p : pages) {
+            QPDFPageObjectHelper page = all[size_t(p)];
+            // A page listed again is a copy sharing its contents.
+            doc.addPage(used[size_t(p)] ? page.shallowCopyPage() : page, false);
+            used[size_t(p)] = true;
+        }
+        QPDFWriter w(pdf);
+        w.setOutputMemory();
+        w.write();
+        std::shared_ptr<Buffer> buffer(w.getBuffer());
+        *out = QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
+                          qsizetype(buffer->getSize()));
+        return {};
+    } catch (const std::exception& e) {
+        return {31036, QString::fromLocal8Bit(e.what())};
+    }
+}
