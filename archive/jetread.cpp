@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QtEndian>
 #include <cmath>
 #include <csignal>
@@ -98,29 +99,165 @@ QString Declared(const Column& c) {
 }
 
 RowReader::RowReader(MdbTableDef* t, const QVector<Column>& columns) : t_(t), columns_(columns) {
-    // OLE values are read through a bound buffer, as libmdb wants them.
-    for (int i = 0; i < columns_.size(); ++i)
-        if (columns_[i].type == MDB_OLE) {
-            ole_.emplace_back(std::make_unique<std::vector<char>>(t->entry->mdb->bind_size));
-            mdb_bind_column(t, i + 1, ole_.back()->data(), nullptr);
-        }
     mdb_rewind_table(t);
 }
 
-RowReader::~RowReader() {
-    for (int i = 0; i < columns_.size(); ++i)
-        if (columns_[i].type == MDB_OLE) mdb_bind_column(t_, i + 1, nullptr, nullptr);
-}
+RowReader::~RowReader() = default;
 
 bool RowReader::Next() {
-    if (!mdb_fetch_row(t_)) return false;
     MdbHandle* mdb = t_->entry->mdb;
-    int start = 0;
-    size_t len = 0;
-    if (mdb_find_row(mdb, int(t_->cur_row) - 1, &start, &len) != 0) return false;
-    const int n = mdb_crack_row(t_, start & 0x1fff, len, fields_);
-    return n >= int(columns_.size());
+    while (mdb_fetch_row(t_)) {
+        int start = 0;
+        size_t len = 0;
+        const int n = mdb_find_row(mdb, int(t_->cur_row) - 1, &start, &len) == 0
+                          ? mdb_crack_row(t_, start & 0x1fff, len, fields_)
+                          : -1;
+        if (n <= 0) {
+            ++unreadable_;
+            continue;
+        }
+        // A row written before fields were added holds fewer of them: those are null.
+        for (int i = 0; i < columns_.size(); ++i)
+            if (columns_[i].col->col_num >= n) {
+                fields_[i].is_null = 1;
+                fields_[i].siz = 0;
+            }
+        return true;
+    }
+    return false;
 }
+
+QString GuidText(const uchar* p) {
+    const QByteArray hex = QByteArray(reinterpret_cast<const char*>(p), 16).toHex().toUpper();
+    auto le = [&](int at, int bytes) { // the first three groups are stored little-endian
+        QByteArray out;
+        for (int i = bytes - 1; i >= 0; --i)
+            out += hex.mid((at + i) * 2, 2);
+        return out;
+    };
+    return QStringLiteral("{%1-%2-%3-%4-%5}")
+        .arg(QLatin1String(le(0, 4)), QLatin1String(le(4, 2)), QLatin1String(le(6, 2)),
+             QLatin1String(hex.mid(16, 4)), QLatin1String(hex.mid(20, 12)));
+}
+
+QString Jet4Text(const QByteArray& bytes, bool* ok) {
+    *ok = true;
+    const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    QString out;
+    if (n >= 2 && b[0] == 0xff && b[1] == 0xfe) {
+        // Compressed: one byte per character, a zero byte switching to two and back.
+        out.reserve(n);
+        bool compressed = true;
+        for (qsizetype i = 2; i < n;) {
+            if (b[i] == 0) {
+                compressed = !compressed;
+                ++i;
+            } else if (compressed) {
+                out += QChar(char16_t(b[i++]));
+            } else if (i + 1 < n) {
+                out += QChar(char16_t(b[i] | b[i + 1] << 8));
+                i += 2;
+            } else {
+                *ok = false;
+                break;
+            }
+        }
+        return out;
+    }
+    if (n % 2 != 0) *ok = false;
+    out.resize(n / 2);
+    for (qsizetype i = 0; i < n / 2; ++i)
+        out[i] = QChar(char16_t(b[2 * i] | b[2 * i + 1] << 8));
+    return out;
+}
+
+namespace {
+// Row `pgRow & 0xff` of page `pgRow >> 8` (read into the handle's second page buffer), or
+// nullopt when that page is no data page or holds no such row.
+std::optional<QByteArray> PageRow(MdbHandle* mdb, quint32 pgRow) {
+    const quint32 page = pgRow >> 8, row = pgRow & 0xff;
+    const int size = int(mdb->fmt->pg_size), rco = mdb->fmt->row_count_offset;
+    if (page == 0 || mdb_read_alt_pg(mdb, page) != size) return std::nullopt;
+    const uchar* b = mdb->alt_pg_buf;
+    auto le16 = [&](int at) { return int(qFromLittleEndian<quint16>(b + at)); };
+    if (b[0] != MDB_PAGE_DATA) return std::nullopt;
+    const int rows = le16(rco);
+    const int table = rco + 2 + 2 * rows;
+    if (int(row) >= rows || table > size) return std::nullopt;
+    const int start = le16(rco + 2 + 2 * int(row));
+    if (start & 0x4000) return std::nullopt; // deleted
+    const int end = row == 0 ? size : le16(rco + 2 * int(row)) & 0x1fff;
+    if ((start & 0x1fff) < table || (start & 0x1fff) > end || end > size) return std::nullopt;
+    return QByteArray(reinterpret_cast<const char*>(b) + (start & 0x1fff), end - (start & 0x1fff));
+}
+} // namespace
+
+std::optional<QByteArray> LongValue(MdbHandle* mdb, const MdbField& f, QString* why) {
+    if (f.siz < MDB_MEMO_OVERHEAD || f.start < 0 || f.start + f.siz > int(mdb->fmt->pg_size)) {
+        *why = QStringLiteral("its header is cut short");
+        return std::nullopt;
+    }
+    const uchar* p = mdb->pg_buf + f.start;
+    const quint32 head = qFromLittleEndian<quint32>(p);
+    const qint64 length = head & 0x3fffffff;
+    QByteArray out;
+    bool readable = true;
+    switch (head & 0xc0000000) {
+    case 0x80000000: // in the row itself
+        out = QByteArray(reinterpret_cast<const char*>(p) + MDB_MEMO_OVERHEAD,
+                         f.siz - MDB_MEMO_OVERHEAD);
+        break;
+    case 0x40000000: { // one row of another page
+        const auto r = PageRow(mdb, qFromLittleEndian<quint32>(p + 4));
+        if (r) out = *r;
+        readable = bool(r);
+        break;
+    }
+    case 0: { // a chain of rows, each beginning with where the next one is
+        QSet<quint32> seen;
+        for (quint32 next = qFromLittleEndian<quint32>(p + 4); next && out.size() < length;) {
+            const auto r = PageRow(mdb, next);
+            if (!r || r->size() < 4 || seen.contains(next)) {
+                readable = false;
+                break;
+            }
+            seen.insert(next);
+            next = qFromLittleEndian<quint32>(r->constData());
+            out += r->mid(4);
+        }
+        break;
+    }
+    default:
+        *why = QStringLiteral("its header is not that of a long value");
+        return std::nullopt;
+    }
+    if (out.size() < length) {
+        *why = QStringLiteral("%1 of its %2 bytes could be read%3")
+                   .arg(out.size())
+                   .arg(length)
+                   .arg(readable ? QString() : QStringLiteral(" (a page it is on is damaged)"));
+        return std::nullopt;
+    }
+    out.truncate(qsizetype(length));
+    return out;
+}
+
+namespace {
+// Text as the file stores it: UTF-16 in Jet 4, the file's code page in Jet 3.
+Converted Text(MdbHandle* mdb, const QByteArray& bytes) {
+    if (!IS_JET3(mdb)) {
+        bool ok = true;
+        QString text = Jet4Text(bytes, &ok);
+        if (!ok) return {QVariant(text), QStringLiteral("its last character is cut off")};
+        return {QVariant(text), {}};
+    }
+    std::vector<char> out(size_t(bytes.size()) * 4 + 1);
+    const int n = mdb_unicode2ascii(mdb, bytes.constData(), size_t(bytes.size()), out.data(),
+                                    out.size());
+    return {QVariant(QString::fromUtf8(out.data(), qMax(0, n))), {}};
+}
+} // namespace
 
 Converted Convert(MdbHandle* mdb, const Column& c, const MdbField& f) {
     if (c.type == MDB_BOOL) return {QVariant(!f.is_null), {}}; // the null bit is the value
@@ -163,14 +300,21 @@ Converted Convert(MdbHandle* mdb, const Column& c, const MdbField& f) {
         }
         break;
     case MDB_TEXT:
-    case MDB_MEMO:
-    case MDB_REPID: {
-        char* s = mdb_col_to_string(mdb, mdb->pg_buf, f.start, c.type, f.siz);
-        if (!s) return {QVariant(), QStringLiteral("could not be read")};
-        QVariant v(Utf8(s));
-        g_free(s);
-        return {v, {}};
+    case MDB_MEMO: {
+        QByteArray bytes;
+        if (c.type == MDB_TEXT) {
+            bytes = QByteArray(reinterpret_cast<const char*>(p), f.siz);
+        } else {
+            QString why;
+            const auto whole = LongValue(mdb, f, &why);
+            if (!whole) return {QVariant(), why};
+            bytes = *whole;
+        }
+        return Text(mdb, bytes);
     }
+    case MDB_REPID:
+        if (fixed(16)) return {QVariant(GuidText(p)), {}};
+        break;
     case MDB_NUMERIC: {
         char* s = mdb_numeric_to_string(mdb, f.start, c.col->col_scale, c.col->col_prec);
         if (!s) return {QVariant(), QStringLiteral("could not be read")};
@@ -181,12 +325,10 @@ Converted Convert(MdbHandle* mdb, const Column& c, const MdbField& f) {
     case MDB_BINARY:
         return {QVariant(QByteArray(reinterpret_cast<const char*>(p), f.siz)), {}};
     case MDB_OLE: {
-        size_t size = 0;
-        void* data = mdb_ole_read_full(mdb, c.col, &size);
-        QByteArray bytes(static_cast<const char*>(data), data ? qsizetype(size) : 0);
-        free(data);
-        if (!data && f.siz > 0) return {QVariant(), QStringLiteral("could not be read")};
-        return {QVariant(bytes), {}};
+        QString why;
+        const auto whole = LongValue(mdb, f, &why);
+        if (!whole) return {QVariant(), why};
+        return {QVariant(*whole), {}};
     }
     default:
         break;
