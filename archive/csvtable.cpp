@@ -145,7 +145,7 @@ FieldList ParseTypes(const QString& types, const QString& table) {
             if (current.isEmpty() || parts.size() < 4)
                 throw Error(5, QStringLiteral("'%1' does not read as a description: \"%2\"")
                                    .arg(types, line));
-            sections[current].append({parts[0], parts.mid(3).join(QLatin1Char('\t'))});
+            sections[current].append({parts[0], parts[3]}); // a fifth column says AutoNumber
         }
     }
     if (sections.contains(table.toLower())) return sections.value(table.toLower());

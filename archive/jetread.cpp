@@ -69,7 +69,10 @@ Column Plan(MdbColumn* col, bool jet3) {
     case MDB_BOOL: c.code = FieldType::YesNo; break;
     case MDB_BYTE: c.code = FieldType::Byte; break;
     case MDB_INT: c.code = FieldType::Integer; break;
-    case MDB_LONGINT: c.code = FieldType::Long; break;
+    case MDB_LONGINT:
+        c.code = FieldType::Long;
+        c.autoNumber = col->is_long_auto != 0;
+        break;
     case MDB_MONEY: c.code = FieldType::Currency; break;
     case MDB_FLOAT: c.code = FieldType::Single; break;
     case MDB_DOUBLE: c.code = FieldType::Double; break;
@@ -377,15 +380,21 @@ void OpenSource(Source& s) {
     const QFileInfo info(s.path);
     if (!info.exists() || info.isDir())
         throw Error(3024, QStringLiteral("Could not find file '%1'.").arg(s.path));
-    if (!IsJetFile(s.path))
-        throw Error(ErrorNumber::NotADatabase,
-                    QStringLiteral("'%1' is not a Jet (Access) database.").arg(s.path));
     QFile f(s.path);
     if (!f.open(QIODevice::ReadOnly))
-        throw Error(3051, QStringLiteral("Cannot open '%1': %2").arg(s.path, f.errorString()));
+        throw Error(3051, QStringLiteral("Cannot read '%1': %2.").arg(s.path, f.errorString()));
     const QByteArray head = f.read(0x15);
+    if (head.size() < 19 ||
+        (head.mid(4, 15) != "Standard Jet DB" && head.mid(4, 15) != "Standard ACE DB"))
+        throw Error(ErrorNumber::NotADatabase,
+                    QStringLiteral("Cannot read '%1': %2").arg(s.path)
+                        .arg(head.isEmpty() ? QStringLiteral("the file is empty.")
+                                            : QStringLiteral("it does not begin as a Jet "
+                                                             "(Access) database does.")));
     const qint64 pageSize = head.size() > 0x14 && head[0x14] == 0 ? 2048 : 4096;
-    if (f.size() < 3 * pageSize || f.size() % pageSize != 0) Damaged(s.path);
+    if (f.size() < 3 * pageSize) Damaged(s.path, QStringLiteral("it is shorter than three pages"));
+    // Bytes after the last whole page are reported; the pages before them are read.
+    s.trailingBytes = f.size() % pageSize;
     f.close();
     s.mdb.reset(mdb_open(QFile::encodeName(s.path).constData(), MDB_NOFLAGS));
     if (!s.mdb) Damaged(s.path);

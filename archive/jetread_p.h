@@ -51,6 +51,7 @@ struct Column {
     int size = 0;
     bool carried = true;
     bool image = false; // the Imagefile field, whose paths are mapped
+    bool autoNumber = false; // a long integer the engine counts up for each new record
 };
 Column Plan(MdbColumn* col, bool jet3);
 // The declared type of the archive field.

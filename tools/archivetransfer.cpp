@@ -1,5 +1,6 @@
 #include "archivetransfer.h"
 
+#include "archive/archivewriter.h"
 #include "archive/csvtable.h"
 #include "archive/dao.h"
 #include "system/error.h"
@@ -57,6 +58,8 @@ int ImportCsv(const QStringList& args, QTextStream& out) {
 int Import(const QStringList& args, QTextStream& out) {
     // Files in the C form of numbers and dates, whatever the locale of the shell.
     QLocale::setDefault(QLocale::c());
+    // Stopped by the user: no half-written file stays beside the target.
+    ArchiveWriter::RemoveTemporaryOnSignals();
     if (args.contains(QLatin1String("--from-csv"))) return ImportCsv(args, out);
     QStringList files;
     JetImport::Options options;
@@ -66,6 +69,8 @@ int Import(const QStringList& args, QTextStream& out) {
             options.replace = true;
         } else if (a == QLatin1String("--check-images")) {
             options.checkImages = true;
+        } else if (a == QLatin1String("--partial")) {
+            options.partial = true;
         } else if (a == QLatin1String("--map") || a.startsWith(QLatin1String("--map="))) {
             std::optional<QString> v = a == QLatin1String("--map") ? TakeValue(args, &i)
                                                                    : std::optional(a.mid(6));

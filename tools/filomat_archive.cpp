@@ -5,6 +5,7 @@
 //   filomat-archive autotext create|list FILE, add ABBR TEXT FILE, remove ABBR FILE
 //   filomat-archive import / export (archivetransfer.h)
 #include "archivetransfer.h"
+#include "archive/archivewriter.h"
 #include "autotextarchive.h"
 #include "demoarchive.h"
 #include "archive/dao.h"
@@ -48,9 +49,15 @@ void Describe(const QString& file, QTextStream& out) {
     for (const QString& name : db->TableNames()) {
         auto def = db->TableDefByName(name);
         out << "table " << def->Name() << "\n";
-        for (const FieldInfo& f : def->Fields())
-            out << "  " << f.Name << "\t" << f.Type << "\t" << f.Size << "\t" << f.DeclaredType
-                << "\n";
+        for (const FieldInfo& f : def->Fields()) {
+            out << "  " << f.Name << "\t" << f.Type << "\t" << f.Size << "\t" << f.DeclaredType;
+            // A field the archive counts up for each new record (brought over from Jet).
+            auto counter = db->OpenQuery(
+                QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?"),
+                {ArchiveWriter::AutoNumberTrigger(def->Name(), f.Name)});
+            if (!counter->Eof()) out << "\tAutoNumber";
+            out << "\n";
+        }
     }
 }
 } // namespace
