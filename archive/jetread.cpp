@@ -98,6 +98,11 @@ Column Plan(MdbColumn* col, bool jet3) {
 }
 
 QString Declared(const Column& c) {
+    if (c.code == FieldType::Decimal && c.col && c.col->col_prec > 0)
+        return QStringLiteral("%1(%2,%3)")
+            .arg(FieldTypes::CanonicalName(c.code, c.size))
+            .arg(c.col->col_prec)
+            .arg(c.col->col_scale);
     return FieldTypes::CanonicalName(c.code, c.size);
 }
 
