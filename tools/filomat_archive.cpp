@@ -23,9 +23,9 @@ const char* const UsageText =
     "       filomat-archive demo DIR\n"
     "       filomat-archive autotext create|list FILE | add ABBR TEXT FILE | remove ABBR FILE\n"
     "       filomat-archive import OLD.MDB NEW.MDB [--replace] [--map FROM=TO]... "
-    "[--check-images]\n"
+    "[--check-images] [--partial]\n"
     "       filomat-archive import --from-csv FILE NEW.MDB --table NAME --types TYPES [--tsv] "
-    "[--replace]\n"
+    "[--replace] [--map FROM=TO]...\n"
     "       filomat-archive export ARCHIVE TABLE [--csv|--tsv]\n";
 
 int Usage() {

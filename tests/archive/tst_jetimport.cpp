@@ -446,6 +446,80 @@ private slots:
         QVERIFY(!QFileInfo::exists(dir.filePath("OTHER.MDB")));
     }
 
+    void csvCases_data() {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QStringList>("options"); // after --types
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("lines"); // in the output or the error
+        QTest::addColumn<QString>("value");     // of SELECT * ... rowid 1, field 0; "" none
+        QTest::newRow("fraction into a LONG")
+            << QByteArray("\"N\"\n\"1.5\"\n") << QStringList{"N:LONG"} << 1
+            << QStringList{"Not converted: row 1, field N, value \"1.5\": loses digits as LONG: read as 2"}
+            << "2";
+        QTest::newRow("five decimals into a CURRENCY")
+            << QByteArray("\"N\"\n\"1.23456\"\n") << QStringList{"N:CURRENCY"} << 1
+            << QStringList{"value \"1.23456\": loses digits as CURRENCY: read as 1.2346"} << "1.2346";
+        QTest::newRow("a whole number written with an exponent")
+            << QByteArray("\"N\"\n\"1e3\"\n") << QStringList{"N:LONG"} << 0
+            << QStringList{"Nothing was lost."} << "1000";
+        QTest::newRow("unknown type")
+            << QByteArray("\"N\"\n\"1\"\n") << QStringList{"N:NUMBERISH"} << 1
+            << QStringList{"The type 'NUMBERISH' of the field 'N' is none the archive knows."} << "";
+        QTest::newRow("error names the target")
+            << QByteArray("\"N\",\"n\"\n\"1\",\"2\"\n") << QStringList{"N:LONG"} << 1
+            << QStringList{"duplicate column name: n (@/NEW.MDB)"} << "";
+        QTest::newRow("Imagefile mapped")
+            << QByteArray("\"Imagefile\"\n\"C:\\SCAN\\A.TIF\"\n\"C:\\SCANS\\B.TIF\"\n")
+            << QStringList{"Imagefile:TEXT(40)", "--map", "c:\\scan=/new", "--map", "D:\\=/d/"} << 0
+            << QStringList{"Warning: the map D:\\=/d/ matched no path", "Paths unchanged by any map: 1"}
+            << "/new/A.TIF";
+    }
+    // Values that lose digits in their type are listed; unknown types are refused; an error
+    // names the target, never its temporary file; --map rewrites the Imagefile paths.
+    void csvCases() {
+        QFETCH(QByteArray, csv);
+        QFETCH(QStringList, options);
+        QFETCH(int, status);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, value);
+        QTemporaryDir dir;
+        QFile in(dir.filePath("in.csv"));
+        QVERIFY(in.open(QIODevice::WriteOnly));
+        in.write(csv);
+        in.close();
+        const QString target = dir.filePath("NEW.MDB");
+        int got = 0;
+        QByteArray err;
+        const QString out = QString::fromUtf8(
+            Run(Tool(), QStringList{"import", "--from-csv", in.fileName(), target, "--table", "T",
+                                    "--types"} + options, &got, &err) + err);
+        QCOMPARE(got, status);
+        for (const QString& line : lines)
+            QVERIFY2(out.contains(QString(line).replace('@', dir.path())), qPrintable(out));
+        QVERIFY2(!out.contains(".part"), qPrintable(out));
+        if (value.isEmpty()) {
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"in.csv"});
+            return;
+        }
+        auto db = DefaultWorkspace()->OpenDatabase(target, false, true);
+        QCOMPARE(db->OpenQuery("SELECT * FROM T WHERE rowid = 1")->Text(0), value);
+    }
+
+    // Currency values are written as plain decimals, never with an exponent.
+    void csvCurrencyPlain() {
+        QTemporaryDir dir;
+        const QString archive = dir.filePath("C.MDB");
+        CreateArchive(archive, "T", {{"C", "CURRENCY"}});
+        auto db = DefaultWorkspace()->OpenDatabase(archive);
+        for (double v : {0.0001, -0.0001, 123456789.5, 0.0})
+            db->Execute("INSERT INTO T VALUES (?)", {v});
+        db.reset();
+        int status = 0;
+        const QByteArray out = Run(Tool(), {"export", archive, "T"}, &status);
+        QCOMPARE(status, 0);
+        QCOMPARE(out, QByteArray("\"C\"\n\"0.0001\"\n\"-0.0001\"\n\"123456789.5\"\n\"0\"\n"));
+    }
+
     void roundTrip_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("demo archive") << "demo";
