@@ -7,14 +7,15 @@
 #include "archivetransfer.h"
 #include "archive/archivewriter.h"
 #include "autotextarchive.h"
-#include "demoarchive.h"
 #include "archive/dao.h"
 #include "system/error.h"
 #include "tools/toolsupport.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
+#include <QFile>
 #include <QTextStream>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 const char* const UsageText =
@@ -66,7 +67,8 @@ int main(int argc, char** argv) {
     ToolSupport::Prepare();
     if (auto status = ToolSupport::StandardOptions(argc, argv, "filomat-archive", UsageText))
         return *status;
-    QGuiApplication app(argc, argv);
+    // Qt Core only: the archive commands need no fonts, no platform and no image library.
+    QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) return Usage();
     const QString command = args.takeFirst();
@@ -83,10 +85,15 @@ int main(int argc, char** argv) {
                                    ? ArchiveTransfer::Import(args, out)
                                    : ArchiveTransfer::Export(args, out);
             return status == 2 ? Usage() : status;
-        } else if (command == QLatin1String("demo") && args.size() == 1)
-            for (const QString& line : Demo::Make(args[0], QStringLiteral("filomat.ini")))
-                out << line << "\n";
-        else
+        } else if (command == QLatin1String("demo") && args.size() == 1) {
+            // Drawn by its own program, the one that links the image libraries.
+            const QByteArray demo = QFile::encodeName(QCoreApplication::applicationDirPath() +
+                                                      QStringLiteral("/filomat-archive-demo"));
+            const QByteArray dir = QFile::encodeName(args[0]);
+            ::execl(demo.constData(), demo.constData(), dir.constData(), nullptr);
+            throw Error(ErrorNumber::FileNotFound,
+                        QStringLiteral("Cannot run '%1'.").arg(QFile::decodeName(demo)));
+        } else
             return Usage();
     } catch (const Error& e) {
         out.flush();
