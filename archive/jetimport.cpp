@@ -97,6 +97,12 @@ QVector<Column> Importer::Columns(MdbTableDef* t, TableReport& tr) {
                             .arg(c.type);
         cols.push_back(c);
     }
+    MarkCalculated(t, cols);
+    for (const Column& c : cols)
+        if (c.calculated && c.carried)
+            tr.notes << QStringLiteral("field %1 is calculated in the source: its stored results "
+                                       "came over as values")
+                            .arg(c.name);
     // Mapped paths may be longer than the field the source had: it is widened to hold them.
     for (Column& c : cols) {
         if (!c.image || c.code != FieldType::Text || o_.maps.isEmpty()) continue;

@@ -97,6 +97,34 @@ Column Plan(MdbColumn* col, bool jet3) {
     return c;
 }
 
+void MarkCalculated(MdbTableDef* t, QVector<Column>& columns) {
+    MdbHandle* mdb = t->entry->mdb;
+    if (mdb->f->jet_version < MDB_VER_ACCDB_2010) return;
+    const MdbFormatConstants& fmt = *mdb->fmt;
+    // The table definition, over as many pages as it takes (each after the first adds its
+    // bytes after an 8-byte header).
+    QByteArray def;
+    QSet<quint32> seen;
+    for (quint32 page = t->entry->table_pg; page && !seen.contains(page) && def.size() < (1 << 22);) {
+        seen.insert(page);
+        if (mdb_read_alt_pg(mdb, page) != fmt.pg_size || mdb->alt_pg_buf[0] != MDB_PAGE_TABLE)
+            break;
+        const auto* b = reinterpret_cast<const char*>(mdb->alt_pg_buf);
+        def += def.isEmpty() ? QByteArray(b, int(fmt.pg_size)) : QByteArray(b + 8, int(fmt.pg_size) - 8);
+        page = qFromLittleEndian<quint32>(mdb->alt_pg_buf + 4);
+    }
+    constexpr int kExtFlags = 16; // in a column's entry; 0xC0: calculated
+    const qint64 first = fmt.tab_cols_start_offset + qint64(t->num_real_idxs) * fmt.tab_ridx_entry_size;
+    for (unsigned i = 0; i < t->num_cols; ++i) {
+        const qint64 at = first + qint64(i) * fmt.tab_col_entry_size;
+        if (at + fmt.tab_col_entry_size > def.size()) return;
+        const int number = qFromLittleEndian<quint16>(def.constData() + at + fmt.col_num_offset);
+        if (!(uchar(def[at + kExtFlags]) & 0xC0)) continue;
+        for (Column& c : columns)
+            if (c.col->col_num == number) c.calculated = true;
+    }
+}
+
 QString Declared(const Column& c) {
     if (c.code == FieldType::Decimal && c.col && c.col->col_prec > 0)
         return QStringLiteral("%1(%2,%3)")
@@ -267,12 +295,16 @@ Converted Text(MdbHandle* mdb, const QByteArray& bytes) {
 }
 } // namespace
 
-Converted Convert(MdbHandle* mdb, const Column& c, const MdbField& f) {
-    if (c.type == MDB_BOOL) return {QVariant(!f.is_null), {}}; // the null bit is the value
-    if (f.is_null) return {QVariant(), {}};
-    const auto* p = reinterpret_cast<const uchar*>(mdb->pg_buf) + f.start;
-    auto fixed = [&](int bytes) { return f.siz >= bytes && f.start + bytes <= int(sizeof mdb->pg_buf); };
+namespace {
+// A value from its bytes p (siz of them): the field's own in the row, or the stored result
+// of a calculated field (`calculated`), whose long values were unwrapped already.
+Converted Decode(MdbHandle* mdb, const Column& c, const MdbField& f, const uchar* p, int siz,
+                 bool calculated) {
+    auto fixed = [&](int bytes) { return siz >= bytes; };
     switch (c.type) {
+    case MDB_BOOL: // a calculated one keeps its value in a byte
+        if (fixed(1)) return {QVariant(p[0] != 0), {}};
+        break;
     case MDB_BYTE:
         if (fixed(1)) return {QVariant(int(p[0])), {}};
         break;
@@ -310,8 +342,8 @@ Converted Convert(MdbHandle* mdb, const Column& c, const MdbField& f) {
     case MDB_TEXT:
     case MDB_MEMO: {
         QByteArray bytes;
-        if (c.type == MDB_TEXT) {
-            bytes = QByteArray(reinterpret_cast<const char*>(p), f.siz);
+        if (c.type == MDB_TEXT || calculated) {
+            bytes = QByteArray(reinterpret_cast<const char*>(p), siz);
         } else {
             QString why;
             const auto whole = LongValue(mdb, f, &why);
@@ -324,6 +356,7 @@ Converted Convert(MdbHandle* mdb, const Column& c, const MdbField& f) {
         if (fixed(16)) return {QVariant(GuidText(p)), {}};
         break;
     case MDB_NUMERIC: {
+        if (calculated) break;
         char* s = mdb_numeric_to_string(mdb, f.start, c.col->col_scale, c.col->col_prec);
         if (!s) return {QVariant(), QStringLiteral("could not be read")};
         QVariant v(Utf8(s));
@@ -331,8 +364,9 @@ Converted Convert(MdbHandle* mdb, const Column& c, const MdbField& f) {
         return {v, {}};
     }
     case MDB_BINARY:
-        return {QVariant(QByteArray(reinterpret_cast<const char*>(p), f.siz)), {}};
+        return {QVariant(QByteArray(reinterpret_cast<const char*>(p), siz)), {}};
     case MDB_OLE: {
+        if (calculated) return {QVariant(QByteArray(reinterpret_cast<const char*>(p), siz)), {}};
         QString why;
         const auto whole = LongValue(mdb, f, &why);
         if (!whole) return {QVariant(), why};
@@ -341,7 +375,44 @@ Converted Convert(MdbHandle* mdb, const Column& c, const MdbField& f) {
     default:
         break;
     }
+    if (calculated)
+        return {QVariant(), QStringLiteral("the stored result of a calculated field does not read")};
     return {QVariant(), QStringLiteral("could not be read")};
+}
+
+// The stored result of a calculated field (Access 2010 and later): a 20-byte header
+// whose last four bytes give the length of the value that follows.
+Converted ConvertCalculated(MdbHandle* mdb, const Column& c, const MdbField& f) {
+    QByteArray bytes;
+    if (c.type == MDB_MEMO || c.type == MDB_OLE) {
+        QString why;
+        const auto whole = LongValue(mdb, f, &why);
+        if (!whole) return {QVariant(), why};
+        bytes = *whole;
+    } else {
+        bytes = QByteArray(reinterpret_cast<const char*>(mdb->pg_buf) + f.start, f.siz);
+    }
+    constexpr int kHeader = 20;
+    const qint64 length =
+        bytes.size() >= kHeader ? qFromLittleEndian<quint32>(bytes.constData() + 16) : -1;
+    if (length < 0 || kHeader + length > bytes.size())
+        return {QVariant(), QStringLiteral("the stored result of a calculated field does not read")};
+    const QByteArray value = bytes.mid(kHeader, qsizetype(length));
+    return Decode(mdb, c, f, reinterpret_cast<const uchar*>(value.constData()), int(value.size()),
+                  true);
+}
+} // namespace
+
+Converted Convert(MdbHandle* mdb, const Column& c, const MdbField& f) {
+    if (c.calculated) {
+        if (f.is_null) return {QVariant(), {}};
+        return ConvertCalculated(mdb, c, f);
+    }
+    if (c.type == MDB_BOOL) return {QVariant(!f.is_null), {}}; // the null bit is the value
+    if (f.is_null) return {QVariant(), {}};
+    if (f.start < 0 || f.siz < 0 || f.start + f.siz > int(mdb->fmt->pg_size))
+        return {QVariant(), QStringLiteral("could not be read")};
+    return Decode(mdb, c, f, reinterpret_cast<const uchar*>(mdb->pg_buf) + f.start, f.siz, false);
 }
 
 namespace {

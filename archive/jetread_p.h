@@ -52,8 +52,11 @@ struct Column {
     bool carried = true;
     bool image = false; // the Imagefile field, whose paths are mapped
     bool autoNumber = false; // a long integer the engine counts up for each new record
+    bool calculated = false; // its values are the stored results of an expression
 };
 Column Plan(MdbColumn* col, bool jet3);
+// Marks the calculated fields of an Access 2010 (and later) table, read from its definition.
+void MarkCalculated(MdbTableDef* t, QVector<Column>& columns);
 // The declared type of the archive field.
 QString Declared(const Column& c);
 

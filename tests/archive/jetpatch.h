@@ -37,6 +37,23 @@ public:
     Place RowCount() const {
         return {qint64(t_->entry->table_pg) * PageSize() + mdb_->fmt->tab_num_rows_offset, 4};
     }
+    // The entry of a column in the table definition's first page (-1 past it).
+    qint64 ColumnEntry(const char* column) const {
+        MdbColumn* col = nullptr;
+        for (unsigned i = 0; i < t_->num_cols; ++i) {
+            auto* c = static_cast<MdbColumn*>(g_ptr_array_index(t_->columns, i));
+            if (qstrcmp(c->name, column) == 0) col = c;
+        }
+        const MdbFormatConstants& f = *mdb_->fmt;
+        const qint64 page = qint64(t_->entry->table_pg) * PageSize();
+        const qint64 first = f.tab_cols_start_offset + qint64(t_->num_real_idxs) * f.tab_ridx_entry_size;
+        if (!col || mdb_read_alt_pg(mdb_, t_->entry->table_pg) != PageSize()) return -1;
+        const QByteArray def(reinterpret_cast<const char*>(mdb_->alt_pg_buf), PageSize());
+        for (qint64 at = first; at + f.tab_col_entry_size <= def.size(); at += f.tab_col_entry_size)
+            if (qFromLittleEndian<quint16>(def.constData() + at + f.col_num_offset) == col->col_num)
+                return page + at;
+        return -1;
+    }
     // Row `row` (0-based) of the table, and within it the field of column `column`.
     Place Row(int row, const char* column = nullptr, Place* field = nullptr) {
         mdb_rewind_table(t_);

@@ -76,6 +76,21 @@ QString Patched(const QString& kind, const QString& fixture, const QString& dir)
         const QByteArray data = r.Jet3() ? LongAscii().toLatin1() : Utf16(LongGreek());
         JetPatch::AppendLongValue(bytes, r.PageSize(), r.RowCountOffset(), field.at, data,
                                   quint32(data.size()));
+    } else if (kind == QLatin1String("calculated memo") ||
+               kind == QLatin1String("calculated memo, result cut short")) {
+        // An Access 2010 file whose memo field is calculated: its stored result wrapped in
+        // a 20-byte header, the last four bytes of which give the value's length.
+        bytes[0x14] = 0x03;
+        const qint64 entry = r.ColumnEntry("PROJ_PROP_AUTHOR");
+        if (entry < 0) return QString();
+        bytes[entry + 16] = char(0xC0);
+        r.Row(0, "PROJ_PROP_AUTHOR", &field);
+        const QByteArray text = Utf16(QString::fromUtf8("Σύνολο: 42"));
+        QByteArray data(20, '\0');
+        JetPatch::Put32(data, 16, quint32(text.size() + (kind.endsWith("short") ? 2 : 0)));
+        data += text;
+        JetPatch::AppendLongValue(bytes, r.PageSize(), r.RowCountOffset(), field.at, data,
+                                  quint32(data.size()));
     } else if (kind == QLatin1String("memo shorter than its header")) {
         r.Row(0, "PROJ_PROP_AUTHOR", &field);
         const QByteArray data = Utf16(LongGreek());
@@ -146,6 +161,16 @@ private slots:
             << QStringList{"MSP_PROJECTS: 1 rows in the source, 1 read, 1 written",
                            "Nothing was lost."}
             << ole << QVariant(1);
+        QTest::newRow("calculated field of Access 2010")
+            << "calculated memo" << "test2V2000.mdb" << QStringList() << 0
+            << QStringList{"  field PROJ_PROP_AUTHOR is calculated in the source: its stored "
+                           "results came over as values", "Nothing was lost."}
+            << author << QVariant(QString::fromUtf8("Σύνολο: 42"));
+        QTest::newRow("calculated field whose result is cut short")
+            << "calculated memo, result cut short" << "test2V2000.mdb" << QStringList() << 1
+            << QStringList{"Not converted: MSP_PROJECTS, row 1, field PROJ_PROP_AUTHOR",
+                           "the stored result of a calculated field does not read"}
+            << "SELECT PROJ_PROP_AUTHOR IS NULL FROM MSP_PROJECTS" << QVariant(1);
         QTest::newRow("stale row count")
             << "stale row count" << "testV1997.mdb" << QStringList() << 1
             << QStringList{"Table1: 3 rows in the source, 2 read, 0 written",
