@@ -249,6 +249,23 @@ private slots:
         QCOMPARE(q->Value(0).toInt(), last + 2);
     }
 
+    // A Numeric(p,s) field keeps its precision and scale in the archive's declared type.
+    void numericKeepsPrecision() {
+        MdbColumn col = {};
+        qstrcpy(col.name, "Amount");
+        col.col_type = MDB_NUMERIC;
+        col.col_size = 17;
+        col.col_prec = 18;
+        col.col_scale = 4;
+        const JetImport::Column c = JetImport::Plan(&col, false);
+        QCOMPARE(JetImport::Declared(c), QString("DECIMALTEXT(18,4)"));
+        QTemporaryDir dir;
+        CreateArchive(dir.filePath("N.MDB"), "T", {{c.name, JetImport::Declared(c)}});
+        auto def = DefaultWorkspace()->OpenDatabase(dir.filePath("N.MDB"), false, true)->TableDefByName("T");
+        QCOMPARE(def->Field(0).Type, FieldType::Decimal);
+        QCOMPARE(def->Field(0).DeclaredType, QString("DECIMALTEXT(18,4)"));
+    }
+
     // A GUID's bytes (the first three groups little-endian) in the standard form.
     void guidText() {
         const uchar bytes[16] = {0x40, 0xFC, 0x29, 0x6B, 0x47, 0xCA, 0x67, 0x10,
