@@ -9,10 +9,13 @@
 #include "autotextarchive.h"
 #include "archive/dao.h"
 #include "system/error.h"
+#include "system/filelocations.h"
 #include "tools/toolsupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
 #include <unistd.h>
@@ -63,6 +66,26 @@ void Describe(const QString& file, QTextStream& out) {
 }
 } // namespace
 
+// The settings file the demo names its archive in: the one the program beside this tool
+// reads when it is installed (in the user's config folder), else filomat.ini in the demo's
+// own folder, as a program folder of its own has it.
+QString DemoSettingsFile() {
+    const FileLocations where =
+        ResolveFileLocations(QCoreApplication::applicationDirPath(), QStringLiteral("filomat"));
+    if (!where.Installed) return QStringLiteral("filomat.ini");
+    QDir().mkpath(QFileInfo(where.SettingsFile).absolutePath());
+    return where.SettingsFile;
+}
+
+// The program that draws the demo: beside this one in the build folder, in
+// libexec/filomat when installed.
+QString DemoProgram() {
+    const QDir here(QCoreApplication::applicationDirPath());
+    const QString beside = here.filePath(QStringLiteral("filomat-archive-demo"));
+    if (QFileInfo::exists(beside)) return beside;
+    return QDir::cleanPath(here.filePath(QStringLiteral("../libexec/filomat/filomat-archive-demo")));
+}
+
 int main(int argc, char** argv) {
     ToolSupport::Prepare();
     if (auto status = ToolSupport::StandardOptions(argc, argv, "filomat-archive", UsageText))
@@ -87,10 +110,11 @@ int main(int argc, char** argv) {
             return status == 2 ? Usage() : status;
         } else if (command == QLatin1String("demo") && args.size() == 1) {
             // Drawn by its own program, the one that links the image libraries.
-            const QByteArray demo = QFile::encodeName(QCoreApplication::applicationDirPath() +
-                                                      QStringLiteral("/filomat-archive-demo"));
+            const QByteArray demo = QFile::encodeName(DemoProgram());
             const QByteArray dir = QFile::encodeName(args[0]);
-            ::execl(demo.constData(), demo.constData(), dir.constData(), nullptr);
+            const QByteArray settings = QFile::encodeName(DemoSettingsFile());
+            ::execl(demo.constData(), demo.constData(), dir.constData(), settings.constData(),
+                    nullptr);
             throw Error(ErrorNumber::FileNotFound,
                         QStringLiteral("Cannot run '%1'.").arg(QFile::decodeName(demo)));
         } else

@@ -1,5 +1,6 @@
-// filomat-archive-demo: makes the demo archive (filomat-archive demo DIR runs it). Apart
-// from filomat-archive so that the archive commands start without the image libraries.
+// filomat-archive-demo DIR SETTINGS: makes the demo archive in DIR and names it in the
+// settings file SETTINGS (filomat-archive demo DIR runs it). Apart from filomat-archive so
+// that the archive commands start without the image libraries.
 #include "demoarchive.h"
 #include "system/error.h"
 #include "tools/toolsupport.h"
@@ -12,13 +13,13 @@ int main(int argc, char** argv) {
     ToolSupport::Prepare();
     QGuiApplication app(argc, argv); // the demo's pages are drawn with Qt's fonts
     const QStringList args = app.arguments().mid(1);
-    if (args.size() != 1) {
+    if (args.size() != 2) {
         std::fputs("usage: filomat-archive demo DIR\n", stderr);
         return 2;
     }
     QTextStream out(stdout);
     try {
-        for (const QString& line : Demo::Make(args[0], QStringLiteral("filomat.ini")))
+        for (const QString& line : Demo::Make(args[0], args[1]))
             out << line << "\n";
     } catch (const Error& e) {
         out.flush();
