@@ -353,6 +353,7 @@ QStringList Report::Lines() const {
                    .arg(p.table)
                    .arg(p.row)
                    .arg(p.field, p.value, p.why);
+    if (!problems.isEmpty()) out << QStringLiteral("Values not converted: %1").arg(problems.size());
     for (const QString& d : damage)
         out << QStringLiteral("Damaged: ") + d;
     out << notes;

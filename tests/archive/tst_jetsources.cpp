@@ -154,7 +154,8 @@ private slots:
         QTest::newRow("OLE value with a zeroed page")
             << "damaged page" << "test2V1997.mdb" << QStringList() << 1
             << QStringList{"Not converted: MSP_PROJECTS, row 1, field RESERVED_BINARY_DATA",
-                           "of its 22970 bytes could be read (a page it is on is damaged)"}
+                           "of its 22970 bytes could be read (a page it is on is damaged)",
+                           "Values not converted: 1"}
             << ole << QVariant(1);
         QTest::newRow("row written before a field was added")
             << "fewer columns" << "test2V2000.mdb" << QStringList() << 0
