@@ -18,28 +18,36 @@ constexpr int kFirstMissingShown = 10;
 constexpr int kProgressEvery = 256;
 
 // libmdb writes its warnings about a damaged file (hex dumps among them) to standard
-// error; the import reports what matters itself. Kept with FILOMAT_VERBOSE set.
+// error, and some to standard output; the import reports what matters itself. Kept with
+// FILOMAT_VERBOSE set.
 class QuietLibrary {
 public:
     QuietLibrary() {
         if (!qEnvironmentVariableIsEmpty("FILOMAT_VERBOSE")) return;
+        std::fflush(stdout);
         std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
         const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        for (int i = 0; i < 2; ++i) {
+            saved_[i] = ::dup(kStreams[i]);
+            if (saved_[i] >= 0 && null >= 0) ::dup2(null, kStreams[i]);
+        }
         if (null >= 0) ::close(null);
     }
     ~QuietLibrary() {
-        if (saved_ < 0) return;
+        std::fflush(stdout);
         std::fflush(stderr);
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
+        for (int i = 0; i < 2; ++i) {
+            if (saved_[i] < 0) continue;
+            ::dup2(saved_[i], kStreams[i]);
+            ::close(saved_[i]);
+        }
     }
     QuietLibrary(const QuietLibrary&) = delete;
     QuietLibrary& operator=(const QuietLibrary&) = delete;
 
 private:
-    int saved_ = -1;
+    static constexpr int kStreams[2] = {STDOUT_FILENO, STDERR_FILENO};
+    int saved_[2] = {-1, -1};
 };
 
 class Importer {

@@ -68,6 +68,7 @@ QString Patched(const QString& kind, const QString& fixture, const QString& dir)
     }
     QByteArray bytes = JetPatch::ReadAll(source);
     const char* table = fixture.startsWith(QLatin1String("test2")) ? "MSP_PROJECTS" : "Table1";
+    if (kind == QLatin1String("unchanged")) return source;
     JetPatch::Reader r(source, table);
     if (!r.ok()) return QString();
     JetPatch::Place field;
@@ -229,6 +230,32 @@ private slots:
         if (query.isEmpty()) return;
         auto q = DefaultWorkspace()->OpenDatabase(target, false, true)->OpenQuery(query);
         QCOMPARE(q->Value(0).toString(), value.toString());
+    }
+
+    // Every shared Jet file through the command: status 0 exactly when the report ends
+    // "Nothing was lost." (a file without user tables is refused with status 1).
+    void survey() {
+        FILOMAT_REQUIRE_FIXTURES();
+        QTemporaryDir dir;
+        const QDir folder(TestMain::TestData("mdb"));
+        int clean = 0, files = 0; // 6 of the 7 shared files import clean today
+        for (const QString& name : folder.entryList({"*.mdb", "*.mdb.xz"}, QDir::Files)) {
+            QString jet = folder.filePath(name);
+            if (name.endsWith(".xz")) {
+                jet = Patched("unchanged", name, dir.path());
+                QVERIFY(!jet.isEmpty());
+            }
+            const QString target = dir.filePath(name + ".NEW.MDB");
+            int status = 0;
+            const QString report = RunTool({"import", jet, target}, &status);
+            ++files;
+            const bool nothingLost = report.endsWith("Nothing was lost.\n");
+            QVERIFY2((status == 0) == nothingLost, qPrintable(name + ": " + report));
+            QVERIFY2(status == 0 || report.contains("holds no user table"), qPrintable(name + ": " + report));
+            QCOMPARE(QFileInfo::exists(target), status == 0);
+            clean += status == 0;
+        }
+        QVERIFY(clean > 0 && files > clean - 1);
     }
 
     // AutoNumber fields keep counting in the archive, and describe says what they are.
