@@ -238,7 +238,7 @@ private slots:
         FILOMAT_REQUIRE_FIXTURES();
         QTemporaryDir dir;
         const QDir folder(TestMain::TestData("mdb"));
-        int clean = 0, files = 0; // 6 of the 7 shared files import clean today
+        int clean = 0; // 6 of the 7 shared files import clean today
         for (const QString& name : folder.entryList({"*.mdb", "*.mdb.xz"}, QDir::Files)) {
             QString jet = folder.filePath(name);
             if (name.endsWith(".xz")) {
@@ -248,14 +248,14 @@ private slots:
             const QString target = dir.filePath(name + ".NEW.MDB");
             int status = 0;
             const QString report = RunTool({"import", jet, target}, &status);
-            ++files;
             const bool nothingLost = report.endsWith("Nothing was lost.\n");
             QVERIFY2((status == 0) == nothingLost, qPrintable(name + ": " + report));
-            QVERIFY2(status == 0 || report.contains("holds no user table"), qPrintable(name + ": " + report));
+            QVERIFY2(status == 0 || report.contains("holds no user table"),
+                     qPrintable(name + ": " + report));
             QCOMPARE(QFileInfo::exists(target), status == 0);
             clean += status == 0;
         }
-        QVERIFY(clean > 0 && files > clean - 1);
+        QVERIFY(clean > 0);
     }
 
     // AutoNumber fields keep counting in the archive, and describe says what they are.
