@@ -1,10 +1,10 @@
 #include "archive/archivewriter.h"
 
-#include "system/error.h"
 #include "archive/fieldtypes.h"
 #include "archive/sqlitestmt.h"
 #include "archive/sqltext.h"
 #include "archive/values.h"
+#include "system/error.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,13 +64,13 @@ bool Stale(const QString& name, const QString& prefix) {
 void RemoveStale(const QFileInfo& target) {
     const QString prefix = target.fileName() + QStringLiteral(".part-");
     QDir dir = target.absoluteDir();
-    for (const QString& name : dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden))
+    for (const QString& name :
+         dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden))
         if (Stale(name, prefix)) QFile::remove(dir.filePath(name));
 }
 
 // Errors of the engine name the file it was given: the target is the name the user knows.
-template <typename F>
-void NamingTarget(const QString& temp, const QString& target, F&& f) {
+template <typename F> void NamingTarget(const QString& temp, const QString& target, F&& f) {
     try {
         f();
     } catch (const Error& e) {
@@ -173,8 +173,8 @@ void ArchiveWriter::Insert(const QVariantList& values) {
 
 bool ArchiveWriter::NameTaken(const QString& name) {
     Sqlite::Statement find(
-        db_->Handle(),
-        QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ?1 COLLATE NOCASE"), target_);
+        db_->Handle(), QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ?1 COLLATE NOCASE"),
+        target_);
     find.BindAll({name});
     return find.Step();
 }
@@ -190,9 +190,8 @@ QString ArchiveWriter::AddIndex(const QString& table, const QString& name,
     for (const auto& [column, descending] : columns)
         keys << SqlText::QuoteName(column) + (descending ? QStringLiteral(" DESC") : QString());
     Run(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                     .arg(unique ? QStringLiteral("UNIQUE ") : QString(),
-                          SqlText::QuoteName(used), SqlText::QuoteName(table),
-                          keys.join(QLatin1String(", "))));
+            .arg(unique ? QStringLiteral("UNIQUE ") : QString(), SqlText::QuoteName(used),
+                 SqlText::QuoteName(table), keys.join(QLatin1String(", "))));
     return used;
 }
 

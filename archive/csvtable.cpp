@@ -1,10 +1,10 @@
 #include "archive/csvtable.h"
 
 #include "archive/archivewriter.h"
-#include "system/error.h"
 #include "archive/fieldtypes.h"
 #include "archive/sqltext.h"
 #include "archive/values.h"
+#include "system/error.h"
 
 #include <QFile>
 #include <QHash>
@@ -43,8 +43,8 @@ QByteArray ValueText(const QVariant& v, int code) {
 void WriteField(QIODevice& out, const QByteArray& text, bool first, char separator) {
     if (!first) out.putChar(separator);
     QByteArray quoted(text.size() * 2 + 2, '\0');
-    quoted.resize(qsizetype(csv_write(quoted.data(), size_t(quoted.size()), text.constData(),
-                                      size_t(text.size()))));
+    quoted.resize(qsizetype(
+        csv_write(quoted.data(), size_t(quoted.size()), text.constData(), size_t(text.size()))));
     out.write(quoted);
 }
 
@@ -101,8 +101,8 @@ QVariant FromField(const std::optional<QByteArray>& field, const FieldInfo& f, Q
     if (e.number() != 0) *why = e.text();
     // A whole number or a currency keeps only so many digits: a value that loses some
     // did not convert ("1.5" into a LONG, 1.23456 into a CURRENCY).
-    const bool whole = f.Type == FieldType::Byte || f.Type == FieldType::Integer ||
-                       f.Type == FieldType::Long;
+    const bool whole =
+        f.Type == FieldType::Byte || f.Type == FieldType::Integer || f.Type == FieldType::Long;
     if (why->isEmpty() && !v.isNull() && (whole || f.Type == FieldType::Currency)) {
         const auto n = Values::ParseNumber(text.trimmed());
         if (n && std::fabs(v.toDouble() - *n) > std::fabs(*n) * 1e-15)
@@ -172,8 +172,9 @@ FieldList ParseTypes(const QString& types, const QString& table) {
         } else if (!line.trimmed().isEmpty()) {
             const QStringList parts = line.trimmed().split(QLatin1Char('\t'));
             if (current.isEmpty() || parts.size() < 4)
-                throw Error(5, QStringLiteral("'%1' does not read as a description: \"%2\"")
-                                   .arg(types, line));
+                throw Error(
+                    5,
+                    QStringLiteral("'%1' does not read as a description: \"%2\"").arg(types, line));
             sections[current].append({parts[0], parts[3]}); // a fifth column says AutoNumber
         }
     }
@@ -223,11 +224,12 @@ ImportResult Import(const QString& file, const QString& target, const QString& t
         for (int i = 0; i < row.size(); ++i) {
             QString why;
             std::optional<QByteArray> field = row[i];
-            if (!maps.isEmpty() && field && (fields[i].Type == FieldType::Text ||
-                                             fields[i].Type == FieldType::Memo) &&
+            if (!maps.isEmpty() && field &&
+                (fields[i].Type == FieldType::Text || fields[i].Type == FieldType::Memo) &&
                 fields[i].Name.compare(QLatin1String("Imagefile"), Qt::CaseInsensitive) == 0) {
                 int which = -1;
-                field = JetImport::MapPath(QString::fromUtf8(*field), maps, nullptr, &which).toUtf8();
+                field =
+                    JetImport::MapPath(QString::fromUtf8(*field), maps, nullptr, &which).toUtf8();
                 if (which >= 0)
                     ++result.mapUsed[which];
                 else

@@ -26,9 +26,9 @@ FieldList ParseTypes(const QString& types, const QString& table);
 
 struct ImportResult {
     qint64 rowsRead = 0;
-    qint64 rowsWritten = 0; // counted in the new file
-    QStringList problems;   // "row N, field F, value "V": why"
-    QVector<qint64> mapUsed; // Imagefile paths each map changed
+    qint64 rowsWritten = 0;    // counted in the new file
+    QStringList problems;      // "row N, field F, value "V": why"
+    QVector<qint64> mapUsed;   // Imagefile paths each map changed
     qint64 pathsUnchanged = 0; // Imagefile paths no map changed (when maps are given)
     bool NothingLost() const { return problems.isEmpty() && rowsRead == rowsWritten; }
 };

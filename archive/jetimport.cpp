@@ -2,8 +2,8 @@
 
 #include "archive/archivewriter.h"
 #include "archive/dao.h"
-#include "system/error.h"
 #include "archive/jetread_p.h"
+#include "system/error.h"
 
 #include <QDir>
 #include <QFile>
@@ -178,7 +178,8 @@ void Importer::Indexes(MdbTableDef* t, const QVector<Column>& cols, TableReport&
         }
         const bool unique = (idx->flags & MDB_IDX_UNIQUE) || idx->index_type == 1;
         if (!missing.isEmpty()) {
-            tr.notes << QStringLiteral("index %1 left out: field %2 did not come over").arg(name, missing);
+            tr.notes << QStringLiteral("index %1 left out: field %2 did not come over")
+                            .arg(name, missing);
             continue;
         }
         if (keys.isEmpty()) continue;
@@ -265,8 +266,7 @@ void Importer::ImportTable(MdbTableDef* t) {
 
 PathMap ParseMap(const QString& text) {
     const int eq = int(text.indexOf(QLatin1Char('=')));
-    if (eq <= 0)
-        throw Error(5, QStringLiteral("The map '%1' is not written FROM=TO.").arg(text));
+    if (eq <= 0) throw Error(5, QStringLiteral("The map '%1' is not written FROM=TO.").arg(text));
     return {text.left(eq), text.mid(eq + 1)};
 }
 
@@ -350,7 +350,8 @@ QStringList Report::Lines() const {
         if (t.read != t.sourceRows)
             out << QStringLiteral("  %1 rows %2 than the source counts")
                        .arg(qAbs(t.sourceRows - t.read))
-                       .arg(t.read < t.sourceRows ? QStringLiteral("fewer") : QStringLiteral("more"));
+                       .arg(t.read < t.sourceRows ? QStringLiteral("fewer")
+                                                  : QStringLiteral("more"));
         if (t.unreadable > 0)
             out << QStringLiteral("  %1 rows could not be read").arg(t.unreadable);
         for (const QString& n : t.notes)
@@ -367,9 +368,11 @@ QStringList Report::Lines() const {
     out << notes;
     if (mapsAsked) out << QStringLiteral("Paths unchanged by any map: %1").arg(pathsUnchanged);
     if (imagesAsked) {
-        QString line = QStringLiteral("Images: %1 checked, %2 missing").arg(imagesChecked).arg(imagesMissing);
+        QString line =
+            QStringLiteral("Images: %1 checked, %2 missing").arg(imagesChecked).arg(imagesMissing);
         if (imagesCaseResolved > 0)
-            line += QStringLiteral(", %1 found under another case of the name").arg(imagesCaseResolved);
+            line +=
+                QStringLiteral(", %1 found under another case of the name").arg(imagesCaseResolved);
         if (imagesAmbiguous > 0)
             line += QStringLiteral(", %1 ambiguous (more than one file matches but for case)")
                         .arg(imagesAmbiguous);
@@ -412,8 +415,8 @@ Report Import(const QString& source, const QString& target, const Options& optio
             report.notes << QStringLiteral("Warning: the map %1=%2 matched no path")
                                 .arg(options.maps[i].from, options.maps[i].to);
     for (const QString& name : s.linked)
-        report.notes << QStringLiteral("linked table %1 left out: its rows live in another file")
-                            .arg(name);
+        report.notes
+            << QStringLiteral("linked table %1 left out: its rows live in another file").arg(name);
     // Counted in the new file, not taken from what was sent to it.
     for (TableReport& t : report.tables)
         IgnoreErrors([&] { t.written = writer.RowCount(t.name); });

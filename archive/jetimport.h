@@ -65,7 +65,7 @@ struct TableReport {
     qint64 read = 0;
     qint64 unreadable = 0; // rows that could not be split into their fields
     qint64 written = 0;    // counted in the new file after writing
-    QStringList notes;  // indexes made or left out, widened fields
+    QStringList notes;     // indexes made or left out, widened fields
 };
 
 struct Report {
@@ -74,15 +74,15 @@ struct Report {
     bool imagesAsked = false; // options.checkImages
     qint64 imagesChecked = 0;
     qint64 imagesMissing = 0;
-    QStringList firstMissing; // "table, row N: path" for the first ones
+    QStringList firstMissing;      // "table, row N: path" for the first ones
     qint64 imagesCaseResolved = 0; // found under another case of the name, written as found
     qint64 imagesAmbiguous = 0;    // more than one file matches but for case
     bool mapsAsked = false;        // options.maps not empty
     qint64 pathsUnchanged = 0;     // Imagefile paths that no map changed
-    QStringList notes;        // what the file holds beside its tables (linked tables)
-    QStringList damage;       // what of the file itself could not be read
-    bool partialAsked = false; // options.partial
-    bool written = true;       // false: the archive was not written
+    QStringList notes;             // what the file holds beside its tables (linked tables)
+    QStringList damage;            // what of the file itself could not be read
+    bool partialAsked = false;     // options.partial
+    bool written = true;           // false: the archive was not written
     // Every row read and written as counted and every value converted.
     bool NothingLost() const;
     // Rows the source counts were not all read, or part of the file is damaged: the

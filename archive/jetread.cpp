@@ -1,10 +1,10 @@
 #include "archive/jetread_p.h"
 
 #include "archive/dao.h"
-#include "system/error.h"
 #include "archive/fieldtypes.h"
 #include "archive/jetimport.h"
 #include "archive/values.h"
+#include "system/error.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +20,8 @@ namespace JetImport {
 void Damaged(const QString& path, const QString& detail) {
     QString text =
         QStringLiteral("Cannot read '%1'.  The Jet file is truncated or damaged").arg(path);
-    throw Error(3049, text + (detail.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + detail));
+    throw Error(3049,
+                text + (detail.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + detail));
 }
 
 QString Utf8(const char* s) {
@@ -66,31 +67,55 @@ Column Plan(MdbColumn* col, bool jet3) {
     c.name = Utf8(col->name);
     c.type = col->col_type;
     switch (c.type) {
-    case MDB_BOOL: c.code = FieldType::YesNo; break;
-    case MDB_BYTE: c.code = FieldType::Byte; break;
-    case MDB_INT: c.code = FieldType::Integer; break;
+    case MDB_BOOL:
+        c.code = FieldType::YesNo;
+        break;
+    case MDB_BYTE:
+        c.code = FieldType::Byte;
+        break;
+    case MDB_INT:
+        c.code = FieldType::Integer;
+        break;
     case MDB_LONGINT:
         c.code = FieldType::Long;
         c.autoNumber = col->is_long_auto != 0;
         break;
-    case MDB_MONEY: c.code = FieldType::Currency; break;
-    case MDB_FLOAT: c.code = FieldType::Single; break;
-    case MDB_DOUBLE: c.code = FieldType::Double; break;
-    case MDB_DATETIME: c.code = FieldType::DateTime; break;
+    case MDB_MONEY:
+        c.code = FieldType::Currency;
+        break;
+    case MDB_FLOAT:
+        c.code = FieldType::Single;
+        break;
+    case MDB_DOUBLE:
+        c.code = FieldType::Double;
+        break;
+    case MDB_DATETIME:
+        c.code = FieldType::DateTime;
+        break;
     case MDB_TEXT:
         c.code = FieldType::Text;
         // Jet 4 keeps the size in bytes of UCS-2, the field's length is half of it.
         c.size = qBound(1, jet3 ? col->col_size : col->col_size / 2, 255);
         break;
-    case MDB_MEMO: c.code = FieldType::Memo; break;
+    case MDB_MEMO:
+        c.code = FieldType::Memo;
+        break;
     case MDB_BINARY:
         c.code = FieldType::Binary;
         c.size = qBound(1, col->col_size, 255);
         break;
-    case MDB_OLE: c.code = FieldType::LongBinary; break;
-    case MDB_REPID: c.code = FieldType::Guid; break;
-    case MDB_NUMERIC: c.code = FieldType::Decimal; break;
-    default: c.carried = false; break;
+    case MDB_OLE:
+        c.code = FieldType::LongBinary;
+        break;
+    case MDB_REPID:
+        c.code = FieldType::Guid;
+        break;
+    case MDB_NUMERIC:
+        c.code = FieldType::Decimal;
+        break;
+    default:
+        c.carried = false;
+        break;
     }
     c.image = c.name.compare(QLatin1String("Imagefile"), Qt::CaseInsensitive) == 0 &&
               (c.code == FieldType::Text || c.code == FieldType::Memo);
@@ -105,16 +130,19 @@ void MarkCalculated(MdbTableDef* t, QVector<Column>& columns) {
     // bytes after an 8-byte header).
     QByteArray def;
     QSet<quint32> seen;
-    for (quint32 page = t->entry->table_pg; page && !seen.contains(page) && def.size() < (1 << 22);) {
+    for (quint32 page = t->entry->table_pg;
+         page && !seen.contains(page) && def.size() < (1 << 22);) {
         seen.insert(page);
         if (mdb_read_alt_pg(mdb, page) != fmt.pg_size || mdb->alt_pg_buf[0] != MDB_PAGE_TABLE)
             break;
         const auto* b = reinterpret_cast<const char*>(mdb->alt_pg_buf);
-        def += def.isEmpty() ? QByteArray(b, int(fmt.pg_size)) : QByteArray(b + 8, int(fmt.pg_size) - 8);
+        def += def.isEmpty() ? QByteArray(b, int(fmt.pg_size))
+                             : QByteArray(b + 8, int(fmt.pg_size) - 8);
         page = qFromLittleEndian<quint32>(mdb->alt_pg_buf + 4);
     }
     constexpr int kExtFlags = 16; // in a column's entry; 0xC0: calculated
-    const qint64 first = fmt.tab_cols_start_offset + qint64(t->num_real_idxs) * fmt.tab_ridx_entry_size;
+    const qint64 first =
+        fmt.tab_cols_start_offset + qint64(t->num_real_idxs) * fmt.tab_ridx_entry_size;
     for (unsigned i = 0; i < t->num_cols; ++i) {
         const qint64 at = first + qint64(i) * fmt.tab_col_entry_size;
         if (at + fmt.tab_col_entry_size > def.size()) return;
@@ -289,8 +317,8 @@ Converted Text(MdbHandle* mdb, const QByteArray& bytes) {
         return {QVariant(text), {}};
     }
     std::vector<char> out(size_t(bytes.size()) * 4 + 1);
-    const int n = mdb_unicode2ascii(mdb, bytes.constData(), size_t(bytes.size()), out.data(),
-                                    out.size());
+    const int n =
+        mdb_unicode2ascii(mdb, bytes.constData(), size_t(bytes.size()), out.data(), out.size());
     return {QVariant(QString::fromUtf8(out.data(), qMax(0, n))), {}};
 }
 } // namespace
@@ -319,7 +347,8 @@ Converted Decode(MdbHandle* mdb, const Column& c, const MdbField& f, const uchar
             const qint64 v = qFromLittleEndian<qint64>(p);
             const double d = double(v) / 10000.0;
             if (QString::number(d, 'f', 4) != MoneyText(v))
-                return {QVariant(d), QStringLiteral("more digits than a currency value holds here")};
+                return {QVariant(d),
+                        QStringLiteral("more digits than a currency value holds here")};
             return {QVariant(d), {}};
         }
         break;
@@ -333,7 +362,8 @@ Converted Decode(MdbHandle* mdb, const Column& c, const MdbField& f, const uchar
         if (fixed(8)) {
             bool subSecond = false;
             const auto d = JetDate(qFromLittleEndian<double>(p), &subSecond);
-            if (!d) return {QVariant(), QStringLiteral("not a date between the years 100 and 9999")};
+            if (!d)
+                return {QVariant(), QStringLiteral("not a date between the years 100 and 9999")};
             if (subSecond)
                 return {QVariant(*d), QStringLiteral("the fraction of a second is not kept")};
             return {QVariant(*d), {}};
@@ -376,7 +406,8 @@ Converted Decode(MdbHandle* mdb, const Column& c, const MdbField& f, const uchar
         break;
     }
     if (calculated)
-        return {QVariant(), QStringLiteral("the stored result of a calculated field does not read")};
+        return {QVariant(),
+                QStringLiteral("the stored result of a calculated field does not read")};
     return {QVariant(), QStringLiteral("could not be read")};
 }
 
@@ -396,7 +427,8 @@ Converted ConvertCalculated(MdbHandle* mdb, const Column& c, const MdbField& f) 
     const qint64 length =
         bytes.size() >= kHeader ? qFromLittleEndian<quint32>(bytes.constData() + 16) : -1;
     if (length < 0 || kHeader + length > bytes.size())
-        return {QVariant(), QStringLiteral("the stored result of a calculated field does not read")};
+        return {QVariant(),
+                QStringLiteral("the stored result of a calculated field does not read")};
     const QByteArray value = bytes.mid(kHeader, qsizetype(length));
     return Decode(mdb, c, f, reinterpret_cast<const uchar*>(value.constData()), int(value.size()),
                   true);
@@ -463,7 +495,8 @@ void OpenSource(Source& s) {
     if (head.size() < 19 ||
         (head.mid(4, 15) != "Standard Jet DB" && head.mid(4, 15) != "Standard ACE DB"))
         throw Error(ErrorNumber::NotADatabase,
-                    QStringLiteral("Cannot read '%1': %2").arg(s.path)
+                    QStringLiteral("Cannot read '%1': %2")
+                        .arg(s.path)
                         .arg(head.isEmpty() ? QStringLiteral("the file is empty.")
                                             : QStringLiteral("it does not begin as a Jet "
                                                              "(Access) database does.")));
@@ -481,8 +514,8 @@ void OpenSource(Source& s) {
     bool sawCatalog = false;
     for (unsigned i = 0; i < mdb->num_catalog; ++i) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-        const bool catalog = entry->object_type == MDB_TABLE &&
-                             qstrcmp(entry->object_name, "MSysObjects") == 0;
+        const bool catalog =
+            entry->object_type == MDB_TABLE && qstrcmp(entry->object_name, "MSysObjects") == 0;
         if (entry->object_type == MDB_LINKED_TABLE) s.linked << Utf8(entry->object_name);
         if (!catalog && !mdb_is_user_table(entry)) continue;
         Table t(mdb_read_table(entry));
@@ -499,7 +532,8 @@ void OpenSource(Source& s) {
     }
     if (!sawCatalog) Damaged(s.path);
     if (s.tables.empty())
-        throw Error(3125, QStringLiteral("'%1' holds no user table: there is nothing to import.")
-                              .arg(s.path));
+        throw Error(
+            3125,
+            QStringLiteral("'%1' holds no user table: there is nothing to import.").arg(s.path));
 }
 } // namespace JetImport

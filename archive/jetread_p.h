@@ -50,7 +50,7 @@ struct Column {
     int code = 0; // FieldType:: code of the archive field
     int size = 0;
     bool carried = true;
-    bool image = false; // the Imagefile field, whose paths are mapped
+    bool image = false;      // the Imagefile field, whose paths are mapped
     bool autoNumber = false; // a long integer the engine counts up for each new record
     bool calculated = false; // its values are the stored results of an expression
 };

@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
         out << "no Jet fixture found\n";
         return 1;
     }
-    const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/filomat-archive");
+    const QString tool =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/filomat-archive");
     const QString target = dir.filePath("NEW.MDB"), bareDb = dir.filePath("BARE.db");
     const QStringList tables =
         QString::fromUtf8(Run("mdb-tables", {"-1", jet})).split('\n', Qt::SkipEmptyParts);

@@ -3,8 +3,8 @@
 #include "archive/archivewriter.h"
 #include "archive/csvtable.h"
 #include "archive/dao.h"
-#include "system/error.h"
 #include "archive/jetimport.h"
+#include "system/error.h"
 
 #include <QFile>
 #include <QLocale>
@@ -55,11 +55,9 @@ int ImportCsv(const QStringList& args, QTextStream& out) {
         }
     }
     if (files.size() != 2 || table.isEmpty() || types.isEmpty()) return 2;
-    const auto result = CsvTable::Import(files[0], files[1], table,
-                                         CsvTable::ParseTypes(types, table), separator, replace,
-                                         maps);
-    out << table << ": " << result.rowsRead << " rows read, " << result.rowsWritten
-        << " written\n";
+    const auto result = CsvTable::Import(
+        files[0], files[1], table, CsvTable::ParseTypes(types, table), separator, replace, maps);
+    out << table << ": " << result.rowsRead << " rows read, " << result.rowsWritten << " written\n";
     for (const QString& p : result.problems)
         out << "Not converted: " << p << "\n";
     for (int i = 0; i < maps.size(); ++i)

@@ -46,7 +46,8 @@ public:
         }
         const MdbFormatConstants& f = *mdb_->fmt;
         const qint64 page = qint64(t_->entry->table_pg) * PageSize();
-        const qint64 first = f.tab_cols_start_offset + qint64(t_->num_real_idxs) * f.tab_ridx_entry_size;
+        const qint64 first =
+            f.tab_cols_start_offset + qint64(t_->num_real_idxs) * f.tab_ridx_entry_size;
         if (!col || mdb_read_alt_pg(mdb_, t_->entry->table_pg) != PageSize()) return -1;
         const QByteArray def(reinterpret_cast<const char*>(mdb_->alt_pg_buf), PageSize());
         for (qint64 at = first; at + f.tab_col_entry_size <= def.size(); at += f.tab_col_entry_size)

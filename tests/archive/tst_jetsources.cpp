@@ -142,62 +142,75 @@ private slots:
         const QString author = "SELECT PROJ_PROP_AUTHOR FROM MSP_PROJECTS";
         const QString ole = "SELECT RESERVED_BINARY_DATA IS NULL FROM MSP_PROJECTS";
         QTest::newRow("Jet 3 memo of 21,626 characters")
-            << "long memo" << "test2V1997.mdb" << QStringList() << 0
-            << QStringList{"Nothing was lost."} << author << QVariant(LongAscii());
+            << "long memo"
+            << "test2V1997.mdb" << QStringList() << 0 << QStringList{"Nothing was lost."} << author
+            << QVariant(LongAscii());
         QTest::newRow("Jet 4 memo of Greek and a character outside the BMP")
-            << "long Greek memo" << "test2V2000.mdb" << QStringList() << 0
-            << QStringList{"Nothing was lost."} << author << QVariant(LongGreek());
+            << "long Greek memo"
+            << "test2V2000.mdb" << QStringList() << 0 << QStringList{"Nothing was lost."} << author
+            << QVariant(LongGreek());
         QTest::newRow("memo whose pages hold less than its header says")
-            << "memo shorter than its header" << "test2V2000.mdb" << QStringList() << 1
+            << "memo shorter than its header"
+            << "test2V2000.mdb" << QStringList() << 1
             << QStringList{"Not converted: MSP_PROJECTS, row 1, field PROJ_PROP_AUTHOR",
                            "22970 of its 22972 bytes could be read"}
             << "SELECT PROJ_PROP_AUTHOR IS NULL FROM MSP_PROJECTS" << QVariant(1);
         QTest::newRow("OLE value with a zeroed page")
-            << "damaged page" << "test2V1997.mdb" << QStringList() << 1
+            << "damaged page"
+            << "test2V1997.mdb" << QStringList() << 1
             << QStringList{"Not converted: MSP_PROJECTS, row 1, field RESERVED_BINARY_DATA",
                            "of its 22970 bytes could be read (a page it is on is damaged)",
                            "Values not converted: 1"}
             << ole << QVariant(1);
         QTest::newRow("row written before a field was added")
-            << "fewer columns" << "test2V2000.mdb" << QStringList() << 0
+            << "fewer columns"
+            << "test2V2000.mdb" << QStringList() << 0
             << QStringList{"MSP_PROJECTS: 1 rows in the source, 1 read, 1 written",
                            "Nothing was lost."}
             << ole << QVariant(1);
         QTest::newRow("calculated field of Access 2010")
-            << "calculated memo" << "test2V2000.mdb" << QStringList() << 0
+            << "calculated memo"
+            << "test2V2000.mdb" << QStringList() << 0
             << QStringList{"  field PROJ_PROP_AUTHOR is calculated in the source: its stored "
-                           "results came over as values", "Nothing was lost."}
+                           "results came over as values",
+                           "Nothing was lost."}
             << author << QVariant(QString::fromUtf8("Σύνολο: 42"));
         QTest::newRow("calculated field whose result is cut short")
-            << "calculated memo, result cut short" << "test2V2000.mdb" << QStringList() << 1
+            << "calculated memo, result cut short"
+            << "test2V2000.mdb" << QStringList() << 1
             << QStringList{"Not converted: MSP_PROJECTS, row 1, field PROJ_PROP_AUTHOR",
                            "the stored result of a calculated field does not read"}
             << "SELECT PROJ_PROP_AUTHOR IS NULL FROM MSP_PROJECTS" << QVariant(1);
         QTest::newRow("stale row count")
-            << "stale row count" << "testV1997.mdb" << QStringList() << 1
+            << "stale row count"
+            << "testV1997.mdb" << QStringList() << 1
             << QStringList{"Table1: 3 rows in the source, 2 read, 0 written",
                            "  1 rows fewer than the source counts",
                            "The archive was not written: not all of the source could be read. "
                            "Import again with --partial to write what was read."}
             << "" << QVariant();
         QTest::newRow("stale row count, --partial")
-            << "stale row count" << "testV1997.mdb" << QStringList{"--partial"} << 1
+            << "stale row count"
+            << "testV1997.mdb" << QStringList{"--partial"} << 1
             << QStringList{"Table1: 3 rows in the source, 2 read, 2 written",
                            "Written with --partial: the archive holds only what could be read."}
             << "SELECT COUNT(*) FROM Table1" << QVariant(2);
         QTest::newRow("bytes after the last page")
-            << "trailing bytes" << "testV1997.mdb" << QStringList() << 1
+            << "trailing bytes"
+            << "testV1997.mdb" << QStringList() << 1
             << QStringList{"Damaged: the file ends in 100 bytes that are not a whole page",
                            "The archive was not written: not all of the source could be read. "
                            "Import again with --partial to write what was read."}
             << "" << QVariant();
         QTest::newRow("bytes after the last page, --partial")
-            << "trailing bytes" << "testV1997.mdb" << QStringList{"--partial"} << 1
+            << "trailing bytes"
+            << "testV1997.mdb" << QStringList{"--partial"} << 1
             << QStringList{"Table1: 2 rows in the source, 2 read, 2 written",
                            "Written with --partial: the archive holds only what could be read."}
             << "SELECT COUNT(*) FROM Table1" << QVariant(2);
         QTest::newRow("not a Jet file")
-            << "not a Jet file" << "testV1997.mdb" << QStringList() << 1
+            << "not a Jet file"
+            << "testV1997.mdb" << QStringList() << 1
             << QStringList{"it does not begin as a Jet (Access) database does."} << ""
             << QVariant();
     }
@@ -271,7 +284,8 @@ private slots:
         const int last = db->OpenQuery("SELECT MAX(ID) FROM [Table]")->Value(0).toInt();
         db->Execute("INSERT INTO [Table] (Unicode) VALUES (?)", {QString("new")});
         db->Execute("INSERT INTO [Table] (Unicode) VALUES (?)", {QString("newer")});
-        auto q = db->OpenQuery("SELECT ID FROM [Table] WHERE Unicode IN ('new', 'newer') ORDER BY ID");
+        auto q =
+            db->OpenQuery("SELECT ID FROM [Table] WHERE Unicode IN ('new', 'newer') ORDER BY ID");
         QCOMPARE(q->Value(0).toInt(), last + 1);
         q->MoveNext();
         QCOMPARE(q->Value(0).toInt(), last + 2);
@@ -289,7 +303,9 @@ private slots:
         QCOMPARE(JetImport::Declared(c), QString("DECIMALTEXT(18,4)"));
         QTemporaryDir dir;
         CreateArchive(dir.filePath("N.MDB"), "T", {{c.name, JetImport::Declared(c)}});
-        auto def = DefaultWorkspace()->OpenDatabase(dir.filePath("N.MDB"), false, true)->TableDefByName("T");
+        auto def = DefaultWorkspace()
+                       ->OpenDatabase(dir.filePath("N.MDB"), false, true)
+                       ->TableDefByName("T");
         QCOMPARE(def->Field(0).Type, FieldType::Decimal);
         QCOMPARE(def->Field(0).DeclaredType, QString("DECIMALTEXT(18,4)"));
     }
@@ -311,9 +327,10 @@ private slots:
         gone.waitForFinished();
         const QString dead = QString::number(gone.processId());
         const QString live = QString::number(QCoreApplication::applicationPid());
-        const QStringList stale{"NEW.MDB.part-" + dead + "-a1b2c3", "NEW.MDB.part-" + dead +
-                                "-a1b2c3-journal", "NEW.MDB.part-Zx81Qw"};
-        const QStringList kept{"NEW.MDB.part-" + live + "-d4e5f6", "OTHER.MDB.part-" + dead + "-a1b2c3"};
+        const QStringList stale{"NEW.MDB.part-" + dead + "-a1b2c3",
+                                "NEW.MDB.part-" + dead + "-a1b2c3-journal", "NEW.MDB.part-Zx81Qw"};
+        const QStringList kept{"NEW.MDB.part-" + live + "-d4e5f6",
+                               "OTHER.MDB.part-" + dead + "-a1b2c3"};
         for (const QString& name : stale + kept)
             JetPatch::WriteAll(dir.filePath(name), "left over");
         int status = 0;
