@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <cstring>
+#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -291,6 +293,56 @@ private slots:
         QCOMPARE(q->Value(0).toInt(), last + 2);
     }
 
+    void calculatedResults_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<int>("length"); // in the header
+        QTest::addColumn<QVariant>("expected");
+        QTest::addColumn<bool>("converted");
+        QTest::newRow("long") << int(MDB_LONGINT) << QByteArray("\x2a\0\0\0", 4) << 4
+                              << QVariant(42) << true;
+        QTest::newRow("double") << int(MDB_DOUBLE) << QByteArray("\0\0\0\0\0\0\xf8\x3f", 8) << 8
+                                << QVariant(1.5) << true;
+        QTest::newRow("yes/no") << int(MDB_BOOL) << QByteArray("\x01", 1) << 1 << QVariant(true)
+                                << true;
+        QTest::newRow("text") << int(MDB_TEXT) << Utf16(QString::fromUtf8("Σ 2")) << 6
+                              << QVariant(QString::fromUtf8("Σ 2")) << true;
+        QTest::newRow("length past the value")
+            << int(MDB_LONGINT) << QByteArray("\x2a\0\0\0", 4) << 8 << QVariant() << false;
+        QTest::newRow("shorter than its type")
+            << int(MDB_DOUBLE) << QByteArray("\x2a\0\0\0", 4) << 4 << QVariant() << false;
+    }
+    // The stored result of a calculated field: the value after the 20-byte header, as long
+    // as the header says, read in the field's type; anything else does not convert.
+    void calculatedResults() {
+        QFETCH(int, type);
+        QFETCH(QByteArray, payload);
+        QFETCH(int, length);
+        QFETCH(QVariant, expected);
+        QFETCH(bool, converted);
+        auto mdb = std::make_unique<MdbHandle>();
+        MdbFile file = {};
+        file.jet_version = MDB_VER_ACCDB_2010;
+        MdbFormatConstants fmt = {};
+        fmt.pg_size = 4096;
+        mdb->f = &file;
+        mdb->fmt = &fmt;
+        QByteArray stored(20, '\0');
+        JetPatch::Put32(stored, 16, quint32(length));
+        stored += payload;
+        std::memcpy(mdb->pg_buf + 100, stored.constData(), size_t(stored.size()));
+        MdbField field = {};
+        field.start = 100;
+        field.siz = int(stored.size());
+        MdbColumn col = {};
+        col.col_type = type;
+        JetImport::Column c = JetImport::Plan(&col, false);
+        c.calculated = true;
+        const JetImport::Converted v = JetImport::Convert(mdb.get(), c, field);
+        QCOMPARE(v.why.isEmpty(), converted);
+        QCOMPARE(v.value, expected);
+    }
+
     // A Numeric(p,s) field keeps its precision and scale in the archive's declared type.
     void numericKeepsPrecision() {
         MdbColumn col = {};
@@ -322,10 +374,10 @@ private slots:
     void leftovers() {
         FILOMAT_REQUIRE_FIXTURES();
         QTemporaryDir dir;
-        QProcess gone;
-        gone.start("true");
-        gone.waitForFinished();
-        const QString dead = QString::number(gone.processId());
+        // A process number above the largest the system hands out is no live process.
+        QFile maxPid("/proc/sys/kernel/pid_max");
+        QVERIFY(maxPid.open(QIODevice::ReadOnly));
+        const QString dead = QString::number(maxPid.readAll().trimmed().toLongLong() + 1);
         const QString live = QString::number(QCoreApplication::applicationPid());
         const QStringList stale{"NEW.MDB.part-" + dead + "-a1b2c3",
                                 "NEW.MDB.part-" + dead + "-a1b2c3-journal", "NEW.MDB.part-Zx81Qw"};
