@@ -5,12 +5,12 @@
 #include "archive/sqltext.h"
 #include "archive/values.h"
 #include "system/error.h"
+#include "system/staletemp.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -49,24 +49,24 @@ int TakeSlot(const QString& temp) {
     return -1;
 }
 
-// A temporary file of an earlier run for the same target whose process is gone.
-bool Stale(const QString& name, const QString& prefix) {
-    // prefix PID-XXXXXX and an optional SQLite ending; older runs wrote no PID
-    const QString rest = name.mid(prefix.size());
+// A temporary file of an earlier run for the same target whose process is gone: named
+// PREFIX + PID-XXXXXX (and SQLite's endings); those of builds before the name carried the
+// writer have no process to ask and go once unchanged for an hour.
+bool Stale(const QFileInfo& file, const QString& prefix) {
+    const QString rest = file.fileName().mid(prefix.size());
     const int dash = int(rest.indexOf(QLatin1Char('-')));
     bool number = false;
     const qint64 pid = dash > 0 ? rest.left(dash).toLongLong(&number) : 0;
-    if (!number || pid <= 0) return true;
-    if (pid == ::getpid()) return false;
-    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+    if (number && pid > 0) return !WriterRuns(pid, file.lastModified());
+    return file.lastModified().secsTo(QDateTime::currentDateTime()) > 3600;
 }
 
 void RemoveStale(const QFileInfo& target) {
     const QString prefix = target.fileName() + QStringLiteral(".part-");
     QDir dir = target.absoluteDir();
-    for (const QString& name :
-         dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden))
-        if (Stale(name, prefix)) QFile::remove(dir.filePath(name));
+    for (const QFileInfo& file :
+         dir.entryInfoList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden))
+        if (Stale(file, prefix)) QFile::remove(file.filePath());
 }
 
 // Errors of the engine name the file it was given: the target is the name the user knows.

@@ -381,10 +381,16 @@ private slots:
         const QString live = QString::number(QCoreApplication::applicationPid());
         const QStringList stale{"NEW.MDB.part-" + dead + "-a1b2c3",
                                 "NEW.MDB.part-" + dead + "-a1b2c3-journal", "NEW.MDB.part-Zx81Qw"};
-        const QStringList kept{"NEW.MDB.part-" + live + "-d4e5f6",
-                               "OTHER.MDB.part-" + dead + "-a1b2c3"};
-        for (const QString& name : stale + kept)
+        QStringList kept{"NEW.MDB.part-" + live + "-d4e5f6", "OTHER.MDB.part-" + dead + "-a1b2c3"};
+        for (const QString& name : stale + kept + QStringList{"NEW.MDB.part-Ab12Cd"})
             JetPatch::WriteAll(dir.filePath(name), "left over");
+        // Names without a process go once unchanged for an hour.
+        QFile old(dir.filePath("NEW.MDB.part-Zx81Qw"));
+        QVERIFY(old.open(QIODevice::ReadWrite));
+        QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-7200),
+                                QFileDevice::FileModificationTime));
+        old.close();
+        kept << "NEW.MDB.part-Ab12Cd";
         int status = 0;
         RunTool({"import", TestMain::TestData("mdb/delTestV1997.mdb"), dir.filePath("NEW.MDB")},
                 &status);
