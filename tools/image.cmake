@@ -1,7 +1,8 @@
 # filomat-image: information about image files and conversion between formats,
 # through the same image component as the program's windows.
-add_executable(filomat-image ${CMAKE_CURRENT_LIST_DIR}/filomat-image.cpp)
-target_link_libraries(filomat-image PRIVATE filomat_widgets)
+add_executable(filomat-image ${CMAKE_CURRENT_LIST_DIR}/filomat-image.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scancommand.h ${CMAKE_CURRENT_LIST_DIR}/scancommand.cpp)
+target_link_libraries(filomat-image PRIVATE filomat_widgets filomat_scan)
 
 # The tool's output as scripts read it, on the shared fixtures.
 set(_fixtures "${PROJECT_SOURCE_DIR}/../shared/testdata")
