@@ -9,6 +9,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -56,6 +61,52 @@ QString WriteScan(const QString& dir, int* serial, const ImagePage& page) {
     }
 }
 
+// One thread for the whole batch that runs the writes handed to it, one at a time. It
+// is started before the scanner opens and stopped after it closes: backends start and
+// stop threads of their own for each sheet (and may signal one by a stale id), so no
+// thread of ours may begin between them and take over a finished one's identity.
+class Writer {
+public:
+    Writer() : thread_([this] { Loop(); }) {}
+    ~Writer() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    std::future<QString> Run(std::function<QString()> job) {
+        std::packaged_task<QString()> task(std::move(job));
+        std::future<QString> result = task.get_future();
+        {
+            std::lock_guard lock(mutex_);
+            task_ = std::move(task);
+        }
+        wake_.notify_all();
+        return result;
+    }
+
+private:
+    void Loop() {
+        for (;;) {
+            std::packaged_task<QString()> task;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return done_ || task_.valid(); });
+                if (!task_.valid()) return;
+                task = std::move(task_);
+            }
+            task();
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::packaged_task<QString()> task_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
 QString Kept(const QStringList& files) {
     if (files.isEmpty()) return QStringLiteral("no sheet was kept");
     if (files.size() == 1)
@@ -87,41 +138,60 @@ ScanBatchResult ScanIntoFolder(const QString& dir, const ScanSettings& settings,
                                const ScanBatchHooks& hooks) {
     if (!QFileInfo(dir).isDir())
         throw Error(ErrorNumber::PathNotFound, QStringLiteral("There is no folder %1.").arg(dir));
+    Writer writer; // before the scanner: see Writer
     Scanner scanner(settings.device);
     scanner.Apply(settings);
     const bool feeder = scanner.FeedsSheets();
     ScanBatchResult result;
     int serial = NextScanSerial(dir);
-    for (int sheet = 1;; ++sheet) {
-        if (hooks.sheetStarts) hooks.sheetStarts(sheet);
-        ImagePage page;
-        const Error failure = CatchError([&] {
-            if (!scanner.ScanSheet(page, hooks.keepGoing)) {
-                page = ImagePage{};
-                return;
-            }
-            result.files << WriteScan(dir, &serial, page);
-            ++serial;
-        });
+    // Each sheet is written on a worker while the scanner reads the next one; a write
+    // is finished (and reported) before the next starts, so the files come in order.
+    std::future<QString> writing;
+    Error stop(0, QString());
+    int stoppedAt = 0;
+    auto finishWrite = [&] {
+        if (!writing.valid()) return;
+        const Error failure = CatchError([&] { result.files << writing.get(); });
         if (failure.number() != 0) {
-            if (result.files.isEmpty() && failure.number() != ScanErrors::Stopped &&
-                failure.number() != ScanErrors::Cancelled)
-                throw failure;
-            result.complete = false;
-            result.errorNumber = failure.number();
-            result.errorText = QStringLiteral("%1 At sheet %2, %3.")
-                                   .arg(failure.text())
-                                   .arg(sheet)
-                                   .arg(Kept(result.files));
-            return result;
+            if (stop.number() == 0) stop = failure;
+            return;
         }
-        if (page.image.isNull()) { // the feeder is empty
+        ++serial;
+        if (hooks.fileWritten) hooks.fileWritten(result.files.last());
+    };
+    for (int sheet = 1; stop.number() == 0; ++sheet) {
+        if (hooks.sheetStarts) hooks.sheetStarts(sheet);
+        auto page = std::make_shared<ImagePage>();
+        bool more = false;
+        const Error failure = CatchError([&] { more = scanner.ScanSheet(*page, hooks.keepGoing); });
+        finishWrite();
+        if (failure.number() != 0 && stop.number() == 0) stop = failure;
+        if (stop.number() != 0) {
+            stoppedAt = failure.number() != 0 ? sheet : sheet - 1;
+            break;
+        }
+        if (!more) {
             if (sheet == 1)
                 throw Error(ScanErrors::FeederEmpty,
                             QStringLiteral("There is no paper in the document feeder."));
-            return result;
+            break;
         }
-        if (hooks.fileWritten) hooks.fileWritten(result.files.last());
-        if (!feeder) return result;
+        writing = writer.Run([&dir, &serial, page] { return WriteScan(dir, &serial, *page); });
+        if (!feeder) {
+            finishWrite();
+            stoppedAt = sheet;
+            break;
+        }
     }
+    if (stop.number() == 0) return result;
+    if (result.files.isEmpty() && stop.number() != ScanErrors::Stopped &&
+        stop.number() != ScanErrors::Cancelled)
+        throw stop;
+    result.complete = false;
+    result.errorNumber = stop.number();
+    result.errorText = QStringLiteral("%1 At sheet %2, %3.")
+                           .arg(stop.text())
+                           .arg(stoppedAt)
+                           .arg(Kept(result.files));
+    return result;
 }

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -12,6 +14,12 @@ void Print(FILE* to, const QString& line) {
     std::fputs(line.toLocal8Bit().constData(), to);
     std::fputc('\n', to);
     std::fflush(to);
+}
+
+// Ctrl-C (or a terminating signal) cancels the scan: the sheets completed are kept.
+std::atomic<bool> interrupted{false};
+extern "C" void Interrupt(int) {
+    interrupted = true;
 }
 
 int UsageError(const QString& why) {
@@ -55,10 +63,13 @@ int ScanCommand(const QStringList& args) {
             return UsageError(QStringLiteral("scan: unknown option %1.").arg(a));
         }
     }
+    std::signal(SIGINT, Interrupt);
+    std::signal(SIGTERM, Interrupt);
     ScanBatchResult result;
     const Error failure = CatchError([&] {
         result = ScanIntoFolder(dir, settings,
-                                {{}, {}, [](const QString& file) { Print(stdout, file); }});
+                                {[] { return !interrupted.load(); }, {},
+                                 [](const QString& file) { Print(stdout, file); }});
     });
     if (failure.number() != 0) {
         Print(stderr, failure.text());

@@ -14,6 +14,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <functional>
 #include <tiffio.h>
 
 namespace {
@@ -23,18 +25,38 @@ struct Run {
     QString out, err;
 };
 
-Run Tool(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(FILOMAT_IMAGE_TOOL), args);
+// Runs the tool; interrupt, when given, is called with the running process as each
+// line of its output arrives. The test backend cancels its reader thread
+// asynchronously at the end of every pass, which now and then leaves a loader lock
+// taken and the process stuck in the backend's next sane_start (scanimage hangs the
+// same way): such a run is killed after 30 s and run again, at most three times.
+Run Tool(const QStringList& args,
+         const std::function<void(QProcess&, const QString&)>& interrupt = {}) {
     Run r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
+    const QDir dir(args.value(1));
+    const QStringList before = dir.entryList(QDir::Files | QDir::Hidden);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QProcess p;
+        QString out;
+        if (interrupt)
+            QObject::connect(&p, &QProcess::readyReadStandardOutput, [&] {
+                out += QString::fromLocal8Bit(p.readAllStandardOutput());
+                interrupt(p, out);
+            });
+        p.start(QStringLiteral(FILOMAT_IMAGE_TOOL), args);
+        if (!p.waitForFinished(30000)) {
+            qWarning("the SANE test backend hung; the run is repeated");
+            p.kill();
+            p.waitForFinished();
+            for (const QString& f : dir.entryList(QDir::Files | QDir::Hidden))
+                if (!before.contains(f)) QFile::remove(dir.filePath(f));
+            continue;
+        }
+        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = out + QString::fromLocal8Bit(p.readAllStandardOutput());
+        r.err = QString::fromLocal8Bit(p.readAllStandardError());
         return r;
     }
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
     return r;
 }
 
@@ -165,20 +187,17 @@ private slots:
         QFETCH(int, compression);
         QFETCH(QString, picture);
         QTemporaryDir dir;
-        ScanSettings s;
-        s.device = QStringLiteral("test:0");
-        s.source = QStringLiteral("Flatbed");
-        s.mode = mode;
-        s.resolution = dpi;
-        s.options = {{QStringLiteral("test-picture"), picture}};
-        const ScanBatchResult result = ScanIntoFolder(dir.path(), s);
-        QVERIFY(result.complete);
-        QCOMPARE(result.files, QStringList{dir.filePath("SCAN0001.TIF")});
+        const Run r = Tool({"scan", dir.path(), "--device", "test:0", "--source", "Flatbed",
+                            "--mode", mode, "--resolution", QString::number(dpi), "--option",
+                            "test-picture=" + picture});
+        QCOMPARE(r.status, 0);
+        const QString file = dir.filePath("SCAN0001.TIF");
+        QCOMPARE(r.out, file + "\n1 sheet scanned into " + dir.path() + " (SCAN0001.TIF)\n");
         QCOMPARE(Entries(dir.path()), QStringList{"SCAN0001.TIF"});
-        const ImagePage page = Codecs::Open(result.files[0])->ReadPage(0);
+        const ImagePage page = Codecs::Open(file)->ReadPage(0);
         QCOMPARE(page.dpiX, double(dpi));
         QCOMPARE(page.bitsPerPixel, depth);
-        QCOMPARE(Compression(result.files[0]), compression);
+        QCOMPARE(Compression(file), compression);
 
         const QString scanimage = QStandardPaths::findExecutable(QStringLiteral("scanimage"));
         if (scanimage.isEmpty()) QSKIP("scanimage not found (sane-utils): pixels not compared");
@@ -219,22 +238,26 @@ private slots:
         QCOMPARE(Entries(dir.path()), QStringList{"SCAN0003.TIF"});
     }
 
-    // Cancelling during a sheet keeps the sheets completed and nothing of the one cut off.
-    void cancelKeepsTheSheetsCompleted() {
+    // Ctrl-C (here SIGINT) during a batch cancels it: the sheets completed are kept
+    // and listed, nothing of the sheet cut off, and the status is a failure.
+    void interruptKeepsTheSheetsCompleted() {
         QTemporaryDir dir;
-        ScanSettings s;
-        s.device = QStringLiteral("test:0");
-        s.source = QStringLiteral("ADF");
-        s.resolution = 100;
-        int sheet = 0, reads = 0;
-        ScanBatchHooks hooks;
-        hooks.sheetStarts = [&](int n) { sheet = n; };
-        hooks.keepGoing = [&] { return sheet < 3 || ++reads < 2; };
-        const ScanBatchResult result = ScanIntoFolder(dir.path(), s, hooks);
-        QVERIFY(!result.complete);
-        QCOMPARE(result.errorNumber, ScanErrors::Cancelled);
-        QCOMPARE(Entries(dir.path()), (QStringList{"SCAN0001.TIF", "SCAN0002.TIF"}));
-        QVERIFY2(result.errorText.contains("2 sheets were kept"), qPrintable(result.errorText));
+        // 1200 dpi grey: about 18 MB a sheet, long enough to be cut off in the middle.
+        const Run r = Tool({"scan", dir.path(), "--device", "test:0", "--source", "ADF",
+                            "--resolution", "1200", "--mode", "Gray"},
+                           [](QProcess& p, const QString& out) {
+                               if (out.contains(".TIF\n")) ::kill(pid_t(p.processId()), SIGINT);
+                           });
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains("Scanning was cancelled"), qPrintable(r.err));
+        const QStringList files = Entries(dir.path());
+        QVERIFY2(!files.isEmpty() && files.size() < 10, qPrintable(files.join(' ')));
+        for (int i = 0; i < files.size(); ++i) {
+            QCOMPARE(files[i], QStringLiteral("SCAN%1.TIF").arg(i + 1, 4, 10, QLatin1Char('0')));
+            QVERIFY(r.out.contains(dir.filePath(files[i]) + "\n"));
+            QCOMPARE(Codecs::Open(dir.filePath(files[i]))->Facts(0).height, 4724);
+        }
+        QVERIFY2(r.err.contains(QStringLiteral("%1 sheet").arg(files.size())), qPrintable(r.err));
     }
 
     void nextSerialFollowsTheHighest_data() {
