@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -132,7 +133,9 @@ std::vector<WrittenPage> WriteTiff(const QString& file, const TiffCodec::IfdChai
         // Pages whose compression libtiff cannot pass through raw (JPEG) are decoded
         // and written losslessly; every other page keeps its compressed data.
         w.raw = ReadRawPieces(in.get(), file, &pieces, in);
-        const bool ok = w.raw ? WriteRawDirectory(in.get(), out.get(), pieces)
+        const PageNumber number{uint16_t(std::min<size_t>(written.size(), 0xFFFF)),
+                                uint16_t(std::min<qsizetype>(pages.size(), 0xFFFF))};
+        const bool ok = w.raw ? WriteRawDirectory(in.get(), out.get(), pieces, number)
                               : WriteImageDirectory(out, DecodeDirectory(in.get(), file, in));
         if (!ok) CodecError::WriteFailure(file, out.TakeMessages());
         if (w.raw && kept + SizeOf(pieces) <= KeptBytes) {
@@ -200,8 +203,8 @@ void VerifyTiff(const QString& file, const TiffCodec::IfdChain& chain, const QVe
 }
 
 // The new file is flushed once, by the commit that renames it into place.
-void RewriteTiff(const QString& file, const QVector<int>& pages, const QString& temp) {
-    const TiffCodec::IfdChain chain = TiffCodec::WalkIfds(file);
+void RewriteTiff(const QString& file, const TiffCodec::IfdChain& chain, const QVector<int>& pages,
+                 const QString& temp) {
     CheckList(file, pages, int(chain.offsets.size()));
     const std::vector<WrittenPage> written = WriteTiff(file, chain, pages, temp);
     VerifyTiff(file, chain, pages, written, temp);
@@ -259,13 +262,32 @@ void RewritePages(const QString& file, const QVector<int>& pages,
         throw Error(ErrorNumber::PermissionDenied, QStringLiteral("Permission denied: %1").arg(file));
     CodecUtil::TempBeside temp(target);
     if (kind == Kind::Tiff)
-        RewriteTiff(target, pages, temp.path());
+        RewriteTiff(target, TiffCodec::WalkIfds(target), pages, temp.path());
     else
         RewriteDcx(target, pages, temp.path());
     if (beforeReplacing) beforeReplacing();
     temp.Commit();
     // The rename is done; a folder that cannot be flushed does not undo it.
     IgnoreErrors([&] { FlushPath(QFileInfo(target).absolutePath(), O_RDONLY | O_DIRECTORY); });
+}
+
+bool IsTiffFile(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) && TiffCodec::IsTiffSignature(f.read(4));
+}
+
+void CopyTiffPages(const QString& src, const QVector<int>& pages, const QString& dst) {
+    if (KindOf(src) != Kind::Tiff)
+        CodecError::Unsupported(src, QStringLiteral("the pages copied are those of a TIFF file"));
+    const TiffCodec::IfdChain chain = TiffCodec::WalkIfds(src);
+    QVector<int> listed = pages;
+    if (listed.isEmpty())
+        for (int p = 0; p < chain.offsets.size(); ++p)
+            listed.append(p);
+    CodecUtil::TempBeside temp(dst);
+    RewriteTiff(src, chain, listed, temp.path());
+    temp.Commit();
+    IgnoreErrors([&] { FlushPath(QFileInfo(dst).absolutePath(), O_RDONLY | O_DIRECTORY); });
 }
 
 void RemovePage(const QString& file, int index) {

@@ -4,16 +4,17 @@
 // Exits 0, or 1 with the error's text on standard error.
 #include "system/error.h"
 #include "image/imagecodec.h"
-#include "widgets/imageman.h"
+#include "image/pagerewrite.h"
 #include "tools/toolsupport.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -63,34 +64,55 @@ std::vector<int> PageList(const QString& text, int count) {
     return pages;
 }
 
+// A TIFF file into a TIFF file: the pages are copied as they are, compressed data and
+// tags, by the page rewriting (a page libtiff cannot pass through raw is decoded and
+// written losslessly); no image component, no window system.
+bool TiffToTiff(const QString& src, const QString& dst) {
+    const QString ext = QFileInfo(dst).suffix().toLower();
+    return (ext == QLatin1String("tif") || ext == QLatin1String("tiff")) && IsTiffFile(src);
+}
+
+int ConvertTiff(const QString& src, const QString& dst, const QString& pageText) {
+    QVector<int> pages;
+    if (!pageText.isNull())
+        for (int p : PageList(pageText, 0))
+            pages.append(p);
+    CopyTiffPages(src, pages, dst);
+    return 0;
+}
+
+// Any other pair of formats: each listed page decoded by the codecs and written in the
+// target's format, into a temporary file beside the target that replaces it when complete.
 int Convert(const QString& src, const QString& dst, const QString& pageText) {
-    ImageMan m;
-    m.SetFileName(src);
-    const std::vector<int> pages = PageList(pageText, m.PageCount());
+    std::unique_ptr<ImageSource> source = Codecs::Open(src);
+    const std::vector<int> pages = PageList(pageText, source->PageCount());
     const QString ext = QFileInfo(dst).suffix();
     if (pages.size() > 1 && !Codecs::Features(ext).multiPage)
         throw Error(ErrorNumber::InvalidProperty,
                     QStringLiteral("A .%1 file holds one page; choose it with --pages.").arg(ext));
-    // Built under a temporary name beside the target, which it replaces when complete.
     QTemporaryFile temp(
         QFileInfo(dst).absoluteDir().filePath(QStringLiteral(".filomat-image-XXXXXX.") + ext));
     if (!temp.open())
         throw Error(ErrorNumber::PathNotFound,
                     QStringLiteral("Cannot write in the folder of %1.").arg(dst));
     temp.close();
-    QFile::remove(temp.fileName());
-    m.SetSaveSettingA(5);
-    m.SetSaveSettingB(2);
-    bool first = true;
-    for (int p : pages) {
-        m.SetPage(p);
-        m.SetAppendPage(first ? 0 : 1);
-        m.SaveToFile(temp.fileName());
-        first = false;
+    const QString built = temp.fileName();
+    QFile::remove(built);
+    const Error failed = CatchError([&] {
+        bool first = true;
+        for (int p : pages) {
+            ImagePage page = source->ReadPage(p);
+            page.drawn = false; // a rendering is written as the picture it is
+            Codecs::WritePage(built, page, !first);
+            first = false;
+        }
+    });
+    if (failed.number() != 0) {
+        QFile::remove(built);
+        throw failed;
     }
-    if (std::rename(QFile::encodeName(temp.fileName()).constData(),
-                    QFile::encodeName(dst).constData()) != 0) {
-        QFile::remove(temp.fileName());
+    if (std::rename(QFile::encodeName(built).constData(), QFile::encodeName(dst).constData()) != 0) {
+        QFile::remove(built);
         throw Error(ErrorNumber::PermissionDenied, QStringLiteral("Cannot replace %1.").arg(dst));
     }
     return 0;
@@ -120,13 +142,16 @@ int main(int argc, char** argv) {
             QCoreApplication app(argc, argv);
             return Info(args[1]);
         }
-        QApplication app(argc, argv); // convert goes through the image component, a widget
-        if (args.size() == 3 && args[0] == QLatin1String("convert"))
-            return Convert(args[1], args[2], QString());
-        if (args.size() == 5 && args[0] == QLatin1String("convert") &&
-            args[3] == QLatin1String("--pages"))
-            return Convert(args[1], args[2], args[4]);
-        return Usage();
+        const bool convert = args.size() >= 3 && args[0] == QLatin1String("convert");
+        if (!convert || !(args.size() == 3 || (args.size() == 5 && args[3] == QLatin1String("--pages"))))
+            return Usage();
+        const QString pageText = args.size() == 5 ? args[4] : QString();
+        if (TiffToTiff(args[1], args[2])) {
+            QCoreApplication app(argc, argv);
+            return ConvertTiff(args[1], args[2], pageText);
+        }
+        QGuiApplication app(argc, argv); // the codecs of other formats may draw (WMF, EPS)
+        return Convert(args[1], args[2], pageText);
     } catch (const Error& e) {
         std::fprintf(stderr, "%s\n", e.text().toLocal8Bit().constData());
     } catch (const std::exception& e) {

@@ -1,7 +1,9 @@
 # filomat-image: information about image files and conversion between formats,
-# through the same image component as the program's windows.
+# through the same codecs and page rewriting as the program's windows. Linked with
+# --as-needed: a tool that starts for one file loads only the libraries it calls.
 add_executable(filomat-image ${CMAKE_CURRENT_LIST_DIR}/filomat-image.cpp)
-target_link_libraries(filomat-image PRIVATE filomat_widgets)
+target_link_libraries(filomat-image PRIVATE filomat_image)
+target_link_options(filomat-image PRIVATE LINKER:--as-needed)
 
 # The tool's output as scripts read it, on the shared fixtures.
 set(_fixtures "${PROJECT_SOURCE_DIR}/../shared/testdata")
