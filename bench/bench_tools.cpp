@@ -10,6 +10,7 @@
 // Every output is checked: its page count and its pages' compressed strips.
 // Usage: bench_tools [runs]   (filomat-image and barerawcopy are looked for beside it)
 #include "bench/benchutil.h"
+#include "bench/process.h"
 #include "bench/textpages.h"
 
 #include <QCoreApplication>
@@ -21,32 +22,11 @@
 #include <algorithm>
 #include <string>
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
-// Starts the program with its arguments, output to /dev/null, and waits for it.
-bool Run(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using bench::Run;
 
 // The compressed strips of every page of a TIFF file (empty when unreadable).
 std::vector<std::vector<std::string>> Strips(const QString& path) {
