@@ -10,6 +10,7 @@
 // Usage: bench_imageman [append] [G4 TIFF file]   (default: a generated A4 text page)
 #include "bench/baretiff.h"
 #include "bench/benchutil.h"
+#include "bench/barescale.h"
 #include "bench/textpages.h"
 #include "system/error.h"
 #include "image/imagecodec.h"
@@ -47,49 +48,6 @@ std::vector<uint8_t> BareDecode(const QString& path, uint32_t* width = nullptr,
     if (height) TIFFGetField(tif, TIFFTAG_IMAGELENGTH, height);
     TIFFClose(tif);
     return buf;
-}
-
-// The bare scaling of a decoded min-is-white page (packed rows, 1 black) for showing the
-// part `visible` of it scaled by `scale`: each shown pixel the mean grey of the page
-// pixels it covers (area averaging, as ours), in one plain loop over those pixels.
-QImage BareScale(const std::vector<uint8_t>& bits, uint32_t w, uint32_t h, double scale,
-                 const QSize& visible) {
-    const int ow = visible.width(), oh = visible.height(), stride = int((w + 7) / 8);
-    const int sw = std::min(int(w), int(std::ceil(ow / scale)));
-    std::vector<int> column(static_cast<size_t>(sw));
-    for (int x = 0; x < sw; ++x)
-        column[size_t(x)] = std::min(ow - 1, int(x * scale));
-    QImage out(visible, QImage::Format_Grayscale8);
-    std::vector<uint32_t> black(static_cast<size_t>(ow)), count(static_cast<size_t>(ow));
-    for (int oy = 0; oy < oh; ++oy) {
-        const int y0 = std::min(int(h) - 1, int(oy / scale));
-        const int y1 = std::min(int(h), std::max(y0 + 1, int((oy + 1) / scale)));
-        std::fill(black.begin(), black.end(), 0);
-        std::fill(count.begin(), count.end(), 0);
-        for (int y = y0; y < y1; ++y) {
-            const uint8_t* row = bits.data() + size_t(y) * size_t(stride);
-            for (int x = 0; x < sw; ++x) {
-                black[size_t(column[size_t(x)])] += (row[x >> 3] >> (7 - (x & 7))) & 1;
-                ++count[size_t(column[size_t(x)])];
-            }
-        }
-        uchar* line = out.scanLine(oy);
-        for (int x = 0; x < ow; ++x)
-            line[x] = uchar(count[size_t(x)] ? 255 - 255 * black[size_t(x)] / count[size_t(x)] : 255);
-    }
-    return out;
-}
-
-// The mean grey difference of two images of the same size (255 when they differ in size).
-double MeanGreyDifference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return 255;
-    const QImage x = a.convertToFormat(QImage::Format_Grayscale8),
-                 y = b.convertToFormat(QImage::Format_Grayscale8);
-    double sum = 0;
-    for (int r = 0; r < x.height(); ++r)
-        for (int c = 0; c < x.width(); ++c)
-            sum += std::abs(int(x.constScanLine(r)[c]) - int(y.constScanLine(r)[c]));
-    return sum / (double(x.width()) * x.height());
 }
 
 double PeakMegabytes() {
@@ -133,7 +91,7 @@ void OpenAndPaint(const QString& g4) {
     auto bareShow = [&] {
         uint32_t bw = 0, bh = 0;
         const std::vector<uint8_t> bits = BareDecode(g4, &bw, &bh);
-        return BareScale(bits, bw, bh, 0.48, shown);
+        return bench::BareScale(bits, bw, bh, 0.48, shown);
     };
     const auto [open, bare] = Paired(
         60,
@@ -143,7 +101,7 @@ void OpenAndPaint(const QString& g4) {
         },
         [&] { bareShow(); });
     // What each side would show: the same picture, within rounding of the two scalings.
-    const double apart = MeanGreyDifference(
+    const double apart = bench::MeanGreyDifference(
         canvas.copy(QRect(QPoint(), shown)), bareShow());
     std::printf("open and show: ours and the bare scaling differ by %.2f grey levels on average\n", apart);
     const auto [codec, bare2] = Paired(
@@ -231,7 +189,7 @@ void StepPages(const QString& g4, const QTemporaryDir& dir) {
             const tmsize_t strip = TIFFStripSize(tif);
             for (tstrip_t s = 0; s < TIFFNumberOfStrips(tif); ++s)
                 TIFFReadEncodedStrip(tif, s, bits.data() + size_t(s) * size_t(strip), strip);
-            return BareScale(bits, w, h, 0.48, shown);
+            return bench::BareScale(bits, w, h, 0.48, shown);
         };
         const auto [ours40, bare40] = Paired(
             40,
@@ -241,7 +199,7 @@ void StepPages(const QString& g4, const QTemporaryDir& dir) {
                 pager.render(&canvas, QPoint(), QRegion(), pageOnly);
             },
             [&] { bareStep(); });
-        const double apart = MeanGreyDifference(canvas.copy(QRect(QPoint(), shown)), bareStep());
+        const double apart = bench::MeanGreyDifference(canvas.copy(QRect(QPoint(), shown)), bareStep());
         TIFFClose(tif);
         Row(qPrintable(QStringLiteral("step to page 40 of 50 (tif) vs libtiff reaching it + bare scaling%1")
                            .arg(QLatin1String(apart > 12 ? " (OUTPUT WRONG)" : ""))),
