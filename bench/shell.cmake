@@ -3,7 +3,7 @@
 # settings file against parsing that file's keys.
 add_executable(bench_startup ${CMAKE_CURRENT_LIST_DIR}/startup.cpp)
 target_link_libraries(bench_startup PRIVATE filomat_app)
-add_dependencies(bench_startup barewindow)
+add_dependencies(bench_startup barewindow filomat-archive)
 # Named apart from the benchmarks, which bench/run starts by their bench_ prefix.
 add_executable(barewindow ${CMAKE_CURRENT_LIST_DIR}/barewindow.cpp)
 target_link_libraries(barewindow PRIVATE Qt6::Widgets)

@@ -1,6 +1,7 @@
 // Benchmarks of the program's start:
 //   1. the program started as a whole process (bench_startup --child, which does what the
-//      program's main does) to the first paint of its main window, against barewindow (Qt
+//      program's main does) with the demo archive (made by filomat-archive demo in its
+//      folder) to the first paint of its main window, against barewindow (Qt
 //      Widgets alone, a main window with an MDI area) started the same way;
 //   2. within one process, start-up to the first painted frame against a bare window;
 //   3. LoadSettings on a settings file of 200 keys against reading and parsing that file's
@@ -21,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QTimer>
 #include <cstdlib>
@@ -147,14 +149,25 @@ int main(int argc, char** argv) {
         const std::string self = QCoreApplication::applicationFilePath().toStdString();
         const std::string bare =
             QDir(QCoreApplication::applicationDirPath()).filePath("barewindow").toStdString();
-        const std::vector<std::string> ours{self, "--child", exe.toStdString()};
+        // The program's folder holds the demo archive and the settings file naming it.
+        const QString demo = dir.filePath(QStringLiteral("demo"));
+        QDir().mkpath(demo);
+        const std::string archiveTool =
+            QDir(QCoreApplication::applicationDirPath()).filePath("filomat-archive").toStdString();
+        if (!bench::Run({archiveTool, "demo", demo.toStdString()}) ||
+            !QFileInfo::exists(demo + QStringLiteral("/filomat.ini"))) {
+            std::printf("filomat-archive demo did not make the demo archive\n");
+            return 1;
+        }
+        const std::vector<std::string> ours{self, "--child",
+                                            (demo + QStringLiteral("/filomat")).toStdString()};
         if (!bench::Run(ours) || !bench::Run({bare})) {
             std::printf("the start-up child or barewindow did not reach its first paint\n");
             return 1;
         }
         const auto [a, b] = bench::PairedMs(15, [&] { bench::Run(ours); }, [&] { bench::Run({bare}); });
-        bench::BenchRowMs("start-up as a process to the main window's first paint vs bare Qt "
-                          "main window process",
+        bench::BenchRowMs("start-up with the demo archive, as a process, to the main window's "
+                          "first paint vs a bare Qt main window process",
                           a, b, 1.3);
     }
     WireSubsystems();
