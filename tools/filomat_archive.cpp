@@ -4,6 +4,8 @@
 //   filomat-archive demo DIR
 //   filomat-archive autotext create|list FILE, add ABBR TEXT FILE, remove ABBR FILE
 //   filomat-archive import / export (archivetransfer.h)
+//   filomat-archive ocr / search (archiveocr.h)
+#include "archiveocr.h"
 #include "archivetransfer.h"
 #include "autotextarchive.h"
 #include "demoarchive.h"
@@ -25,7 +27,9 @@ const char* const UsageText =
     "[--check-images]\n"
     "       filomat-archive import --from-csv FILE NEW.MDB --table NAME --types TYPES [--tsv] "
     "[--replace]\n"
-    "       filomat-archive export ARCHIVE TABLE [--csv|--tsv]\n";
+    "       filomat-archive export ARCHIVE TABLE [--csv|--tsv]\n"
+    "       filomat-archive ocr ARCHIVE [--table T] [--jobs N] [--lang eng+deu]\n"
+    "       filomat-archive search ARCHIVE WORDS... [--table T] [--limit N]\n";
 
 int Usage() {
     std::fputs(UsageText, stderr);
@@ -75,6 +79,10 @@ int main(int argc, char** argv) {
             const int status = command == QLatin1String("import")
                                    ? ArchiveTransfer::Import(args, out)
                                    : ArchiveTransfer::Export(args, out);
+            return status == 2 ? Usage() : status;
+        } else if (command == QLatin1String("ocr") || command == QLatin1String("search")) {
+            const int status = command == QLatin1String("ocr") ? ArchiveOcr::Ocr(args, out)
+                                                               : ArchiveOcr::Search(args, out);
             return status == 2 ? Usage() : status;
         } else if (command == QLatin1String("demo") && args.size() == 1)
             for (const QString& line : Demo::Make(args[0], QStringLiteral("filomat.ini")))
