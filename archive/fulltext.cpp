@@ -129,7 +129,8 @@ public:
         QString filter;
         if (!table.isEmpty()) {
             QString field;
-            for (const FieldInfo& f : db_->TableDefByName(table)->Fields())
+            const auto def = db_->TableDefByName(table);
+            for (const FieldInfo& f : def->Fields())
                 if (f.Name.compare(QLatin1String("Imagefile"), Qt::CaseInsensitive) == 0)
                     field = f.Name;
             if (field.isEmpty())

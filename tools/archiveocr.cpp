@@ -29,7 +29,8 @@ QStringList Images(Database& db, const QString& table) {
     const QStringList tables = table.isEmpty() ? db.TableNames() : QStringList{table};
     for (const QString& name : tables) {
         QString field;
-        for (const FieldInfo& f : db.TableDefByName(name)->Fields())
+        const auto def = db.TableDefByName(name);
+        for (const FieldInfo& f : def->Fields())
             if (f.Name.compare(QLatin1String("Imagefile"), Qt::CaseInsensitive) == 0) field = f.Name;
         if (field.isEmpty()) {
             if (!table.isEmpty())

@@ -76,6 +76,7 @@ struct Reading {
     QString text;
     std::vector<Word> words;
     int confident = 0; // words read with confidence 60 or more
+    double meanConfidence = 0;
 };
 
 Reading Recognise(tesseract::TessBaseAPI& api, Pix* pix) {
@@ -95,6 +96,8 @@ Reading Recognise(tesseract::TessBaseAPI& api, Pix* pix) {
             r.words.push_back({QRectF(x0, y0, x1 - x0, y1 - y0), QString::fromUtf8(word.get()), conf});
             if (conf >= 60) ++r.confident;
         } while (it->Next(tesseract::RIL_WORD));
+    for (const Word& w : r.words)
+        r.meanConfidence += w.confidence / double(r.words.size());
     api.Clear();
     return r;
 }
@@ -167,7 +170,7 @@ public:
             if (quads != 0) {
                 Prepared turned = Prepare(stored.get(), quads);
                 Reading second = Recognise(api_, turned.pix.get());
-                if (second.confident > reading.confident) {
+                if (second.meanConfidence > reading.meanConfidence) {
                     reading = std::move(second);
                     prepared = std::move(turned);
                     turn = quads * 90;
@@ -250,6 +253,7 @@ int main(int argc, char** argv) {
         setrlimit(RLIMIT_AS, &limit);
     }
     QCoreApplication app(argc, argv);
+    setMsgSeverity(L_SEVERITY_ERROR); // Leptonica's notes are no answer
     std::unique_ptr<Reader> reader;
     QString startFailure;
     try {

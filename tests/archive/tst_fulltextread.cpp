@@ -148,13 +148,14 @@ private slots:
         f.AddFile("a.tif", pages);
         auto index = OpenFullTextIndex(f.Open());
         FullTextReader reader(*index, Options(1));
-        int kills = 0;
+        int rounds = 0, killed = 0;
         const FullTextProgress result = reader.Run(f.files, [&](const FullTextProgress&) {
-            // The one worker has the next page in hand: kill it in the middle of it.
-            if (kills++ < 2)
+            // The one worker is given the next page as this returns: it dies with it.
+            if (rounds++ < 2)
                 for (qint64 id : reader.WorkerIds())
-                    ::kill(pid_t(id), SIGKILL);
+                    killed += ::kill(pid_t(id), SIGKILL) == 0;
         });
+        QCOMPARE(killed, 2);
         QCOMPARE(result.read, 4);
         QCOMPARE(result.failed, 0);
         QCOMPARE(f.Rows("failure IS NULL AND text <> ''"), 4);
@@ -210,7 +211,7 @@ private slots:
         QTest::addColumn<int>("memoryMb");
         QTest::addColumn<QString>("reason");
         QTest::newRow("time") << 0 << 1024 << "The page took longer than 0 s.";
-        QTest::newRow("memory") << 300 << 40 << "";
+        QTest::newRow("memory") << 300 << 40 << "The reader stopped (out of memory or killed).";
     }
     void boundedWorkerFailsWithReason() {
         REQUIRE_LANGUAGES();
@@ -226,7 +227,7 @@ private slots:
         const FullTextProgress r = FullTextReader(*index, o).Run(f.files);
         QCOMPARE(r.read, 0);
         QCOMPARE(r.failed, 1);
-        if (!reason.isEmpty()) QCOMPARE(r.reasons.firstKey(), reason);
+        QCOMPARE(r.reasons.keys(), QStringList{reason});
         QCOMPARE(f.Rows("failure IS NOT NULL"), r.total > 0 ? 1 : 0);
         // Unbounded again, the next run reads it.
         QCOMPARE(FullTextReader(*index, Options(1)).Run(f.files).read, 1);
