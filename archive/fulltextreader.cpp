@@ -187,7 +187,14 @@ struct FullTextReader::Impl {
                                          QString::number(options.memoryMb)});
     }
 
+    // Gives the queue's next tasks to idle workers, starting workers up to `jobs`.
     void Dispatch() {
+        int idle = 0;
+        for (auto& wp : workers)
+            idle += !wp->task;
+        for (int more = std::min<int>(int(queue.size()) - idle, options.jobs - int(workers.size()));
+             more > 0; --more)
+            NewWorker();
         for (auto& wp : workers) {
             Worker& w = *wp;
             if (w.task || queue.empty()) continue;
@@ -251,9 +258,6 @@ FullTextProgress FullTextReader::Run(const QStringList& images,
         else
             d->queue.push_back({image, -1, stamp, 0, 0});
     }
-    const int jobs = std::min<int>(d->options.jobs, int(std::max<size_t>(1, d->queue.size())));
-    while (int(d->workers.size()) < jobs)
-        d->NewWorker();
     if (!d->queue.empty()) {
         QTimer::singleShot(0, &d->loop, [this] { d->Dispatch(); });
         d->loop.exec();

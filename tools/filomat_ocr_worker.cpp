@@ -2,7 +2,7 @@
 // input, one JSON answer a line on standard output (FullTextReader starts and bounds it):
 //   pages<TAB>PATH          -> {"pages": N}
 //   read<TAB>PAGE<TAB>PATH  -> {"text": ..., "words": [[x, y, w, h, "word"], ...],
-//                               "skew": degrees, "turn": degrees}
+//                               "skew": degrees, "turn": degrees, "peakKb": resident}
 // or {"error": "..."} for either. Each page is straightened (Leptonica's skew detection)
 // and, when the first reading finds few words, turned upright (Tesseract's orientation
 // detection), on a copy in memory: the file is only read. Word boxes are given in the
@@ -149,6 +149,13 @@ Prepared Prepare(Pix* stored, int quads) {
     return p;
 }
 
+// The worker's peak resident set so far, in kilobytes.
+qint64 PeakKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
 class Reader {
 public:
     explicit Reader(const std::string& languages) : languages_(languages) {
@@ -185,7 +192,8 @@ public:
         return QJsonObject{{QStringLiteral("text"), reading.text},
                            {QStringLiteral("words"), words},
                            {QStringLiteral("skew"), prepared.skew},
-                           {QStringLiteral("turn"), turn}};
+                           {QStringLiteral("turn"), turn},
+                           {QStringLiteral("peakKb"), PeakKb()}};
     }
 
 private:
