@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,6 +24,16 @@ struct Task {
     int pageCount = 0;
     int attempts = 0;
 };
+
+// The worker beside this executable (the build folder), else in the installed
+// program's libexec folder.
+QString DefaultWorker() {
+    const QDir here(QCoreApplication::applicationDirPath());
+    const QString beside = here.filePath(QStringLiteral("filomat-ocr-worker"));
+    const QString installed = QDir::cleanPath(
+        here.filePath(QStringLiteral("../" FILOMAT_LIBEXECDIR "/filomat/filomat-ocr-worker")));
+    return QFileInfo::exists(beside) || !QFileInfo::exists(installed) ? beside : installed;
+}
 
 struct Worker {
     QProcess process;
@@ -44,9 +55,7 @@ struct FullTextReader::Impl {
     QEventLoop loop;
 
     Impl(FullTextIndex& i, FullTextOptions o) : index(i), options(std::move(o)) {
-        if (options.worker.isEmpty())
-            options.worker = QDir(QCoreApplication::applicationDirPath())
-                                 .filePath(QStringLiteral("filomat-ocr-worker"));
+        if (options.worker.isEmpty()) options.worker = DefaultWorker();
         if (options.jobs <= 0) options.jobs = std::max(1, QThread::idealThreadCount());
     }
 
