@@ -41,6 +41,7 @@ struct Worker {
     QByteArray buffer;
     std::optional<Task> task;
     bool timedOut = false;
+    bool closed = false; // its input closed: it ends, and a fresh one takes its place
 };
 } // namespace
 
@@ -51,7 +52,9 @@ struct FullTextReader::Impl {
     std::vector<std::unique_ptr<Worker>> workers;
     FullTextProgress progress;
     std::function<void(const FullTextProgress&)> report;
+    std::function<void()> changed;
     std::optional<Error> failure;
+    bool background = false; // Enqueue: no loop waits, workers end when idle
     QEventLoop loop;
 
     Impl(FullTextIndex& i, FullTextOptions o) : index(i), options(std::move(o)) {
@@ -171,7 +174,11 @@ struct FullTextReader::Impl {
 
     Worker& NewWorker() {
         workers.push_back(std::make_unique<Worker>());
-        Worker& w = *workers.back();
+        Connect(*workers.back());
+        return *workers.back();
+    }
+
+    void Connect(Worker& w) {
         w.timer.setSingleShot(true);
         QObject::connect(&w.timer, &QTimer::timeout, &loop, [&w] {
             w.timedOut = true;
@@ -184,7 +191,6 @@ struct FullTextReader::Impl {
         });
         w.process.setProcessChannelMode(QProcess::SeparateChannels);
         w.process.setStandardErrorFile(QProcess::nullDevice());
-        return w;
     }
 
     void Start(Worker& w) {
@@ -198,6 +204,14 @@ struct FullTextReader::Impl {
 
     // Gives the queue's next tasks to idle workers, starting workers up to `jobs`.
     void Dispatch() {
+        // Workers that ended after their input was closed are made anew (never while one
+        // of their own signals runs: Dispatch runs from the loop or another's output).
+        for (auto& wp : workers)
+            if (wp->closed && wp->process.state() == QProcess::NotRunning && !wp->task) {
+                QObject::disconnect(&wp->process, nullptr, &loop, nullptr);
+                wp = std::make_unique<Worker>();
+                Connect(*wp);
+            }
         int idle = 0;
         for (auto& wp : workers)
             idle += !wp->task;
@@ -206,7 +220,7 @@ struct FullTextReader::Impl {
             NewWorker();
         for (auto& wp : workers) {
             Worker& w = *wp;
-            if (w.task || queue.empty()) continue;
+            if (w.task || w.closed || queue.empty()) continue;
             if (w.process.state() == QProcess::NotRunning) {
                 Start(w);
                 if (w.process.state() == QProcess::NotRunning) return; // NotStarted ran
@@ -223,7 +237,35 @@ struct FullTextReader::Impl {
         bool busy = false;
         for (auto& wp : workers)
             busy = busy || wp->task.has_value();
-        if (!busy && queue.empty()) loop.quit();
+        if (changed) changed();
+        if (busy || !queue.empty()) return;
+        loop.quit();
+        if (background)
+            for (auto& wp : workers)
+                if (wp->process.state() != QProcess::NotRunning && !wp->closed) {
+                    wp->closed = true;
+                    wp->process.closeWriteChannel();
+                }
+    }
+
+    // Plans the files: their pages known from the index are queued at once, the others
+    // counted by a worker first.
+    void Add(const QStringList& images) {
+        QStringList seen;
+        for (const QString& image : images) {
+            if (image.isEmpty() || seen.contains(image)) continue;
+            seen.append(image);
+            const FileStamp stamp = StampOf(image);
+            if (stamp.size < 0) {
+                Fail(QStringLiteral("The file is missing."));
+                continue;
+            }
+            const int known = index.StoredPageCount(image, stamp);
+            if (known >= 0)
+                Plan({image, -1, stamp, known, 0}, known);
+            else
+                queue.push_back({image, -1, stamp, 0, 0});
+        }
     }
 
     void StopWorkers() {
@@ -252,21 +294,8 @@ FullTextProgress FullTextReader::Run(const QStringList& images,
     d->progress = {};
     d->report = progress;
     d->failure.reset();
-    QStringList seen;
-    for (const QString& image : images) {
-        if (image.isEmpty() || seen.contains(image)) continue;
-        seen.append(image);
-        const FileStamp stamp = StampOf(image);
-        if (stamp.size < 0) {
-            d->Fail(QStringLiteral("The file is missing."));
-            continue;
-        }
-        const int known = d->index.StoredPageCount(image, stamp);
-        if (known >= 0)
-            d->Plan({image, -1, stamp, known, 0}, known);
-        else
-            d->queue.push_back({image, -1, stamp, 0, 0});
-    }
+    d->background = false;
+    d->Add(images);
     if (!d->queue.empty()) {
         QTimer::singleShot(0, &d->loop, [this] { d->Dispatch(); });
         d->loop.exec();
@@ -274,6 +303,25 @@ FullTextProgress FullTextReader::Run(const QStringList& images,
     d->StopWorkers();
     if (d->failure) throw *d->failure;
     return d->progress;
+}
+
+void FullTextReader::Enqueue(const QStringList& images) {
+    d->background = true;
+    d->failure.reset();
+    d->Add(images);
+    QTimer::singleShot(0, &d->loop, [this] { d->Dispatch(); });
+    if (d->changed) d->changed();
+}
+
+void FullTextReader::SetChanged(std::function<void()> changed) {
+    d->changed = std::move(changed);
+}
+
+int FullTextReader::Waiting() const {
+    int n = int(d->queue.size());
+    for (const auto& w : d->workers)
+        n += w->task.has_value();
+    return n;
 }
 
 QList<qint64> FullTextReader::WorkerIds() const {

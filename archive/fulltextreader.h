@@ -35,6 +35,13 @@ public:
     // cannot be written.
     FullTextProgress Run(const QStringList& images,
                          const std::function<void(const FullTextProgress&)>& progress = {});
+    // Queues the pages of `images` not read yet and returns at once: they are read while
+    // the event loop runs, and the workers end when nothing waits. `changed` (when set)
+    // is called whenever what waits changes.
+    void Enqueue(const QStringList& images);
+    void SetChanged(std::function<void()> changed);
+    // Files to count and pages to read that wait or are being read.
+    int Waiting() const;
     // The process ids of the running workers (for the crash tests).
     QList<qint64> WorkerIds() const;
 

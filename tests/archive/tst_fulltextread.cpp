@@ -139,6 +139,29 @@ private slots:
         index->Check();
     }
 
+    void backgroundReadingNeverWaits() {
+        REQUIRE_LANGUAGES();
+        ReadFixture f;
+        f.AddFile("a.tif", {TextPages::Make(1, 0, 0, 2), TextPages::Make(2, 0, 0, 2)});
+        f.AddFile("b.tif", {TextPages::Make(3, 0, 0, 2)});
+        auto index = OpenFullTextIndex(f.Open());
+        FullTextReader reader(*index, Options(2));
+        int changes = 0;
+        reader.SetChanged([&] { ++changes; });
+        reader.Enqueue({f.files[0]});
+        QCOMPARE(f.Rows(), 0); // queued, not read: Enqueue returned at once
+        QVERIFY(reader.Waiting() > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(reader.Waiting(), 0, 60000);
+        QCOMPARE(f.Rows("failure IS NULL"), 2);
+        // Idle workers end; the next file starts fresh ones.
+        QTRY_COMPARE_WITH_TIMEOUT(reader.WorkerIds().size(), 0, 10000);
+        reader.Enqueue({f.files[1], f.files[0]});
+        QTRY_COMPARE_WITH_TIMEOUT(reader.Waiting(), 0, 60000);
+        QCOMPARE(f.Rows("failure IS NULL"), 3);
+        QVERIFY(changes >= 4);
+        index->Check();
+    }
+
     void killedWorkerPageIsRetried() {
         REQUIRE_LANGUAGES();
         ReadFixture f;
