@@ -273,6 +273,7 @@ struct FullTextReader::Impl {
             QObject::disconnect(&wp->process, nullptr, &loop, nullptr);
             if (wp->process.state() == QProcess::NotRunning) continue;
             wp->process.closeWriteChannel();
+            if (wp->task) wp->process.kill(); // a page in hand is read again next time
             if (!wp->process.waitForFinished(3000)) {
                 wp->process.kill();
                 wp->process.waitForFinished(3000);

@@ -13,6 +13,7 @@
 #include "shell/accessibility.h"
 #include "shell/appstate.h"
 #include "shell/numbering.h"
+#include "shell/pagetextqueue.h"
 #include "shell/ports/imagingport.h"
 
 #include <QCheckBox>
@@ -170,6 +171,7 @@ void FilingFrame::Commit(int index) {
     };
     r.focusFileName = [this] { filenamebox_->setFocus(); };
     lastFiling_ = CommitImage(index, r);
+    if (lastFiling_.filed) BackgroundReading::QueueFiledImage(App().DatabaseName, lastFiling_.target);
 }
 
 void FilingFrame::Dub() {
