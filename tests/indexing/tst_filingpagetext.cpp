@@ -30,7 +30,10 @@ class TestFilingPageText : public QObject, ScriptedFixture<FilingFixture> {
     }
 
 private slots:
-    void init() { Start(); }
+    void init() {
+        BackgroundReading::StopAll(); // what the other tests' filings left waiting
+        Start();
+    }
     void cleanup() {
         BackgroundReading::StopAll();
         Stop();
