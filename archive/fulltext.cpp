@@ -181,16 +181,7 @@ private:
     sqlite3* h() const { return db_->Handle(); }
     QString path() const { return db_->Name(); }
 
-    bool Exists() {
-        Sqlite::Statement st(h(),
-                             QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN "
-                                            "(?1, ?2)"),
-                             path());
-        st.BindAll({QString::fromLatin1(FullText::PagesTable),
-                    QString::fromLatin1(FullText::IndexTable)});
-        st.Step();
-        return sqlite3_column_int(st.get(), 0) == 2;
-    }
+    bool Exists() { return HasFullTextIndex(*db_); }
 
     void Create() {
         if (db_->ReadOnly())
@@ -229,6 +220,21 @@ private:
     Sqlite::Statement upsert_, trim_;
 };
 } // namespace
+
+bool HasFullTextIndex(Database& db) {
+    Sqlite::Statement st(db.Handle(),
+                         QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN (?1, ?2)"),
+                         db.Name());
+    st.BindAll({QString::fromLatin1(FullText::PagesTable), QString::fromLatin1(FullText::IndexTable)});
+    st.Step();
+    return sqlite3_column_int(st.get(), 0) == 2;
+}
+
+QString FullTextImageCondition(const QString& quotedImageField) {
+    // The FTS5 table as a table-valued function: its argument is the match expression.
+    return QStringLiteral("%1 IN (SELECT image FROM %2 WHERE id IN (SELECT rowid FROM %3(?)))")
+        .arg(quotedImageField, Q(FullText::PagesTable), Q(FullText::IndexTable));
+}
 
 std::unique_ptr<FullTextIndex> OpenFullTextIndex(const std::shared_ptr<Database>& db) {
     return std::make_unique<SqliteFullTextIndex>(db);

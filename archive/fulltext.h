@@ -76,6 +76,13 @@ public:
 // open for writing).
 std::unique_ptr<FullTextIndex> OpenFullTextIndex(const std::shared_ptr<Database>& db);
 
+// Whether an archive holds the index (searching it needs no writing).
+bool HasFullTextIndex(Database& db);
+// A condition on a record's image field (as quoted for the statement), true when a page
+// of its image matches the one ? parameter: FullTextMatch of the user's words. Names no
+// field after its own WHERE, so the engine's case-blind comparison leaves it as it is.
+QString FullTextImageCondition(const QString& quotedImageField);
+
 // The words of a page as stored: one "x y w h word" line each.
 QString WordsText(const QVector<PageWord>& words);
 QVector<PageWord> WordsFromText(const QString& text);
