@@ -197,9 +197,10 @@ struct FullTextReader::Impl {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
         w.process.setProcessEnvironment(env);
-        w.process.start(options.worker, {QStringLiteral("--lang"), options.languages,
-                                         QStringLiteral("--memory-mb"),
-                                         QString::number(options.memoryMb)});
+        QStringList args = {QStringLiteral("--lang"), options.languages,
+                            QStringLiteral("--memory-mb"), QString::number(options.memoryMb)};
+        if (background) args << QStringLiteral("--idle"); // never slow the program down
+        w.process.start(options.worker, args);
     }
 
     // Gives the queue's next tasks to idle workers, starting workers up to `jobs`.

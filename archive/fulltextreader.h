@@ -36,7 +36,8 @@ public:
     FullTextProgress Run(const QStringList& images,
                          const std::function<void(const FullTextProgress&)>& progress = {});
     // Queues the pages of `images` not read yet and returns at once: they are read while
-    // the event loop runs, and the workers end when nothing waits. `changed` (when set)
+    // the event loop runs, by workers that take only idle processor time (SCHED_IDLE),
+    // and the workers end when nothing waits. `changed` (when set)
     // is called whenever what waits changes.
     void Enqueue(const QStringList& images);
     void SetChanged(std::function<void()> changed);

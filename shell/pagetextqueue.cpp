@@ -52,7 +52,9 @@ Reading& ReadingOf(const QString& archive) {
         FullTextOptions options;
         options.languages = Profile::ReadText("FullText", "Languages", "eng", 100, ini);
         if (options.languages.isEmpty()) options.languages = QStringLiteral("eng");
-        options.jobs = qMax(0, int(Profile::ReadNumber("FullText", "Workers", "0", 10, ini)));
+        // One worker unless set: the filing cycle measures the same with one reading beside
+        // it, not with one on every core.
+        options.jobs = qMax(0, int(Profile::ReadNumber("FullText", "Workers", "1", 10, ini)));
         r->reader = std::make_unique<FullTextReader>(*r->index, options);
         r->reader->SetChanged(&ShowStatus);
         slot = std::move(r);

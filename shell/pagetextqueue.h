@@ -3,7 +3,7 @@
 // image to QueueFiledImage and goes on at once; the OCR workers read its pages while the
 // program runs, and the main window's status line (PageTextStatus) says how many wait.
 // Settings, section [FullText] of the settings file: Enabled (1; 0 turns reading off),
-// Languages (eng; Tesseract's names joined by +, e.g. eng+deu), Workers (0: one per core).
+// Languages (eng; Tesseract's names joined by +, e.g. eng+deu), Workers (1; 0: one per core).
 #include <QString>
 
 namespace BackgroundReading {

@@ -7,7 +7,8 @@
 // and, when the first reading finds few words, turned upright (Tesseract's orientation
 // detection), on a copy in memory: the file is only read. Word boxes are given in the
 // stored page's pixels. Options: --lang eng+deu, --memory-mb N (the address-space limit),
-// --check (exit 0 when the languages load). The caller sets OMP_THREAD_LIMIT=1.
+// --idle (run only on otherwise idle processor time), --check (exit 0 when the languages
+// load). The caller sets OMP_THREAD_LIMIT=1.
 #include "image/imagecodec.h"
 #include "system/error.h"
 
@@ -23,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <sys/prctl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <csignal>
 #include <tesseract/baseapi.h>
@@ -245,16 +247,23 @@ int main(int argc, char** argv) {
     prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlive the program that reads through us
     std::string languages = "eng";
     long memoryMb = 0;
-    bool check = false;
+    bool check = false, idle = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--lang" && i + 1 < argc) languages = argv[++i];
         else if (a == "--memory-mb" && i + 1 < argc) memoryMb = std::atol(argv[++i]);
         else if (a == "--check") check = true;
+        else if (a == "--idle") idle = true;
         else {
-            std::fprintf(stderr, "usage: filomat-ocr-worker [--lang LANGS] [--memory-mb N] [--check]\n");
+            std::fprintf(stderr, "usage: filomat-ocr-worker [--lang LANGS] [--memory-mb N] [--idle] "
+                                 "[--check]\n");
             return 2;
         }
+    }
+    if (idle) {
+        // Reading in the background: only the time no one else wants.
+        const sched_param none{};
+        if (sched_setscheduler(0, SCHED_IDLE, &none) != 0) setpriority(PRIO_PROCESS, 0, 19);
     }
     if (memoryMb > 0) {
         const rlimit limit{rlim_t(memoryMb) << 20, rlim_t(memoryMb) << 20};
