@@ -256,6 +256,12 @@ struct FullTextReader::Impl {
         for (const QString& image : images) {
             if (image.isEmpty() || seen.contains(image)) continue;
             seen.append(image);
+            // A request is one line of tab-separated fields: such a path cannot be asked for.
+            if (image.contains(QLatin1Char('\n')) || image.contains(QLatin1Char('\t')) ||
+                image.contains(QLatin1Char('\r'))) {
+                Fail(QStringLiteral("The path holds a tab or a line break."));
+                continue;
+            }
             const FileStamp stamp = StampOf(image);
             if (stamp.size < 0) {
                 Fail(QStringLiteral("The file is missing."));

@@ -5,6 +5,7 @@
 #include "archive/dao.h"
 #include "archive/fulltext.h"
 #include "archive/fulltextquery.h"
+#include "archive/fulltextreader.h"
 #include "system/error.h"
 #include "archivefixture.h"
 #include "tests/testmain.h"
@@ -139,6 +140,29 @@ private slots:
         QCOMPARE(Found(*index, "river"), QStringList{"/s/a.tif:0"});
         QCOMPARE(Found(*index, "brucke"), QStringList());
         index->Check();
+    }
+
+    void unreadablePathsFailWithReasons() {
+        ArchiveFixture f;
+        auto index = OpenFullTextIndex(f.Open());
+        const QString odd = f.dir.filePath("a\nread\t0\tb.tif");
+        QFile file(odd);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        FullTextOptions o;
+        o.worker = f.dir.filePath("no-such-worker"); // never started for these
+        const FullTextProgress r =
+            FullTextReader(*index, o).Run({odd, f.dir.filePath("missing.tif"), QString()});
+        QCOMPARE(r.failed, 2);
+        QCOMPARE(r.reasons, (QMap<QString, int>{{"The path holds a tab or a line break.", 1},
+                                                {"The file is missing.", 1}}));
+        QCOMPARE(FullTextSummary(r), "0 pages read, 0 skipped, 2 failed (The file is missing.: 1; "
+                                     "The path holds a tab or a line break.: 1)");
+        // A worker that cannot start fails the file with that reason, and the run ends.
+        const FullTextProgress none = FullTextReader(*index, o).Run({f.path});
+        QCOMPARE(none.failed, 1);
+        QVERIFY2(none.reasons.firstKey().startsWith("The reader '" + o.worker + "' could not start"),
+                 qPrintable(none.reasons.firstKey()));
     }
 
     void readOnlyArchiveWithoutIndex() {
