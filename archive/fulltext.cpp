@@ -159,6 +159,19 @@ public:
         return hits;
     }
 
+    int FirstPage(const QString& image, const QString& words) override {
+        const QString match = FullTextMatch(words);
+        if (match.isEmpty()) return -1;
+        Sqlite::Statement st(h(),
+                             QStringLiteral("SELECT min(p.page) FROM %1 JOIN %2 p ON p.id = %1.rowid "
+                                            "WHERE %1 MATCH ?1 AND p.image = ?2")
+                                 .arg(Q(FullText::IndexTable), Q(FullText::PagesTable)),
+                             path());
+        st.BindAll({match, image});
+        st.Step();
+        return sqlite3_column_type(st.get(), 0) == SQLITE_NULL ? -1 : sqlite3_column_int(st.get(), 0);
+    }
+
     QVector<PageWord> Words(const QString& image, int page) override {
         Sqlite::Statement st(
             h(),

@@ -66,6 +66,8 @@ public:
     // pages of images some record of that table names.
     virtual QVector<TextHit> Search(const QString& words, const QString& table = QString(),
                                     int limit = 100) = 0;
+    // The first page (0-based) of `image` matching `words`, -1 when none does.
+    virtual int FirstPage(const QString& image, const QString& words) = 0;
     // The stored words of a page (empty when it has none).
     virtual QVector<PageWord> Words(const QString& image, int page) = 0;
     // Runs the index's own consistency check; throws Error when the index and rows differ.

@@ -136,9 +136,22 @@ bool IsPageText(const QString& field) {
     return field == QLatin1String(PageTextField);
 }
 
+namespace {
+const char* const PageTextOpening = "[Imagefile] IN (PAGES WITH '";
+const char* const PageTextClosing = "')";
+} // namespace
+
+QString PageTextWords(const QString& criterionText) {
+    if (!criterionText.startsWith(QLatin1String(PageTextOpening)) ||
+        !criterionText.endsWith(QLatin1String(PageTextClosing)))
+        return QString();
+    const qsizetype open = qsizetype(qstrlen(PageTextOpening));
+    return criterionText.mid(open, criterionText.size() - open - qsizetype(qstrlen(PageTextClosing)));
+}
+
 QString CriterionText(const Criterion& c) {
     if (IsPageText(c.field))
-        return QStringLiteral("[Imagefile] IN (PAGES WITH '") + c.filter + QStringLiteral("')");
+        return QLatin1String(PageTextOpening) + c.filter + QLatin1String(PageTextClosing);
     return QLatin1Char('[') + c.field + QStringLiteral("] ") + ComparisonText(c);
 }
 

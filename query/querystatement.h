@@ -23,6 +23,8 @@ QStringList OperatorTexts();
 // filter taken as words (FullTextMatch), a record matching when a page of its image does.
 inline constexpr char PageTextField[] = "(Page text)";
 bool IsPageText(const QString& field);
+// The words of a page-text criterion's text (CriterionText), "" for any other criterion.
+QString PageTextWords(const QString& criterionText);
 
 // "#" for date fields, "'" for text fields, "" (the value stands bare) for the others.
 QString QuoteMark(int typeCode);

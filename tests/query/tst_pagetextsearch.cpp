@@ -2,7 +2,10 @@
 // its filter taken as words (without regard to case or accents), combined with a field
 // criterion by AND or OR, the results records as for any field.
 #include "archive/fulltext.h"
+#include "imaging/frmimage.h"
 #include "litesearch_fixture.h"
+#include "query/querynavigation.h"
+#include "widgets/imageman.h"
 #include "query/querystatement.h"
 #include "tests/testmain.h"
 
@@ -11,7 +14,7 @@ PageText Page(const QString& image, int page, const QString& text) {
     PageText p;
     p.image = image;
     p.page = page;
-    p.pageCount = 2;
+    p.pageCount = 3;
     p.stamp = {1, 1};
     p.text = text;
     return p;
@@ -75,6 +78,33 @@ private slots:
         QStringList senders = LitesearchFixture::Column(w->Thegrid(), 0);
         senders.removeAll(QString());
         QCOMPARE(senders, found);
+    }
+
+    // F12 and stepping through the results show each image on its first matching page.
+    void resultImagesOpenOnTheMatchingPage() {
+        const QString a = fx->WriteTiff("a.tif", 3), b = fx->WriteTiff("b.tif", 2);
+        fx->AddLetters({{"Doc A", QVariant(), 1.0, 3, a}, {"Doc B", QVariant(), 1.0, 2, b}});
+        OpenFullTextIndex(DefaultWorkspace()->OpenDatabase(fx->path))
+            ->Store({Page(a, 0, "nothing here"), Page(a, 2, "the garden gate"),
+                     Page(b, 0, "garden chairs"), Page(b, 1, "garden table")});
+        Litesearch* w = fx->Show();
+        LitesearchFixture::SetRow(w, 0, PageTextEntry(w), 2, "gate OR chairs OR table");
+        w->RunQuery();
+        QStringList senders = LitesearchFixture::Column(w->Thegrid(), 0);
+        senders.removeAll(QString());
+        QCOMPARE(senders, QStringList({"Doc A", "Doc B"}));
+        auto shown = [] {
+            frmImage* im = App().CurrentImage;
+            return im ? QStringLiteral("%1:%2").arg(im->ImageMan1()->FileName()).arg(im->ImageMan1()->Page())
+                      : QString();
+        };
+        w->ShowCurrentImage();
+        QCOMPARE(shown(), a + ":2");
+        OpenNextQueryImage();
+        QCOMPARE(shown(), b + ":0");
+        OpenPriorQueryImage();
+        QCOMPARE(shown(), a + ":2");
+        QVERIFY2(App().CurrentImage->Caption().endsWith("Page 3 of 3"), qPrintable(App().CurrentImage->Caption()));
     }
 };
 
