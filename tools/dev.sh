@@ -12,6 +12,7 @@ BUILD=${FILOMAT_BUILD_DIR:-$ROOT/build}
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libtiff-dev libsqlite3-dev
           libgraphicsmagick++1-dev ghostscript xvfb xauth fonts-liberation
           poppler-utils mdbtools-dev mdbtools libcsv-dev sqlite3 xz-utils libtiff-tools
+          qt6-pdf-dev libqpdf-dev qpdf
           libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-deu
           tesseract-ocr-fra tesseract-ocr-osd)
 
