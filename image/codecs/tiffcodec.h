@@ -74,7 +74,8 @@ struct PageNumber {
 };
 // Writes the current directory of in, every tag it has with the given raw pieces, as the
 // next directory of out; PageNumber is set to number when given, else copied as it is.
-// Tags that point at other directories of the old file (EXIF, GPS, SubIFDs) are left out.
+// The page's EXIF directory is copied with it, written just before it; the other tags
+// that point at directories of the old file (GPS, SubIFDs) are left out.
 bool WriteRawDirectory(TIFF* in, TIFF* out, const std::vector<QByteArray>& pieces,
                        std::optional<PageNumber> number = std::nullopt);
 void CopyPage(const QString& src, int page, const QString& dst, bool append);

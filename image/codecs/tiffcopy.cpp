@@ -162,10 +162,30 @@ bool ReadRawPieces(TIFF* tif, const QString& src, std::vector<QByteArray>* piece
     return true;
 }
 
+// The EXIF directory of the current directory of in, written into out ahead of the page
+// that points at it; its offset in out, 0 when the page has none (or it does not read).
+// in is back on its page afterwards; out starts a new directory for the page.
+uint64_t CopyExifDirectory(TIFF* in, TIFF* out) {
+    uint64_t exif = 0;
+    if (!TIFFGetField(in, TIFFTAG_EXIFIFD, &exif) || exif == 0) return 0;
+    const uint64_t page = TIFFCurrentDirOffset(in);
+    uint64_t at = 0;
+    if (TIFFReadEXIFDirectory(in, exif)) {
+        TIFFCreateEXIFDirectory(out);
+        CopyCustomTags(in, out);
+        if (!TIFFWriteCustomDirectory(out, &at)) at = 0;
+        TIFFCreateDirectory(out);
+    }
+    TIFFSetSubDirectory(in, page);
+    return at;
+}
+
 bool WriteRawDirectory(TIFF* in, TIFF* out, const std::vector<QByteArray>& pieces,
                        std::optional<PageNumber> number) {
+    const uint64_t exif = CopyExifDirectory(in, out);
     CopyCoreTags(in, out);
     CopyCustomTags(in, out);
+    if (exif) TIFFSetField(out, TIFFTAG_EXIFIFD, exif);
     TIFFSetField(out, TIFFTAG_SUBFILETYPE, 0);
     if (number) TIFFSetField(out, TIFFTAG_PAGENUMBER, number->index, number->count);
     const bool tiled = TIFFIsTiled(in);

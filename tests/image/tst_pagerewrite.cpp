@@ -57,7 +57,8 @@ QList<QByteArray> RawPieces(const QString& path, int page) {
 
 // The entries of one directory of a classic TIFF file as stored: tag to type, count and
 // value bytes (read where an offset points), in the file's own byte order.
-QMap<quint16, QByteArray> Entries(const QString& path, int page) {
+// exif: the EXIF directory the page points at instead of the page's own.
+QMap<quint16, QByteArray> Entries(const QString& path, int page, bool exif = false) {
     const QByteArray b = Bytes(path);
     const bool big = b.startsWith("MM");
     auto u16 = [&](qint64 at) {
@@ -72,6 +73,12 @@ QMap<quint16, QByteArray> Entries(const QString& path, int page) {
     qint64 ifd = u32(4);
     for (int i = 0; i < page && ifd; ++i)
         ifd = u32(ifd + 2 + 12 * qint64(u16(ifd)));
+    if (exif && ifd) {
+        qint64 at = 0;
+        for (int i = 0; i < u16(ifd); ++i)
+            if (u16(ifd + 2 + 12 * qint64(i)) == TIFFTAG_EXIFIFD) at = u32(ifd + 2 + 12 * qint64(i) + 8);
+        ifd = at;
+    }
     if (!ifd) return entries;
     for (int i = 0; i < u16(ifd); ++i) {
         const qint64 e = ifd + 2 + 12 * qint64(i);
@@ -98,7 +105,7 @@ QMap<quint16, QByteArray> Entries(const QString& path, int page) {
 }
 
 // What a page rewrite must keep of a directory: every entry but where the data lies, the
-// page's number and the pointer to an EXIF directory of the old file.
+// page's number and where its EXIF directory lies (that directory is compared apart).
 QMap<quint16, QByteArray> KeptEntries(const QString& path, int page) {
     QMap<quint16, QByteArray> e = Entries(path, page);
     for (quint16 tag : {TIFFTAG_STRIPOFFSETS, TIFFTAG_STRIPBYTECOUNTS, TIFFTAG_TILEOFFSETS,
@@ -174,17 +181,18 @@ private slots:
     }
 
     // Every tag of a page survives a rewrite and a copy into a new file (the ICC profile,
-    // WhitePoint, XMP, Photoshop and private tags alike), and PageNumber tells the page's
-    // place in the new file.
+    // WhitePoint, XMP, Photoshop and private tags alike, and the EXIF directory with all
+    // of its tags), and PageNumber tells the page's place in the new file.
     void keepsEveryTag_data() {
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<QList<quint16>>("tags"); // among those the fixture has
         QTest::newRow("G4 with PageNumber and WhitePoint")
             << "tiff/group4_6x4.tif" << QList<quint16>{TIFFTAG_WHITEPOINT};
-        QTest::newRow("LZW CMYK with XMP and Photoshop data")
-            << "tiff/cmyk8-lzw.tif" << QList<quint16>{TIFFTAG_XMLPACKET, TIFFTAG_PHOTOSHOP};
-        QTest::newRow("LZW RGB with a private tag") << "tiff/rgb8-lzw-mac.tif"
-                                                    << QList<quint16>{37724, TIFFTAG_SOFTWARE};
+        QTest::newRow("LZW CMYK with XMP, Photoshop data and EXIF")
+            << "tiff/cmyk8-lzw.tif"
+            << QList<quint16>{TIFFTAG_XMLPACKET, TIFFTAG_PHOTOSHOP, TIFFTAG_EXIFIFD};
+        QTest::newRow("LZW RGB with a private tag and EXIF") << "tiff/rgb8-lzw-mac.tif"
+                                                    << QList<quint16>{37724, TIFFTAG_SOFTWARE, TIFFTAG_EXIFIFD};
     }
     void keepsEveryTag() {
         QFETCH(QString, fixture);
@@ -192,8 +200,10 @@ private slots:
         const QString file = Work(fixture);
         QVERIFY(!file.isEmpty());
         const QMap<quint16, QByteArray> before = KeptEntries(file, 0);
+        const QMap<quint16, QByteArray> exifBefore = Entries(file, 0, true);
         for (quint16 tag : tags)
-            QVERIFY2(before.contains(tag), qPrintable(QString::number(tag)));
+            QVERIFY2(Entries(file, 0).contains(tag), qPrintable(QString::number(tag)));
+        QCOMPARE(exifBefore.isEmpty(), !tags.contains(TIFFTAG_EXIFIFD));
         const QByteArray source = Bytes(file);
         const QString copy = dir.filePath(QStringLiteral("copy.tif"));
         CopyTiffPages(file, {0, 0, 0}, copy);
@@ -207,6 +217,7 @@ private slots:
                     QVERIFY2(after.value(t.key()) == t.value(),
                              qPrintable(QStringLiteral("%1 page %2 tag %3")
                                             .arg(path).arg(i).arg(t.key())));
+                QCOMPARE(Entries(path, i, true), exifBefore);
                 TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
                 QVERIFY(tif && TIFFSetDirectory(tif, tdir_t(i)));
                 uint16_t number = 0, pages = 0;
