@@ -1,7 +1,9 @@
 # filomat-image: information about image files and conversion between formats,
 # through the same image component as the program's windows.
-add_executable(filomat-image ${CMAKE_CURRENT_LIST_DIR}/filomat-image.cpp)
-target_link_libraries(filomat-image PRIVATE filomat_widgets)
+add_executable(filomat-image ${CMAKE_CURRENT_LIST_DIR}/filomat-image.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convertpdf.h ${CMAKE_CURRENT_LIST_DIR}/convertpdf.cpp)
+# The archive's full-text reader drives the OCR workers for convert --ocr.
+target_link_libraries(filomat-image PRIVATE filomat_widgets filomat_archive)
 
 # The tool's output as scripts read it, on the shared fixtures.
 set(_fixtures "${PROJECT_SOURCE_DIR}/../shared/testdata")
