@@ -1,5 +1,6 @@
 #include "archive/archivewriter.h"
 
+#include "system/atomicfile.h"
 #include "system/error.h"
 #include "archive/fieldtypes.h"
 #include "archive/sqlitestmt.h"
@@ -9,8 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
-#include <cstdio>
 
 struct ArchiveWriter::Insertion {
     Sqlite::Statement stmt;
@@ -28,11 +27,14 @@ ArchiveWriter::ArchiveWriter(QString target, bool replace)
         throw Error(ErrorNumber::PathNotFound,
                     QStringLiteral("Path not found: '%1'.").arg(info.absolutePath()));
     // A free name beside the target; the engine creates the file under it.
-    QTemporaryFile reserve(info.absoluteFilePath() + QStringLiteral(".part-XXXXXX"));
-    if (!reserve.open())
-        throw Error(ErrorNumber::PermissionDenied,
-                    QStringLiteral("Cannot create '%1': %2").arg(target_, reserve.errorString()));
-    temp_ = reserve.fileName();
+    pending_ = std::make_unique<AtomicFile::Pending>(
+        target_,
+        [name = target_](int, const QString& reason) {
+            throw Error(ErrorNumber::PermissionDenied,
+                        QStringLiteral("Cannot create '%1': %2").arg(name, reason));
+        },
+        replace_ ? AtomicFile::Mode::Replace : AtomicFile::Mode::CreateNew);
+    temp_ = pending_->path();
 }
 
 ArchiveWriter::~ArchiveWriter() {
@@ -43,7 +45,7 @@ ArchiveWriter::~ArchiveWriter() {
             sqlite3_exec(db_->Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
         db_.reset();
     }
-    QFile::remove(temp_);
+    pending_.reset(); // removes the temporary file
 }
 
 void ArchiveWriter::Run(const QString& sql) {
@@ -127,12 +129,7 @@ void ArchiveWriter::Finish() {
     insert_.reset();
     Run(QStringLiteral("COMMIT"));
     db_.reset(); // closes the file: the last handle on it
-    const QByteArray from = QFile::encodeName(temp_), to = QFile::encodeName(target_);
-    // Without replace, Qt's rename never overwrites a file that appeared meanwhile.
-    const bool moved = replace_ ? std::rename(from.constData(), to.constData()) == 0
-                                : QFile::rename(temp_, target_);
-    if (!moved)
-        throw Error(ErrorNumber::PermissionDenied,
-                    QStringLiteral("Cannot create '%1'.").arg(target_));
+    // Without replace, a file that appeared meanwhile is never overwritten.
+    pending_->Commit();
     finished_ = true;
 }

@@ -10,6 +10,10 @@
 #include <QVariantList>
 #include <memory>
 
+namespace AtomicFile {
+class Pending;
+}
+
 class ArchiveWriter {
 public:
     // Throws Error: the target exists (3204, unless replace), its folder is missing, it is
@@ -42,6 +46,7 @@ private:
 
     QString target_;
     bool replace_ = false;
+    std::unique_ptr<AtomicFile::Pending> pending_; // the new file beside the target
     QString temp_;
     std::shared_ptr<Database> db_;
     struct Insertion;

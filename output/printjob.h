@@ -5,6 +5,11 @@
 // half-printed file and an earlier file as it was.
 #include <QPainter>
 #include <QString>
+#include <memory>
+
+namespace AtomicFile {
+class Pending;
+}
 
 class QPaintDevice;
 class QPrinter;
@@ -40,7 +45,7 @@ private:
     QPrinter* printer_;
     QPainter painter_;
     QString target_; // the PDF file chosen, when printing to a file
-    QString partial_;
+    std::unique_ptr<AtomicFile::Pending> partial_; // the file being written, for a PDF
     int pages_ = 0;
     bool done_ = false;
 };
