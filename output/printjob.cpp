@@ -18,6 +18,7 @@ PrintJob::PrintJob(QPrinter* printer) : printer_(printer) {}
 
 PrintJob::~PrintJob() {
     if (pages_ > 0 && !done_) Abort();
+    if (grey_ && !painter_.isActive()) printer_->setColorMode(QPrinter::Color);
 }
 
 void PrintJob::StartPage() {
@@ -60,7 +61,19 @@ double PrintJob::PrintableHeight() const {
     return printer_->pageRect(QPrinter::Inch).height() * 1440;
 }
 
+void PrintJob::PreferGrey() {
+    if (pages_ > 0 || printer_->outputFormat() != QPrinter::PdfFormat ||
+        printer_->colorMode() == QPrinter::GrayScale)
+        return;
+    printer_->setColorMode(QPrinter::GrayScale);
+    grey_ = true;
+}
+
 void PrintJob::RestoreOutputName() {
+    if (grey_ && !painter_.isActive()) {
+        printer_->setColorMode(QPrinter::Color);
+        grey_ = false;
+    }
     if (partial_) printer_->setOutputFileName(target_);
 }
 

@@ -35,6 +35,9 @@ public:
     double PrintableWidth() const;
     double PrintableHeight() const;
     int Pages() const { return pages_; }
+    // Before the first page: a PDF document is written in grey (its images 8-bit grey,
+    // compressed without loss; bilevel ones stay one bit a pixel).
+    void PreferGrey();
     // Ends the document (nothing happens when no page was started). Throws Error 482.
     void End();
     // Discards the document: the printer's job is cancelled, a PDF file is not written.
@@ -47,5 +50,6 @@ private:
     QString target_; // the PDF file chosen, when printing to a file
     std::unique_ptr<AtomicFile::Pending> partial_; // the file being written, for a PDF
     int pages_ = 0;
+    bool grey_ = false; // the printer's colour mode is to be restored
     bool done_ = false;
 };
