@@ -244,7 +244,12 @@ private slots:
             d->OKButton()->click();
         }
         QCOMPARE(f->dialogs.messages().size(), 1);
-        QVERIFY(f->dialogs.messages()[0].text.startsWith("The pages were not rewritten.  "));
+        const QString message = f->dialogs.messages()[0].text;
+        QVERIFY(message.startsWith("The pages were not rewritten.  "));
+        // The missing page is named as the list counts, from 1.
+        if (shrunk)
+            QVERIFY2(message.contains("Invalid page number 5: " + file + " has 4 page(s)"),
+                     qPrintable(message));
         QVERIFY(d); // the arrangement stays for another try
         QCOMPARE(Bytes(file), before);
         QCOMPARE(QDir(f->Dir()).entryList(QDir::Files | QDir::Hidden), QStringList{"fail.tif"});
