@@ -264,7 +264,7 @@ private slots:
         QPointer<ArrangePages> d = Open(file);
         d->Updownbutton(2)->click();
         {
-            Undeletable lock(f->Path("program"));
+            LockedFolder lock(f->Path("program"));
             if (!lock.ok()) QSKIP("folders cannot be made read-only here");
             d->OKButton()->click();
         }
@@ -286,7 +286,7 @@ private slots:
         QPointer<ArrangePages> d = Open(file);
         d->Updownbutton(2)->click();
         {
-            Undeletable lock(f->Path("program"));
+            LockedFolder lock(f->Path("program"));
             if (!lock.ok()) QSKIP("folders cannot be made read-only here");
             d->OKButton()->click();
         }
