@@ -1,14 +1,13 @@
 #include "system/atomicfile.h"
 
 #include "system/error.h"
+#include "system/staletemp.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -21,41 +20,6 @@ std::atomic<int> counter{0};
 
 QString Reason(int err) {
     return QString::fromLocal8Bit(strerror(err));
-}
-
-// Seconds since the epoch at which process pid started; -1 when unknown.
-qint64 ProcessStart(qint64 pid) {
-    static const qint64 bootTime = [] {
-        QFile stat(QStringLiteral("/proc/stat"));
-        if (!stat.open(QIODevice::ReadOnly)) return qint64(-1);
-        for (const QByteArray& line : stat.readAll().split('\n'))
-            if (line.startsWith("btime ")) return line.mid(6).trimmed().toLongLong();
-        return qint64(-1);
-    }();
-    if (bootTime < 0) return -1;
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray text = f.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    if (close < 0) return -1;
-    // After the name: state is field 3, the start time (in clock ticks since boot) field 22.
-    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-    if (fields.size() < 20) return -1;
-    bool ok = false;
-    const qint64 ticks = fields[19].toLongLong(&ok);
-    const long perSecond = sysconf(_SC_CLK_TCK);
-    if (!ok || perSecond <= 0) return -1;
-    return bootTime + ticks / perSecond;
-}
-
-// Whether the process that wrote a temporary file last modified at mtime still runs.
-bool OwnerRuns(qint64 pid, qint64 mtime) {
-    if (pid <= 0) return false;
-    if (pid == getpid()) return true; // another writer of this process
-    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) return false;
-    const qint64 started = ProcessStart(pid);
-    // A process started after the file was last written is not its owner.
-    return started < 0 || started <= mtime + 1;
 }
 
 QString Resolved(const QString& target) {
@@ -126,42 +90,12 @@ void Fail(const QString& target, int err, const QString& reason, const Failure& 
     }
 }
 
-bool IsTemporaryOf(const QString& name, const QString& targetName, qint64* owner) {
-    const QString head = QLatin1Char('.') + targetName + QLatin1Char('.');
-    if (!name.startsWith(head) || !name.endsWith(QLatin1String(".tmp"))) return false;
-    static const QRegularExpression tail(QStringLiteral("^([0-9]+)-[0-9]+\\.tmp$"));
-    const QRegularExpressionMatch m = tail.match(name.mid(head.size()));
-    if (!m.hasMatch()) return false;
-    if (owner) *owner = m.captured(1).toLongLong();
-    return true;
-}
-
-int RemoveStaleTemporaries(const QString& target) {
-    const QFileInfo info(target);
-    const QString name = info.fileName();
-    const QDir dir = info.absoluteDir();
-    int removed = 0;
-    const QStringList candidates =
-        dir.entryList({QLatin1Char('.') + name + QStringLiteral(".*.tmp")},
-                      QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& entry : candidates) {
-        qint64 pid = 0;
-        if (!IsTemporaryOf(entry, name, &pid)) continue;
-        const QByteArray path = QFile::encodeName(dir.filePath(entry));
-        struct stat st {};
-        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (OwnerRuns(pid, qint64(st.st_mtime))) continue;
-        if (::unlink(path.constData()) == 0) ++removed;
-    }
-    return removed;
-}
-
 Pending::Pending(const QString& target, Failure onFailure, Mode mode)
     : target_(Resolved(target)), onFailure_(std::move(onFailure)), mode_(mode) {
     const QFileInfo info(target_);
     const QString dir = info.absolutePath();
     if (!QFileInfo(dir).isDir()) Fail(target, ENOTDIR, Reason(ENOTDIR), onFailure_);
-    RemoveStaleTemporaries(target_);
+    ::RemoveStaleTemporaries(target_);
     struct stat st {};
     const bool exists = ::stat(QFile::encodeName(target_).constData(), &st) == 0;
     if (exists && mode_ == Mode::CreateNew) Fail(target, EEXIST, Reason(EEXIST), onFailure_);

@@ -4,7 +4,8 @@
 // caller and only then renamed over the target, whose folder is flushed too. Any failure
 // before the rename leaves the target byte for byte as it was and removes the temporary
 // file. A process killed while writing leaves its temporary file behind: the next write
-// to the same target removes every such file whose owner process is gone.
+// to the same target removes every such file whose owner process is gone
+// (RemoveStaleTemporaries of system/staletemp.h, which knows every hidden name of ours).
 //
 // Every writer of the program that replaces or creates a whole file goes through this.
 #include <QByteArray>
@@ -69,13 +70,5 @@ void ReplaceWithCopy(const QString& source, const QString& target, Failure onFai
 
 // True when the two files hold the same bytes.
 bool SameContents(const QString& a, const QString& b);
-
-// True when name (a file name, no folder) is one of our temporary files of the file
-// named targetName; *owner is set to its writing process.
-bool IsTemporaryOf(const QString& name, const QString& targetName, qint64* owner = nullptr);
-// Removes the temporary files beside target whose owner process has ended (or whose
-// process number now belongs to a process started after the file was last written).
-// Returns how many were removed. Never throws.
-int RemoveStaleTemporaries(const QString& target);
 
 } // namespace AtomicFile

@@ -4,13 +4,13 @@
 #include "image/imagecodec.h"
 #include "image/pagerewrite.h"
 #include "output/pagearrangement.h"
-#include "system/atomicfile.h"
 #include "system/error.h"
 #include "tests/testmain.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -55,8 +55,10 @@ class TestKilledRewrite : public QObject {
     }
     QStringList Temporaries() const {
         QStringList found;
+        // The rewrite's temporary files: ".many.tif.PID-N.tmp".
+        static const QRegularExpression temp(QStringLiteral("^\\.many\\.tif\\.\\d+-\\d+\\.tmp$"));
         for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
-            if (AtomicFile::IsTemporaryOf(name, "many.tif")) found << name;
+            if (temp.match(name).hasMatch()) found << name;
         return found;
     }
     static QVector<int> Reversed(int count) {
