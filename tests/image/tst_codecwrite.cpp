@@ -369,7 +369,11 @@ private slots:
         const QString src = TestMain::TestData(source);
         const QString path = Path(QStringLiteral("copy16.tif"));
         QFile::remove(path);
-        if (!into.isEmpty()) QVERIFY(QFile::copy(TestMain::TestData(into), path));
+        if (!into.isEmpty()) {
+            // The copy takes the fixture's read-only mode: made writable, as the user's is.
+            QVERIFY(QFile::copy(TestMain::TestData(into), path));
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        }
         Codecs::CopyTiffPage(src, 0, path, true);
         auto out = Codecs::Open(path);
         QCOMPARE(out->PageCount(), into.isEmpty() ? 1 : 2);
