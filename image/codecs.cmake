@@ -22,4 +22,6 @@ target_sources(filomat_image PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/codecs/ownformats.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codecs/magickformats.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codecs/postscript.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/codecs/childprocess.h
+  ${CMAKE_CURRENT_LIST_DIR}/codecs/childprocess.cpp
 )
