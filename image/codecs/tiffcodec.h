@@ -5,6 +5,7 @@
 #include "image/imagecodec.h"
 
 #include <QList>
+#include <QStringList>
 #include <QPair>
 #include <cstdint>
 #include <QString>
@@ -43,6 +44,8 @@ public:
     void KnowChain(const IfdChain& chain);
     // The messages libtiff gave since the last call, joined.
     QString TakeMessages();
+    // The warnings libtiff gave since the last call (at most 8).
+    QStringList TakeWarnings();
     // Closes now; returns false if libtiff reported an error while flushing.
     bool Close();
 

@@ -9,6 +9,7 @@
 #include "image/codecs/tiffcodec.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -82,10 +83,44 @@ struct Layout {
     CodecError::Corrupted(path, detail.isEmpty() ? what : what + QStringLiteral(": ") + detail);
 }
 
+bool IsFax(uint16_t compression) {
+    return compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTRLEW ||
+           compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4;
+}
+
+// Decodes one fax strip of `rows` rows into dst, which is made white first: when
+// the data ends early (libtiff warns and reports success, or fails part way),
+// the rows it decoded are kept and the rest stay white. Returns how many rows
+// were not decoded (all when libtiff's message names no line).
+uint32_t ReadFaxStrip(TIFF* tif, uint32_t strip, uint8_t* dst, uint32_t rows, qint64 rowBytes,
+                      uint8_t white, Handle& handle) {
+    std::memset(dst, white, size_t(rows * rowBytes));
+    handle.TakeWarnings();
+    handle.TakeMessages();
+    const bool failed = TIFFReadEncodedStrip(tif, strip, dst, rows * rowBytes) < 0;
+    QStringList said = handle.TakeWarnings();
+    said << handle.TakeMessages();
+    bool early = failed;
+    for (const QString& line : said)
+        early = early || line.contains(QLatin1String("Premature"), Qt::CaseInsensitive);
+    if (!early) return 0;
+    static const QRegularExpression atLine(QStringLiteral("at line (\\d+)"));
+    for (const QString& line : said) {
+        const QRegularExpressionMatch m = atLine.match(line);
+        if (m.hasMatch()) {
+            const uint32_t good = m.captured(1).toUInt();
+            return good < rows ? rows - good : 1;
+        }
+    }
+    std::memset(dst, white, size_t(rows * rowBytes));
+    return rows;
+}
+
 // Reads every plane of the directory into one buffer: plane p starts at
 // p * height * rowBytes. Returns false when the layout is not one we read natively.
+// A fax page whose data ends early is read as far as it goes; `damage` says how far.
 bool ReadPlanes(TIFF* tif, const Layout& l, qint64 rowBytes, int planes, uint8_t* out,
-                const QString& path, Handle& handle) {
+                const QString& path, Handle& handle, QString* damage) {
     const qint64 planeBytes = rowBytes * l.height;
     const int bitsPerPixel = l.bps * (planes == 1 ? l.spp : 1);
     if (l.tiled) {
@@ -120,13 +155,24 @@ bool ReadPlanes(TIFF* tif, const Layout& l, qint64 rowBytes, int planes, uint8_t
     const uint32_t stripsPerPlane = (l.height + rps - 1) / rps;
     if (TIFFNumberOfStrips(tif) < stripsPerPlane * uint32_t(planes))
         Fail(path, handle, QStringLiteral("too few strips"));
+    const bool fax = IsFax(l.compression) && l.bps == 1 && planes == 1;
+    const uint8_t white = l.photometric == PHOTOMETRIC_MINISBLACK ? 0xFF : 0x00;
+    qint64 lost = 0;
     for (int p = 0; p < planes; ++p)
         for (uint32_t k = 0; k < stripsPerPlane; ++k) {
             const uint32_t rows = std::min(rps, l.height - k * rps);
             uint8_t* dst = out + p * planeBytes + qint64(k) * rps * rowBytes;
-            if (TIFFReadEncodedStrip(tif, p * stripsPerPlane + k, dst, rows * rowBytes) < 0)
+            if (fax)
+                lost += ReadFaxStrip(tif, p * stripsPerPlane + k, dst, rows, rowBytes, white,
+                                     handle);
+            else if (TIFFReadEncodedStrip(tif, p * stripsPerPlane + k, dst, rows * rowBytes) < 0)
                 Fail(path, handle, QStringLiteral("strip %1 unreadable").arg(k));
         }
+    if (lost > 0 && damage)
+        *damage = QStringLiteral("the page's data ends early: %1 of its %2 rows could not be "
+                                 "decoded and are left white")
+                      .arg(lost)
+                      .arg(l.height);
     return true;
 }
 
@@ -285,7 +331,7 @@ ImagePage DecodeDirectory(TIFF* tif, const QString& path, Handle& handle) {
         img = QImage(w, h, QImage::Format_Mono);
         if (img.isNull()) CodecError::TooLarge(path, w, h);
         if (img.bytesPerLine() == rowBytes) {
-            native = ReadPlanes(tif, l, rowBytes, 1, img.bits(), path, handle);
+            native = ReadPlanes(tif, l, rowBytes, 1, img.bits(), path, handle, &page.damage);
             if (native) {
                 if (photometric == PHOTOMETRIC_MINISBLACK) img.invertPixels();
                 img.setColorTable({0xFFFFFFFF, 0xFF000000});
@@ -299,7 +345,7 @@ ImagePage DecodeDirectory(TIFF* tif, const QString& path, Handle& handle) {
     }
     if (native) {
         buf = Buffer(path, rowBytes * l.height * planes, l.width, l.height);
-        native = ReadPlanes(tif, l, rowBytes, planes, buf.get(), path, handle);
+        native = ReadPlanes(tif, l, rowBytes, planes, buf.get(), path, handle, &page.damage);
     }
     const auto row = [&](int y) { return buf.get() + qint64(y) * rowBytes; };
     if (!native) {
