@@ -29,9 +29,21 @@ QList<QRgb> HeaderPalette(const ByteView& v, int count, int version) {
     return table;
 }
 
-// Four CGA colours: the background from the header's first byte, the
-// foreground set from its palette and intensity bits.
-QList<QRgb> CgaPalette(const ByteView& v) {
+// Four CGA colours. PC Paintbrush writes the four as colour triples in the header's
+// palette (version 2 and from version 4 on); only a header without them (version 3,
+// or a palette left empty) falls back to the CGA register bytes: the background
+// from the first byte's upper half, the foreground set from the fourth byte's
+// palette and intensity bits.
+QList<QRgb> CgaPalette(const ByteView& v, int version) {
+    bool empty = true;
+    for (int i = 0; i < 12; ++i)
+        if (v.u8(16 + i)) empty = false;
+    if (version != 3 && !empty) {
+        QList<QRgb> table;
+        for (int i = 0; i < 4; ++i)
+            table.append(qRgb(v.u8(16 + 3 * i), v.u8(17 + 3 * i), v.u8(18 + 3 * i)));
+        return table;
+    }
     const QList<QRgb>& ega = CodecUtil::Ega16();
     const int info = v.u8(19);
     const bool second = info & 0x40, bright = info & 0x20;
@@ -149,7 +161,7 @@ ImagePage Decode(const QByteArray& data, const QString& name) {
                                         : qRgb(i, i, i));
             }
         } else if (bpp == 2) {
-            table = CgaPalette(v);
+            table = CgaPalette(v, version);
         } else {
             table = HeaderPalette(v, 1 << page.bitsPerPixel, version);
         }
