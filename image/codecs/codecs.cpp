@@ -85,8 +85,11 @@ CodecFeatures Features(const QString& extension) {
     return c;
 }
 
-void WritePage(const QString& path, const ImagePage& page, bool append,
+void WritePage(const QString& path, const ImagePage& given, bool append,
                const QString& formatExtension) {
+    // Bits beyond a bilevel row's width are never written as memory held them.
+    ImagePage page = given;
+    CodecUtil::ClearPadding(page.image);
     const QString ext = formatExtension.isEmpty() ? QFileInfo(path).suffix() : formatExtension;
     const QString f = FormatOfExtension(ext);
     if (f.isEmpty() || f == QLatin1String("WMF"))

@@ -115,6 +115,15 @@ void TempBeside::Commit() {
     done_ = true;
 }
 
+void ClearPadding(QImage& image) {
+    if (image.depth() != 1 || image.width() % 8 == 0) return;
+    const int last = image.width() / 8, used = image.width() % 8;
+    const bool lsb = image.format() == QImage::Format_MonoLSB;
+    const uchar keep = lsb ? uchar((1u << used) - 1) : uchar(0xFF00u >> used);
+    for (int y = 0; y < image.height(); ++y)
+        image.scanLine(y)[last] &= keep;
+}
+
 void ReplaceFile(const QString& path, const QByteArray& bytes) {
     TempBeside temp(path);
     QFile f(temp.path());
