@@ -15,6 +15,7 @@ target_sources(filomat_image PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/codecs/tiffwrite.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codecs/tiffcopy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codecs/qtformats.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/codecs/jpegwrite.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codecs/owncodecs.h
   ${CMAKE_CURRENT_LIST_DIR}/codecs/pcx.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codecs/tga.cpp

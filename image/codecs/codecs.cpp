@@ -102,6 +102,7 @@ void WritePage(const QString& path, const ImagePage& given, bool append,
     if (f == QLatin1String("DCX") || f == QLatin1String("PCX") || f == QLatin1String("TGA") ||
         f == QLatin1String("IMG"))
         return OwnFormats::Write(path, page, append, f);
+    if (f == QLatin1String("JPEG")) return JpegFormat::Write(path, page);
     QByteArray bytes = f == QLatin1String("GIF") || f == QLatin1String("EPS")
                            ? MagickFormats::Encode(page, f, path)
                            : QtFormats::Encode(page, f, path);

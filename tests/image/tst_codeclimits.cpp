@@ -8,7 +8,9 @@
 #include "tests/testmain.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -250,6 +252,47 @@ private slots:
         QVERIFY2(o.error == 7 || o.error == 31036, qPrintable(o.how));
         // refused for what the header claims, not for memory the reader failed to get
         QVERIFY2(o.how.contains(refusal), qPrintable(o.how));
+    }
+
+    // The largest page is written as JPEG within a cap far below its decoded size in
+    // colour, or refused with the reason before anything is written (GIF and EPS go
+    // through GraphicsMagick, which holds a page at 8 bytes a pixel).
+    void largestPageWrittenOrRefused_data() {
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("jpg") << "jpg" << true;
+        QTest::newRow("gif") << "gif" << false;
+        QTest::newRow("eps") << "eps" << false;
+    }
+    void largestPageWrittenOrRefused() {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("memory caps do not apply under AddressSanitizer");
+#endif
+        QFETCH(QString, ext);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        ImagePage p;
+        p.image = QImage(20000, 20000, QImage::Format_Mono);
+        p.image.setColorTable({0xFFFFFFFF, 0xFF000000});
+        p.image.fill(0);
+        for (int i = 0; i < 20000; ++i)
+            p.image.setPixel(i, i, 1);
+        p.bitsPerPixel = 1;
+        p.colorCount = 2;
+        p.dpiX = p.dpiY = 300;
+        const QString path = dir.filePath(QStringLiteral("large.") + ext);
+        const MemoryCap::Outcome o =
+            MemoryCap::Run([&] { Codecs::WritePage(path, p, false); }, 200, 60);
+        if (written) {
+            QCOMPARE(o.how, QStringLiteral("decoded"));
+            QImageReader reader(path);
+            QCOMPARE(reader.size(), QSize(20000, 20000));
+        } else {
+            QCOMPARE(o.error, 75);
+            QVERIFY2(o.how.contains(QStringLiteral("too large to write as")), qPrintable(o.how));
+            QVERIFY(!QFile::exists(path));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), written ? 1 : 0);
     }
 
     // A real page of the same size decodes under the same cap: the cap leaves room.
