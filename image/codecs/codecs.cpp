@@ -89,7 +89,7 @@ void WritePage(const QString& path, const ImagePage& given, bool append,
                const QString& formatExtension) {
     // Bits beyond a bilevel row's width are never written as memory held them.
     ImagePage page = given;
-    CodecUtil::ClearPadding(page.image);
+    if (page.image.depth() == 1) CodecUtil::ClearPadding(page.image);
     const QString ext = formatExtension.isEmpty() ? QFileInfo(path).suffix() : formatExtension;
     const QString f = FormatOfExtension(ext);
     if (f.isEmpty() || f == QLatin1String("WMF"))

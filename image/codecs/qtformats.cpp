@@ -233,6 +233,7 @@ QByteArray Encode(const ImagePage& page, const QString& format, const QString& p
             img = img.convertToFormat(QImage::Format_Indexed8, grey);
         } else if (img.format() != QImage::Format_Indexed8)
             img = img.convertToFormat(QImage::Format_RGB32);
+        CodecUtil::ClearPadding(img); // BMP rows are stored whole, padding and all
     }
     img.setDotsPerMeterX(CodecUtil::DpmFromDpi(page.dpiX));
     img.setDotsPerMeterY(CodecUtil::DpmFromDpi(page.dpiY));

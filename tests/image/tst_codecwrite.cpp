@@ -400,6 +400,22 @@ private slots:
             QCOMPARE(int(back.image.constScanLine(y)[203 / 8] & 0x1F), 0);
     }
 
+    // A BMP row is stored to a multiple of 4 bytes: the bytes past the width are zero,
+    // not what memory held.
+    void bmpRowPaddingIsWrittenClear() {
+        const QString path = Path(QStringLiteral("padding.bmp"));
+        ImagePage page = CodecFixtures::Page(QStringLiteral("indexed8"), 203, 10);
+        for (int y = 0; y < page.image.height(); ++y)
+            page.image.scanLine(y)[203] = 0xAB;
+        Codecs::WritePage(path, page, false);
+        const QByteArray b = Bytes(path);
+        QVERIFY(b.size() > 54);
+        const int offset = uchar(b[10]) | uchar(b[11]) << 8 | uchar(b[12]) << 16;
+        QCOMPARE(b.size() - offset, 204 * 10);
+        for (int y = 0; y < 10; ++y)
+            QCOMPARE(int(uchar(b[offset + y * 204 + 203])), 0);
+    }
+
     void epsWritesAndReadsBack() {
         const QString path = Path(QStringLiteral("page.eps"));
         ImagePage page = CodecFixtures::Page(QStringLiteral("mono"), 144, 72);
