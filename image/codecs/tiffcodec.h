@@ -26,7 +26,10 @@ struct IfdChain {
     // of the chain when it appends need not read them again (Handle::KnowChain).
     QList<QPair<quint64, QByteArray>> fields;
 };
-// Throws 321 when the file is no TIFF, 31036 when the first directory is unreadable.
+// The most pages a TIFF file may have: a longer chain is refused, not cut.
+constexpr int MaxTiffPages = 1'000'000;
+// Throws 321 when the file is no TIFF or has more than MaxTiffPages pages, 31036 when
+// the first directory is unreadable.
 IfdChain WalkIfds(const QString& path);
 bool IsTiffSignature(const QByteArray& head);
 

@@ -71,7 +71,10 @@ IfdChain WalkIfds(const QString& path) {
             chain.loops = true;
             break;
         }
-        if (offset >= quint64(fileSize) || chain.offsets.size() >= 65535) break;
+        if (offset >= quint64(fileSize)) break;
+        // every page is counted, or the file refused: never a part shown as the whole
+        if (chain.offsets.size() >= MaxTiffPages)
+            CodecError::Unsupported(path, QStringLiteral("more than %1 pages").arg(MaxTiffPages));
         if (::pread(fd, field, size_t(countSize), off_t(offset)) != countSize) break;
         chain.fields.append({offset, QByteArray(reinterpret_cast<const char*>(field), countSize)});
         const quint64 count = Number(field, countSize, big);

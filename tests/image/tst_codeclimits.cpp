@@ -295,6 +295,38 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), written ? 1 : 0);
     }
 
+    // A chain of 100,000 directories is 100,000 pages, the last one as readable as the first.
+    void longDirectoryChainCountsEveryPage() {
+        constexpr int pages = 100'000;
+        QByteArray b("II*\0", 4);
+        Le32(b, 12);
+        Le32(b, 0xFFFFFFFF); // the strip every page shares, at offset 8: white
+        for (int p = 0; p < pages; ++p) {
+            const quint32 at = quint32(b.size());
+            const QList<std::array<quint32, 4>> e = {
+                {256, 4, 1, p == pages - 1 ? 7u : 1u}, {257, 4, 1, 1}, {258, 3, 1, 1},
+                {259, 3, 1, 1}, {262, 3, 1, 0}, {273, 4, 1, 8}, {277, 3, 1, 1}, {278, 4, 1, 1},
+                {279, 4, 1, 1}};
+            Le16(b, unsigned(e.size()));
+            for (const auto& f : e) {
+                Le16(b, f[0]), Le16(b, f[1]), Le32(b, f[2]);
+                if (f[1] == 3)
+                    Le16(b, f[3]), Le16(b, 0);
+                else
+                    Le32(b, f[3]);
+            }
+            Le32(b, p == pages - 1 ? 0 : at + 2 + 12 * quint32(e.size()) + 4);
+        }
+        QTemporaryDir dir;
+        const QString path = Write(dir, QStringLiteral("long.tif"), b);
+        auto source = Codecs::Open(path);
+        QCOMPARE(source->PageCount(), pages);
+        QCOMPARE(source->Facts(pages - 1).width, 7);
+        const ImagePage last = source->ReadPage(pages - 1);
+        QCOMPARE(last.image.size(), QSize(7, 1));
+        QCOMPARE(source->ReadPage(0).image.size(), QSize(1, 1));
+    }
+
     // A real page of the same size decodes under the same cap: the cap leaves room.
     void capLeavesRoomForARealPage() {
 #if defined(__SANITIZE_ADDRESS__)
