@@ -327,6 +327,44 @@ private slots:
         QCOMPARE(source->ReadPage(0).image.size(), QSize(1, 1));
     }
 
+    // The facts of a DCX file's pages come from their headers: 1,023 pages whose headers
+    // promise 4000 x 4000 pixels with no data behind them are told, not decoded.
+    void dcxFactsFromHeadersOnly() {
+        constexpr int pages = 1023;
+        QByteArray b;
+        Le32(b, 987654321);
+        const quint32 first = 4 + 4 * 1024;
+        for (int p = 0; p < pages; ++p)
+            Le32(b, first + quint32(p) * 130);
+        while (b.size() < int(first))
+            Le32(b, 0);
+        for (int p = 0; p < pages; ++p) {
+            QByteArray h(128, '\0');
+            h[0] = 0x0A, h[1] = 5, h[2] = 1, h[3] = 8, h[65] = 1;
+            h[8] = char(3999 & 0xFF), h[9] = char(3999 >> 8), h[10] = char(3999 & 0xFF),
+            h[11] = char(3999 >> 8);
+            h[12] = char(200), h[14] = char(200); // 200 x 200 dpi
+            h[66] = char(4000 & 0xFF), h[67] = char(4000 >> 8);
+            b += h + QByteArray("\xC1\x00", 2);
+        }
+        QTemporaryDir dir;
+        const QString path = Write(dir, QStringLiteral("many.dcx"), b);
+        const MemoryCap::Outcome o = MemoryCap::Run(
+            [&] {
+                auto source = Codecs::Open(path);
+                if (source->PageCount() != pages) throw Error(1, QStringLiteral("page count"));
+                for (int p = 0; p < pages; ++p) {
+                    const PageFacts f = source->Facts(p);
+                    if (f.width != 4000 || f.height != 4000 || f.bitsPerPixel != 8 ||
+                        f.dpiX != 200)
+                        throw Error(2, QStringLiteral("page %1 facts").arg(p));
+                }
+            },
+            50, 5);
+        QCOMPARE(o.how, QStringLiteral("decoded"));
+        QCOMPARE(CatchError([&] { Codecs::Open(path)->ReadPage(0); }).number(), 31036);
+    }
+
     // A real page of the same size decodes under the same cap: the cap leaves room.
     void capLeavesRoomForARealPage() {
 #if defined(__SANITIZE_ADDRESS__)
