@@ -27,3 +27,10 @@ add_test(NAME filomat_image_bad_page
          COMMAND filomat-image convert "${_fixtures}/tiff/multipage.tif"
                  "${CMAKE_CURRENT_BINARY_DIR}/never.tif" --pages 4)
 set_tests_properties(filomat_image_bad_page PROPERTIES WILL_FAIL TRUE)
+# A failure names the file asked for, never the hidden temporary file it is built in.
+add_test(NAME filomat_image_names_target
+         COMMAND filomat-image convert "${_fixtures}/tiff/multipage.tif"
+                 "${CMAKE_CURRENT_BINARY_DIR}/never.wmf" --pages 1)
+set_tests_properties(filomat_image_names_target PROPERTIES
+  PASS_REGULAR_EXPRESSION "Cannot write image file: [^\n]*/never\\.wmf "
+  FAIL_REGULAR_EXPRESSION "\\.filomat-image-")
