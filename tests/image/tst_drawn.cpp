@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 
 namespace {
 
@@ -44,6 +45,54 @@ private:
     QByteArray saved_;
     bool had_;
 };
+
+void Le16(QByteArray& b, int v) {
+    b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
+}
+void Le32(QByteArray& b, quint32 v) {
+    Le16(b, int(v & 0xFFFF));
+    Le16(b, int(v >> 16));
+}
+
+// A placeable WMF of `count` filled star polygons of `points` corners each: slow to draw.
+QByteArray Stars(int count, int points) {
+    QByteArray records;
+    const auto record = [&](int function, const QByteArray& params) {
+        Le32(records, quint32(params.size() / 2 + 3));
+        Le16(records, function);
+        records += params;
+    };
+    QByteArray brush;
+    Le16(brush, 0), Le32(brush, 0x00FF0000), Le16(brush, 0);
+    record(0x02FC, brush); // CreateBrushIndirect
+    QByteArray select;
+    Le16(select, 0);
+    record(0x012D, select); // SelectObject
+    for (int i = 0; i < count; ++i) {
+        QByteArray polygon;
+        Le16(polygon, points);
+        for (int k = 0; k < points; ++k) {
+            Le16(polygon, int(2000 + 1900 * std::cos(k * 2.7 + i)));
+            Le16(polygon, int(2000 + 1900 * std::sin(k * 3.1 + i)));
+        }
+        record(0x0324, polygon); // Polygon
+    }
+    Le32(records, 3), Le16(records, 0); // end of file
+    QByteArray header;
+    Le16(header, 1), Le16(header, 9), Le16(header, 0x300);
+    Le32(header, quint32((18 + records.size()) / 2));
+    Le16(header, 1), Le32(header, quint32(points * 2 + 4)), Le16(header, 0);
+    QByteArray placeable;
+    Le32(placeable, 0x9AC6CDD7);
+    for (int v : {0, 0, 0, 4000, 4000, 1440})
+        Le16(placeable, v);
+    Le32(placeable, 0);
+    int check = 0;
+    for (int i = 0; i < 20; i += 2)
+        check ^= uchar(placeable[i]) | uchar(placeable[i + 1]) << 8;
+    Le16(placeable, check);
+    return placeable + header + records;
+}
 
 } // namespace
 
@@ -108,6 +157,23 @@ private slots:
                          ? QStringList({QStringLiteral("attack.eps"), victimDir.path().section('/', -1)})
                          : QStringList({QStringLiteral("attack.eps")}));
         }
+    }
+
+    // WMF is drawn by GraphicsMagick in a child process under the limits Ghostscript has:
+    // a drawing that would take minutes is stopped, and says so; a small one draws.
+    void wmfDrawingIsTimeLimited() {
+        QTemporaryDir dir;
+        const QString slow = Write(dir.filePath(QStringLiteral("stars.wmf")), Stars(150, 200));
+        const Error e = CatchError([&] { Codecs::Open(slow)->ReadPage(0); });
+        QCOMPARE(e.number(), 321);
+        QVERIFY2(e.text().contains(slow) && e.text().contains(QLatin1String("within 4 s")),
+                 qPrintable(e.text()));
+        const QString quick = Write(dir.filePath(QStringLiteral("star.wmf")), Stars(1, 5));
+        const ImagePage page = Codecs::Open(quick)->ReadPage(0);
+        QVERIFY(page.drawn);
+        QCOMPARE(page.image.size(), QSize(417, 417)); // 4000 twips at 150 dpi, and one
+        QVERIFY(!AllWhite(page.image));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 2);
     }
 };
 FILOMAT_TEST(TestDrawnFormats)
