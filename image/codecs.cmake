@@ -12,6 +12,8 @@ target_sources(filomat_image PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/codecs/tiffcodec.h
   ${CMAKE_CURRENT_LIST_DIR}/codecs/tiffhandle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codecs/tiffread.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/codecs/tiffsamples.h
+  ${CMAKE_CURRENT_LIST_DIR}/codecs/tiffsamples.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codecs/tiffwrite.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codecs/tiffcopy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codecs/qtformats.cpp

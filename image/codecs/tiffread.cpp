@@ -1,12 +1,14 @@
 // Decoding TIFF pages into their native depth: bilevel strips straight into a
 // 1-bit image, grey and palette of any depth from 1 to 16 bits, RGB (with alpha
 // composited over white) and CMYK from strips or tiles, contiguous or planar;
-// anything else through libtiff's RGBA interface. Orientation applied. Before
+// other widths and kinds of samples (floating point, signed, 2 to 32 bits) through
+// tiffsamples.h; anything else through libtiff's RGBA interface. Orientation applied. Before
 // anything large is allocated, the strips' byte counts must be able to hold the
 // page the header declares; the buffer is filled as the strips decode.
 #include "image/codecs/codecutil.h"
 #include "image/codecs/orient.h"
 #include "image/codecs/tiffcodec.h"
+#include "image/codecs/tiffsamples.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -287,7 +289,8 @@ ImagePage DecodeDirectory(TIFF* tif, const QString& path, Handle& handle) {
     if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric))
         l.photometric = l.spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISWHITE;
     l.tiled = TIFFIsTiled(tif);
-    if (l.spp == 0 || l.spp > 16 || l.bps == 0 || l.bps > 32)
+    if (l.spp == 0 || l.spp > 16 || l.bps == 0 ||
+        l.bps > (l.sampleFormat == SAMPLEFORMAT_IEEEFP ? 64 : 32))
         Fail(path, handle, QStringLiteral("%1 samples of %2 bits").arg(l.spp).arg(l.bps));
 
     ImagePage page;
@@ -314,12 +317,16 @@ ImagePage DecodeDirectory(TIFF* tif, const QString& path, Handle& handle) {
     const bool uintSamples = l.sampleFormat == SAMPLEFORMAT_UINT;
     const bool colourBits = l.bps == 8 || l.bps == 16;
     const int alpha = photometric == PHOTOMETRIC_RGB && l.spp >= 4 ? AlphaKind(tif) : 0;
-    bool native =
+    const bool common =
         uintSamples && l.compression != COMPRESSION_OJPEG &&
         (((grey || palette) && l.spp == 1 && l.bps <= 16) ||
          (photometric == PHOTOMETRIC_RGB && l.spp >= 3 && colourBits) ||
          (photometric == PHOTOMETRIC_SEPARATED && l.inkSet == INKSET_CMYK && l.spp >= 4 &&
           l.bps == 8));
+    // other widths and kinds of samples (tiffsamples.h), read into the same buffer
+    const bool samples = !common && l.compression != COMPRESSION_OJPEG &&
+                         ReadsSamples(photometric, l.bps, l.spp, l.sampleFormat, l.inkSet);
+    bool native = common || samples;
     const int planes = l.planar == PLANARCONFIG_SEPARATE && l.spp > 1 ? l.spp : 1;
     const qint64 rowBytes = (qint64(l.width) * l.bps * (planes == 1 ? l.spp : 1) + 7) / 8;
     const int w = int(l.width), h = int(l.height);
@@ -352,6 +359,14 @@ ImagePage DecodeDirectory(TIFF* tif, const QString& path, Handle& handle) {
         buf.reset();
         img = ReadViaRgba(tif, l, path, handle);
         page.colorCount = 16777216;
+    } else if (samples) {
+        SampleLayout sl;
+        sl.width = w, sl.height = h, sl.bps = l.bps, sl.spp = l.spp;
+        sl.sampleFormat = l.sampleFormat, sl.photometric = photometric, sl.planes = planes;
+        sl.alpha = photometric == PHOTOMETRIC_RGB && l.spp >= 4 ? AlphaKind(tif) : 0;
+        sl.rowBytes = rowBytes;
+        img = ReadSamples(tif, sl, buf.get(), &page.colorCount);
+        if (img.isNull()) CodecError::TooLarge(path, w, h);
     } else if ((grey || palette) && l.bps == 1) {
         img = QImage(w, h, QImage::Format_Mono);
         if (img.isNull()) CodecError::TooLarge(path, w, h);
