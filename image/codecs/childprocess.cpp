@@ -71,8 +71,12 @@ Outcome Sandbox::Run(const QString& program, const QStringList& args, const Limi
 
 QString OurProgram(const QString& name) {
     if (QCoreApplication::instance()) {
-        const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(name);
-        if (QFileInfo(beside).isExecutable()) return beside;
+        // beside the program (a build), or where the package installs helpers
+        const QDir dir(QCoreApplication::applicationDirPath());
+        for (const QString& candidate :
+             {dir.filePath(name), dir.filePath(QStringLiteral("../libexec/filomat/") + name)}) {
+            if (QFileInfo(candidate).isExecutable()) return QFileInfo(candidate).canonicalFilePath();
+        }
     }
     return QStandardPaths::findExecutable(name);
 }

@@ -41,8 +41,8 @@ private:
     QTemporaryDir dir_;
 };
 
-// The executable of a program of ours installed beside the running one, or found
-// on PATH; empty when there is none.
+// The executable of a helper program of ours: beside the running program, in
+// ../libexec/filomat/ from it (as installed), or on PATH; empty when there is none.
 QString OurProgram(const QString& name);
 
 } // namespace ChildProcess

@@ -93,21 +93,23 @@ bool IsFax(uint16_t compression) {
 // Decodes one fax strip of `rows` rows into dst, which is made white first: when
 // the data ends early (libtiff warns and reports success, or fails part way),
 // the rows it decoded are kept and the rest stay white. Returns how many rows
-// were not decoded (all when libtiff's message names no line).
+// were not decoded (all when libtiff's message names no line), with what libtiff
+// said in `said`.
 uint32_t ReadFaxStrip(TIFF* tif, uint32_t strip, uint8_t* dst, uint32_t rows, qint64 rowBytes,
-                      uint8_t white, Handle& handle) {
+                      uint8_t white, Handle& handle, QString* said) {
     std::memset(dst, white, size_t(rows * rowBytes));
     handle.TakeWarnings();
     handle.TakeMessages();
     const bool failed = TIFFReadEncodedStrip(tif, strip, dst, rows * rowBytes) < 0;
-    QStringList said = handle.TakeWarnings();
-    said << handle.TakeMessages();
+    QStringList lines = handle.TakeWarnings();
+    lines << handle.TakeMessages();
     bool early = failed;
-    for (const QString& line : said)
+    for (const QString& line : lines)
         early = early || line.contains(QLatin1String("Premature"), Qt::CaseInsensitive);
     if (!early) return 0;
+    *said = lines.join(QStringLiteral("; "));
     static const QRegularExpression atLine(QStringLiteral("at line (\\d+)"));
-    for (const QString& line : said) {
+    for (const QString& line : lines) {
         const QRegularExpressionMatch m = atLine.match(line);
         if (m.hasMatch()) {
             const uint32_t good = m.captured(1).toUInt();
@@ -160,16 +162,20 @@ bool ReadPlanes(TIFF* tif, const Layout& l, qint64 rowBytes, int planes, uint8_t
     const bool fax = IsFax(l.compression) && l.bps == 1 && planes == 1;
     const uint8_t white = l.photometric == PHOTOMETRIC_MINISBLACK ? 0xFF : 0x00;
     qint64 lost = 0;
+    QString said;
     for (int p = 0; p < planes; ++p)
         for (uint32_t k = 0; k < stripsPerPlane; ++k) {
             const uint32_t rows = std::min(rps, l.height - k * rps);
             uint8_t* dst = out + p * planeBytes + qint64(k) * rps * rowBytes;
             if (fax)
                 lost += ReadFaxStrip(tif, p * stripsPerPlane + k, dst, rows, rowBytes, white,
-                                     handle);
+                                     handle, &said);
             else if (TIFFReadEncodedStrip(tif, p * stripsPerPlane + k, dst, rows * rowBytes) < 0)
                 Fail(path, handle, QStringLiteral("strip %1 unreadable").arg(k));
         }
+    // a page of which no row decodes is not shown as a white page
+    if (lost >= qint64(l.height))
+        CodecError::Corrupted(path, QStringLiteral("no row could be decoded: ") + said);
     if (lost > 0 && damage)
         *damage = QStringLiteral("the page's data ends early: %1 of its %2 rows could not be "
                                  "decoded and are left white")

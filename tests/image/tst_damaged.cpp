@@ -2,6 +2,7 @@
 // rest white (never what memory held before), and says that it is damaged.
 #include "tests/image/codecfixtures.h"
 #include "image/imagecodec.h"
+#include "system/error.h"
 #include "tests/testmain.h"
 
 #include <QTemporaryDir>
@@ -124,6 +125,25 @@ private slots:
         const int lost = damaged.damage.section(QLatin1Char(' '), 5, 5).toInt();
         QVERIFY2(lost >= page.height() - decoded - 1 && lost <= page.height() - decoded,
                  qPrintable(damaged.damage));
+    }
+
+    // A page of which not one row decodes is refused, not shown as a white page.
+    void faxWithNoRowIsRefused() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("zeros.tif"));
+        QVERIFY(WriteFax(path, Stripes(864, 120), COMPRESSION_CCITTFAX4, 0, 1.0));
+        TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+        QVERIFY(tif);
+        const qint64 at = qint64(TIFFGetStrileOffset(tif, 0)),
+                     count = qint64(TIFFGetStrileByteCount(tif, 0));
+        TIFFClose(tif);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(at));
+        f.write(QByteArray(count, '\0'));
+        f.close();
+        const Error e = CatchError([&] { Codecs::Open(path)->ReadPage(0); });
+        QCOMPARE(e.number(), 31036);
+        QVERIFY2(e.text().contains(QLatin1String("no row could be decoded")), qPrintable(e.text()));
     }
 
     // A small real file whose data ends before its last rows.
