@@ -3,6 +3,12 @@
 add_executable(filomat-image ${CMAKE_CURRENT_LIST_DIR}/filomat-image.cpp)
 target_link_libraries(filomat-image PRIVATE filomat_widgets)
 
+# GraphicsMagick runs in the helper filomat-magick only: the programs do not load it.
+add_test(NAME programs_load_no_graphicsmagick
+         COMMAND sh -c "ldd \"$1\" \"$2\"" ldd $<TARGET_FILE:filomat> $<TARGET_FILE:filomat-image>)
+set_tests_properties(programs_load_no_graphicsmagick PROPERTIES
+  PASS_REGULAR_EXPRESSION "libQt6Core" FAIL_REGULAR_EXPRESSION "GraphicsMagick")
+
 # The tool's output as scripts read it, on the shared fixtures.
 set(_fixtures "${PROJECT_SOURCE_DIR}/../shared/testdata")
 if(NOT EXISTS "${_fixtures}/tiff/multipage.tif")
