@@ -9,7 +9,7 @@ ROOT=$PWD
 BUILD=${FILOMAT_BUILD_DIR:-$ROOT/build}
 
 # Package names that Debian 12, Debian 13 and Ubuntu 24.04 all carry.
-PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libtiff-dev libsqlite3-dev
+PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libtiff-dev libjpeg-dev libsqlite3-dev
           libgraphicsmagick++1-dev ghostscript xvfb xauth fonts-liberation
           poppler-utils mdbtools-dev mdbtools libcsv-dev sqlite3 xz-utils libtiff-tools
           qt6-pdf-dev libqpdf-dev qpdf

@@ -89,11 +89,20 @@ int Convert(const QString& src, const QString& dst, const QString& pageText) {
     m.SetSaveSettingA(5);
     m.SetSaveSettingB(2);
     bool first = true;
-    for (int p : pages) {
-        m.SetPage(p);
-        m.SetAppendPage(first ? 0 : 1);
-        m.SaveToFile(temp.fileName());
-        first = false;
+    try {
+        for (int p : pages) {
+            m.SetPage(p);
+            m.SetAppendPage(first ? 0 : 1);
+            m.SaveToFile(temp.fileName());
+            first = false;
+        }
+    } catch (const Error& e) {
+        // The messages name the file asked for, not the hidden one it is built in.
+        QFile::remove(temp.fileName());
+        QString text = e.text();
+        text.replace(temp.fileName(), dst);
+        text.replace(QFileInfo(temp.fileName()).fileName(), QFileInfo(dst).fileName());
+        throw Error(e.number(), text);
     }
     if (std::rename(QFile::encodeName(temp.fileName()).constData(),
                     QFile::encodeName(dst).constData()) != 0) {

@@ -74,6 +74,22 @@ AtomicFile::Failure WriteFailureOf(const QString& path) {
     return [path](int, const QString& reason) { CodecError::WriteFailure(path, reason); };
 }
 
+void ClearPadding(QImage& image) {
+    if (image.isNull()) return;
+    const qint64 bits = qint64(image.width()) * image.depth();
+    const qint64 full = bits / 8, line = image.bytesPerLine();
+    const int used = int(bits % 8);
+    if (full + (used ? 1 : 0) >= line && used == 0) return;
+    const bool lsb = image.format() == QImage::Format_MonoLSB;
+    const uchar keep = lsb ? uchar((1u << used) - 1) : uchar(0xFF00u >> used);
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* row = image.scanLine(y);
+        qint64 from = full;
+        if (used) row[from++] &= keep;
+        if (from < line) std::memset(row + from, 0, size_t(line - from));
+    }
+}
+
 void ReplaceFile(const QString& path, const QByteArray& bytes) {
     AtomicFile::ReplaceWithBytes(path, bytes, WriteFailureOf(path));
 }

@@ -127,6 +127,9 @@ bool TruncateFile(const QString& path, qint64 size);
 // white and 1 black (the fax convention). Converts MonoLSB and flips a
 // black-on-0 table.
 void NormaliseBilevel(QImage& image);
+// Clears the bits and bytes beyond the width in each row (Qt leaves them as memory
+// held them, and some writers copy whole bytes or whole rows).
+void ClearPadding(QImage& image);
 // True when a 1-bit image's table holds exactly black and white (either order).
 bool IsBlackAndWhite(const QImage& mono);
 // True when a table of two colours holds exactly black and white (either order).
