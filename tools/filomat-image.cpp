@@ -5,16 +5,17 @@
 #include "system/error.h"
 #include "image/imagecodec.h"
 #include "image/pagerewrite.h"
+#include "widgets/imageman.h"
+#include "tools/convertpdf.h"
 #include "tools/toolsupport.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -65,8 +66,9 @@ std::vector<int> PageList(const QString& text, int count) {
 }
 
 // A TIFF file into a TIFF file: the pages are copied as they are, compressed data and
-// tags, by the page rewriting (a page libtiff cannot pass through raw is decoded and
-// written losslessly); no image component, no window system.
+// every tag, by the page rewriting (one walk of the source's chain, one handle on each
+// file; a page libtiff cannot pass through raw is decoded and written losslessly); no
+// image component, no window system.
 bool TiffToTiff(const QString& src, const QString& dst) {
     const QString ext = QFileInfo(dst).suffix().toLower();
     return (ext == QLatin1String("tif") || ext == QLatin1String("tiff")) && IsTiffFile(src);
@@ -81,45 +83,58 @@ int ConvertTiff(const QString& src, const QString& dst, const QString& pageText)
     return 0;
 }
 
-// Any other pair of formats: each listed page decoded by the codecs and written in the
-// target's format, into a temporary file beside the target that replaces it when complete.
 int Convert(const QString& src, const QString& dst, const QString& pageText) {
-    std::unique_ptr<ImageSource> source = Codecs::Open(src);
-    const std::vector<int> pages = PageList(pageText, source->PageCount());
+    // A PDF is written whole in one go, its pages kept as they are.
+    if (QFileInfo(dst).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
+        std::unique_ptr<ImageSource> source = Codecs::Open(src);
+        ConvertPdf::Write(src, dst, PageList(pageText, source->PageCount()), false, QString());
+        return 0;
+    }
+    ImageMan m;
+    m.SetFileName(src);
+    const std::vector<int> pages = PageList(pageText, m.PageCount());
     const QString ext = QFileInfo(dst).suffix();
     if (pages.size() > 1 && !Codecs::Features(ext).multiPage)
         throw Error(ErrorNumber::InvalidProperty,
                     QStringLiteral("A .%1 file holds one page; choose it with --pages.").arg(ext));
+    // Built under a temporary name beside the target, which it replaces when complete.
     QTemporaryFile temp(
         QFileInfo(dst).absoluteDir().filePath(QStringLiteral(".filomat-image-XXXXXX.") + ext));
     if (!temp.open())
         throw Error(ErrorNumber::PathNotFound,
                     QStringLiteral("Cannot write in the folder of %1.").arg(dst));
     temp.close();
-    const QString built = temp.fileName();
-    QFile::remove(built);
-    const Error failed = CatchError([&] {
-        bool first = true;
+    QFile::remove(temp.fileName());
+    m.SetSaveSettingA(5);
+    m.SetSaveSettingB(2);
+    bool first = true;
+    try {
         for (int p : pages) {
-            ImagePage page = source->ReadPage(p);
-            page.drawn = false; // a rendering is written as the picture it is
-            Codecs::WritePage(built, page, !first);
+            m.SetPage(p);
+            m.SetAppendPage(first ? 0 : 1);
+            m.SaveToFile(temp.fileName());
             first = false;
         }
-    });
-    if (failed.number() != 0) {
-        QFile::remove(built);
-        throw failed;
+    } catch (const Error& e) {
+        // The messages name the file asked for, not the hidden one it is built in.
+        QFile::remove(temp.fileName());
+        QString text = e.text();
+        text.replace(temp.fileName(), dst);
+        text.replace(QFileInfo(temp.fileName()).fileName(), QFileInfo(dst).fileName());
+        throw Error(e.number(), text);
     }
-    if (std::rename(QFile::encodeName(built).constData(), QFile::encodeName(dst).constData()) != 0) {
-        QFile::remove(built);
+    if (std::rename(QFile::encodeName(temp.fileName()).constData(),
+                    QFile::encodeName(dst).constData()) != 0) {
+        QFile::remove(temp.fileName());
         throw Error(ErrorNumber::PermissionDenied, QStringLiteral("Cannot replace %1.").arg(dst));
     }
     return 0;
 }
 
-const char* const UsageText = "usage: filomat-image info FILE\n"
-                              "       filomat-image convert SRC DST [--pages 3,1,2]\n";
+const char* const UsageText =
+    "usage: filomat-image info FILE\n"
+    "       filomat-image convert SRC DST [--pages 3,1,2]\n"
+    "       filomat-image convert SRC DST.pdf --ocr [--lang eng+deu] [--pages 3,1,2]\n";
 
 int Usage() {
     std::fputs(UsageText, stderr);
@@ -142,16 +157,38 @@ int main(int argc, char** argv) {
             QCoreApplication app(argc, argv);
             return Info(args[1]);
         }
-        const bool convert = args.size() >= 3 && args[0] == QLatin1String("convert");
-        if (!convert || !(args.size() == 3 || (args.size() == 5 && args[3] == QLatin1String("--pages"))))
-            return Usage();
-        const QString pageText = args.size() == 5 ? args[4] : QString();
-        if (TiffToTiff(args[1], args[2])) {
+        const bool plainConvert =
+            args.size() >= 3 && args[0] == QLatin1String("convert") &&
+            (args.size() == 3 || (args.size() == 5 && args[3] == QLatin1String("--pages")));
+        if (plainConvert && TiffToTiff(args[1], args[2])) {
             QCoreApplication app(argc, argv);
-            return ConvertTiff(args[1], args[2], pageText);
+            return ConvertTiff(args[1], args[2], args.size() == 5 ? args[4] : QString());
         }
-        QGuiApplication app(argc, argv); // the codecs of other formats may draw (WMF, EPS)
-        return Convert(args[1], args[2], pageText);
+        QApplication app(argc, argv); // other conversions go through the image component
+        // convert into a searchable PDF: the OCR workers read each page first.
+        if (args.size() >= 4 && args[0] == QLatin1String("convert") && args.contains("--ocr")) {
+            QString pageText, languages = QStringLiteral("eng");
+            for (int i = 3; i < args.size(); ++i) {
+                if (args[i] == QLatin1String("--ocr")) continue;
+                if (i + 1 >= args.size()) return Usage();
+                if (args[i] == QLatin1String("--pages")) pageText = args[++i];
+                else if (args[i] == QLatin1String("--lang")) languages = args[++i];
+                else return Usage();
+            }
+            if (QFileInfo(args[2]).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
+                throw Error(ErrorNumber::InvalidProperty,
+                            QStringLiteral("--ocr writes a searchable PDF: name a .pdf target."));
+            std::unique_ptr<ImageSource> source = Codecs::Open(args[1]);
+            ConvertPdf::Write(args[1], args[2], PageList(pageText, source->PageCount()), true,
+                              languages);
+            return 0;
+        }
+        if (args.size() == 3 && args[0] == QLatin1String("convert"))
+            return Convert(args[1], args[2], QString());
+        if (args.size() == 5 && args[0] == QLatin1String("convert") &&
+            args[3] == QLatin1String("--pages"))
+            return Convert(args[1], args[2], args[4]);
+        return Usage();
     } catch (const Error& e) {
         std::fprintf(stderr, "%s\n", e.text().toLocal8Bit().constData());
     } catch (const std::exception& e) {
