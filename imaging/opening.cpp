@@ -111,7 +111,11 @@ bool ShowStoredImage(const QString& stored, const QString& captionBase,
         w->Open();
         return true;
     }
-    if (!LoadWithInsertDisk(im, p, notFoundTail)) return false;
+    if (!LoadWithInsertDisk(im, p, notFoundTail)) {
+        // The window shows nothing now: neither does its caption.
+        w->SetCaption(QString());
+        return false;
+    }
     FinishStoredImage(w, captionBase.isNull() ? p : captionBase);
     return true;
 }

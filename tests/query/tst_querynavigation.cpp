@@ -136,7 +136,7 @@ private slots:
         // A drive substitution maps the stored path before it is opened.
         const QString sub = files[2].left(files[2].size() - 5);
         App().DriveSubstitution = sub;
-        w->Thegrid()->SetTextAt(1, App().ImagefileColumn, QString(sub.size(), 'x') + "c.tif");
+        w->Thegrid()->SetRowData(1, QString(sub.size(), 'x') + "c.tif");
         w->ShowCurrentImage();
         QCOMPARE(Shown(), files[2]);
     }
