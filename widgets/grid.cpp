@@ -482,6 +482,8 @@ void Grid::RemoveItems(int first, int count) {
         settingCurrent_ = false;
         if (row_ >= first + n)
             row_ -= n;
+        else if (row_ > first)
+            row_ = first; // as when the rows go one by one
         row_ = std::min(row_, Rows() - 1);
         emit RowsRemoved(first, n);
     }
