@@ -1,4 +1,5 @@
 #include "litesearch.h"
+#include "shell/savesettings.h"
 
 #include "querydefaults.h"
 #include "querynavigation.h"
@@ -362,19 +363,17 @@ void Litesearch::ReadDefaults() {
 
 void Litesearch::SaveSetting() {
     const QString section = QLatin1String(QueryDefaults::WriteSection);
-    const QString& ini = App().IniFile;
-    Profile::Write(section, QStringLiteral("Field1"),
-                   QString::number(fieldbox_[0]->currentIndex()), ini);
-    Profile::Write(section, QStringLiteral("Field2"),
-                   QString::number(fieldbox_[1]->currentIndex()), ini);
-    Profile::Write(section, QStringLiteral("Operator1"),
-                   QString::number(operatorbox_[0]->currentIndex()), ini);
-    Profile::Write(section, QStringLiteral("Operator2"),
-                   QString::number(operatorbox_[1]->currentIndex()), ini);
     QVector<int> selected;
     for (int i = 0; i < selectbox_->count(); ++i)
         if (selectbox_->item(i)->isSelected()) selected << i;
-    Profile::Write(section, QStringLiteral("List"), QueryDefaults::ListText(selected), ini);
+    // All five in one replacement of the file; a failure is said.
+    SaveSettings({{section, QStringLiteral("Field1"), QString::number(fieldbox_[0]->currentIndex())},
+                  {section, QStringLiteral("Field2"), QString::number(fieldbox_[1]->currentIndex())},
+                  {section, QStringLiteral("Operator1"),
+                   QString::number(operatorbox_[0]->currentIndex())},
+                  {section, QStringLiteral("Operator2"),
+                   QString::number(operatorbox_[1]->currentIndex())},
+                  {section, QStringLiteral("List"), QueryDefaults::ListText(selected)}});
 }
 
 void Litesearch::Clear() {

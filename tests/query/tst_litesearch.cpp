@@ -186,6 +186,15 @@ private slots:
         w->Selectbox()->clearSelection();
         w->findChild<QAction*>("mnuSaveSetting")->trigger();
         QCOMPARE(Profile::ReadText("QueryDefault", "List", "none", 30, App().IniFile), QString());
+        // A settings file that cannot be written: said, and left as it was.
+        const QString ini = App().IniFile;
+        QVERIFY(QFile::remove(ini));
+        QVERIFY(QDir().mkdir(ini));
+        w->findChild<QAction*>("mnuSaveSetting")->trigger();
+        QCOMPARE(fx->Messages(), QStringList("Cannot save the settings to " + ini + ": it is a folder"));
+        QCOMPARE(fx->dialogs.messages()[0].icon, MsgIcon::Exclamation);
+        QVERIFY(QFileInfo(ini).isDir());
+        QVERIFY(QDir(ini).removeRecursively());
     }
 
     void menusButtonsAndKeys() {
