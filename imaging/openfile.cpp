@@ -16,13 +16,13 @@
 #include <QScreen>
 
 const QString Openfile::AllGraphicsPattern =
-    QStringLiteral("*.tif;*.gif;*.jpg ;*.bmp;*.pcx;*.dcx;*.wmf;*.eps");
+    QStringLiteral("*.tif;*.gif;*.jpg ;*.bmp;*.pcx;*.dcx;*.wmf;*.eps;*.pdf");
 
 namespace {
 const char* const kTypes[] = {
     "All Graphics Files", "All Files(*.*)",        "TIFF(*.tif)", "GIF(*.gif)",
     "JPEG(*.jpg)",        "Bitmap(*.bmp)",         "PCX(*.pcx)",  "DCX(*.dcx)",
-    "Metafiles(*.wmf)",   "Encapsulated PS(*.eps)"};
+    "Metafiles(*.wmf)",   "Encapsulated PS(*.eps)", "PDF(*.pdf)"};
 } // namespace
 
 Openfile::Openfile(QWidget* parent) : QDialog(parent) {
@@ -100,7 +100,7 @@ Openfile::Openfile(QWidget* parent) : QDialog(parent) {
     IgnoreErrors([this] {
         // The drive that holds the program.
         const QString root = FileLists::DriveOf(
-            App().AppPath.isEmpty() ? QStringLiteral("/") : App().AppPath, FileLists::Drives());
+            App().Locations.StartFolder.isEmpty() ? QStringLiteral("/") : App().Locations.StartFolder, FileLists::Drives());
         const QSignalBlocker block(drive1_);
         drive1_->SetDrive(root);
         SetFolder(root);

@@ -19,8 +19,9 @@
 #include <QScreen>
 
 namespace {
+// The first reserved slot holds PDF, so that the numbers stored for the others stay theirs.
 const char* const fileTypeNames[15] = {"tif",   "bmp",   "pcx",   "dcx",   "jpg",
-                                       "(res)", "(res)", "(res)", "(res)", "(res)",
+                                       "PDF",   "(res)", "(res)", "(res)", "(res)",
                                        "gif",   "tga",   "img",   "COPY",  "TIFF"};
 
 void openStartupWindow() {
@@ -71,9 +72,9 @@ MDIForm1* RunStartup(const QString& executablePath) {
         a.FileTypeNames[i] = QLatin1String(fileTypeNames[i]);
 
     a.AppPath = ProgramDirectory(executablePath);
-    const QString base = QFileInfo(executablePath).completeBaseName();
-    a.HelpFile = a.AppPath + base + QStringLiteral(".html");
-    a.IniFile = a.AppPath + base + QStringLiteral(".ini");
+    a.Locations = ResolveFileLocations(a.AppPath, QFileInfo(executablePath).completeBaseName());
+    a.HelpFile = a.Locations.HelpFile;
+    a.IniFile = a.Locations.SettingsFile;
     InstallHelpKey();
 
     LoadSettings();
