@@ -111,9 +111,11 @@ bool ShowStoredImage(const QString& stored, const QString& captionBase,
         w->Open();
         return true;
     }
+    const bool hadFile = !im->FileName().isEmpty();
     if (!LoadWithInsertDisk(im, p, notFoundTail)) {
-        // The window shows nothing now: neither does its caption.
-        w->SetCaption(QString());
+        // The file it showed is gone from the window: so is its name from the caption (a
+        // new window keeps its "New").
+        if (hadFile) w->SetCaption(QString());
         return false;
     }
     FinishStoredImage(w, captionBase.isNull() ? p : captionBase);

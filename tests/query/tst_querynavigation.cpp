@@ -157,9 +157,10 @@ private slots:
         QCOMPARE(m[0].buttons, MsgButtons::RetryCancel);
         QCOMPARE(m[0].icon, MsgIcon::Exclamation);
         QCOMPARE(Shown(), retry ? stored : QString());
-        // Cancel leaves the window empty, and its caption too.
+        // Cancel leaves the window empty (a new one keeps its "New"); after a file was
+        // shown, its name goes from the caption too.
         if (!retry) {
-            QCOMPARE(App().CurrentImage->Caption(), QString());
+            QCOMPARE(App().CurrentImage->Caption(), QString("New"));
             App().PendingImageFile = files[0];
             LoadImageFile();
             QCOMPARE(Shown(), files[0]);
