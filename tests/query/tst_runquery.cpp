@@ -295,6 +295,39 @@ private slots:
         QCOMPARE(g->RowData(g->Rows() - 2), QString("/m/399.tif"));
     }
 
+    // A damaged page part-way through the table: the rows read so far stay, and the
+    // failure is said rather than passing as a shorter result.
+    void aFillThatFailsPartWaySaysWhy() {
+        QList<QVariantList> many;
+        for (int i = 0; i < 3000; ++i)
+            many.append({QStringLiteral("Many %1 ").arg(i) + QString(100, 'x'), QVariant(), 1.0, 1,
+                         QStringLiteral("/m/%1.tif").arg(i)});
+        fx->AddLetters(many);
+        App().Unload("Litesearch");
+        App().QueryRecordset.reset();
+        App().QueryTableDef.reset();
+        App().QueryDatabase.reset();
+        {
+            QFile f(fx->path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            const qint64 pages = f.size() / 4096;
+            QVERIFY(pages > 20);
+            QVERIFY(f.seek((pages / 2) * 4096));
+            f.write(QByteArray(4096, char(0x55)));
+        }
+        w = fx->Show();
+        LitesearchFixture::SetRow(w, 0, 0, 1, "Many");
+        w->Selectbox()->item(0)->setSelected(true);
+        w->RunQuery();
+        const QStringList m = fx->Messages();
+        QCOMPARE(m.size(), 1);
+        QVERIFY2(m[0].contains("malformed") || m[0].contains("damaged") || m[0].contains("corrupt"),
+                 qPrintable(m[0]));
+        const int rows = w->Thegrid()->Rows() - 2;
+        QVERIFY(rows > 0 && rows < 3000);
+        QCOMPARE(w->Thegrid()->TextAt(rows, 0).left(9), QStringLiteral("Many %1 ").arg(rows - 1).left(9));
+    }
+
     void numbersMatchAsShown_data() {
         QTest::addColumn<int>("field");
         QTest::addColumn<int>("op");
