@@ -2,7 +2,9 @@
 
 #include "image/codecs/codecutil.h"
 #include "image/codecs/owncodecs.h"
+#include "image/codecs/pdfformat.h"
 #include "image/codecs/tiffcodec.h"
+#include "system/atomicfile.h"
 #include "system/error.h"
 
 #include <QFile>
@@ -19,7 +21,7 @@ namespace {
 constexpr int DoesNotReadBack = 31037;
 constexpr qint64 DcxTableBytes = 4 + 4 * 1024;
 
-enum class Kind { Tiff, Dcx };
+enum class Kind { Tiff, Dcx, Pdf };
 
 [[noreturn]] void Mismatch(const QString& file, const QString& detail) {
     throw Error(DoesNotReadBack,
@@ -40,10 +42,11 @@ Kind KindOf(const QString& file) {
     if (!QFileInfo(file).isFile()) CodecError::Missing(file);
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) CodecError::Unsupported(file, f.errorString());
-    const QByteArray head = f.read(4);
+    const QByteArray head = f.read(128);
     if (TiffCodec::IsTiffSignature(head)) return Kind::Tiff;
-    if (head.size() == 4 && ByteView(head, file).le32(0) == DcxCodec::Magic) return Kind::Dcx;
-    CodecError::Unsupported(file, QStringLiteral("only TIFF and DCX files hold pages to rearrange"));
+    if (head.size() >= 4 && ByteView(head, file).le32(0) == DcxCodec::Magic) return Kind::Dcx;
+    if (PdfFormat::LooksLikePdf(head)) return Kind::Pdf;
+    CodecError::Unsupported(file, QStringLiteral("only TIFF, DCX and PDF files hold pages to rearrange"));
 }
 
 QList<quint32> DcxOffsets(const QString& file) {
@@ -57,14 +60,7 @@ void CheckList(const QString& file, const QVector<int>& pages, int count) {
         throw Error(ErrorNumber::InvalidProperty,
                     QStringLiteral("%1 must keep at least one of its pages.").arg(file));
     for (int p : pages)
-        if (p < 0 || p >= count) CodecError::BadPage(file, p, count);
-}
-
-void FlushPath(const QString& path, int flags) {
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
-    const bool ok = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0) ::close(fd);
-    if (!ok) CodecError::WriteFailure(path, QString::fromLocal8Bit(strerror(errno)));
+        if (p < 0 || p >= count) CodecError::BadPage(file, p + 1, count); // counted from 1
 }
 
 // ---- TIFF: the chosen directories into a new file of the same byte order and kind.
@@ -209,6 +205,12 @@ void RewriteTiff(const QString& file, const QVector<int>& pages, const QString& 
 
 // ---- DCX: the table rebuilt over the chosen PCX pages, copied byte for byte.
 
+// PDF pages are moved as they are by qpdf; the count is checked against the file first.
+void RewritePdf(const QString& file, const QVector<int>& pages, const QString& temp) {
+    CheckList(file, pages, PdfFormat::Open(file)->PageCount());
+    PdfFormat::Rearrange(file, pages, temp);
+}
+
 void RewriteDcx(const QString& file, const QVector<int>& pages, const QString& temp) {
     const QByteArray bytes = CodecUtil::ReadFile(file);
     const QList<quint32> offsets =
@@ -241,7 +243,9 @@ void RewriteDcx(const QString& file, const QVector<int>& pages, const QString& t
 } // namespace
 
 int MultiPageCount(const QString& file) {
-    if (KindOf(file) == Kind::Tiff) return int(TiffCodec::WalkIfds(file).offsets.size());
+    const Kind kind = KindOf(file);
+    if (kind == Kind::Tiff) return int(TiffCodec::WalkIfds(file).offsets.size());
+    if (kind == Kind::Pdf) return PdfFormat::Open(file)->PageCount();
     return int(DcxOffsets(file).size());
 }
 
@@ -257,20 +261,19 @@ void RewritePages(const QString& file, const QVector<int>& pages,
     const Kind kind = KindOf(target);
     if (!QFileInfo(target).isWritable())
         throw Error(ErrorNumber::PermissionDenied, QStringLiteral("Permission denied: %1").arg(file));
-    CodecUtil::TempBeside temp(target);
+    AtomicFile::Pending temp(target, CodecUtil::WriteFailureOf(target));
     if (kind == Kind::Tiff)
         RewriteTiff(target, pages, temp.path());
+    else if (kind == Kind::Pdf)
+        RewritePdf(target, pages, temp.path());
     else
         RewriteDcx(target, pages, temp.path());
-    if (beforeReplacing) beforeReplacing();
-    temp.Commit();
-    // The rename is done; a folder that cannot be flushed does not undo it.
-    IgnoreErrors([&] { FlushPath(QFileInfo(target).absolutePath(), O_RDONLY | O_DIRECTORY); });
+    temp.Commit({}, beforeReplacing);
 }
 
 void RemovePage(const QString& file, int index) {
     const int count = MultiPageCount(file);
-    if (index < 0 || index >= count) CodecError::BadPage(file, index, count);
+    if (index < 0 || index >= count) CodecError::BadPage(file, index + 1, count);
     if (count == 1)
         throw Error(ErrorNumber::InvalidProperty,
                     QStringLiteral("%1 has one page only; it is deleted, not rewritten.").arg(file));
