@@ -4,10 +4,12 @@
 #include "image/codecs/owncodecs.h"
 #include "image/codecs/pdfformat.h"
 #include "image/codecs/tiffcodec.h"
+#include "system/atomicfile.h"
 #include "system/error.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -59,14 +61,7 @@ void CheckList(const QString& file, const QVector<int>& pages, int count) {
         throw Error(ErrorNumber::InvalidProperty,
                     QStringLiteral("%1 must keep at least one of its pages.").arg(file));
     for (int p : pages)
-        if (p < 0 || p >= count) CodecError::BadPage(file, p, count);
-}
-
-void FlushPath(const QString& path, int flags) {
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
-    const bool ok = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0) ::close(fd);
-    if (!ok) CodecError::WriteFailure(path, QString::fromLocal8Bit(strerror(errno)));
+        if (p < 0 || p >= count) CodecError::BadPage(file, p + 1, count); // counted from 1
 }
 
 // ---- TIFF: the chosen directories into a new file of the same byte order and kind.
@@ -134,7 +129,9 @@ std::vector<WrittenPage> WriteTiff(const QString& file, const TiffCodec::IfdChai
         // Pages whose compression libtiff cannot pass through raw (JPEG) are decoded
         // and written losslessly; every other page keeps its compressed data.
         w.raw = ReadRawPieces(in.get(), file, &pieces, in);
-        const bool ok = w.raw ? WriteRawDirectory(in.get(), out.get(), pieces)
+        const PageNumber number{uint16_t(std::min<size_t>(written.size(), 0xFFFF)),
+                                uint16_t(std::min<qsizetype>(pages.size(), 0xFFFF))};
+        const bool ok = w.raw ? WriteRawDirectory(in.get(), out.get(), pieces, number)
                               : WriteImageDirectory(out, DecodeDirectory(in.get(), file, in));
         if (!ok) CodecError::WriteFailure(file, out.TakeMessages());
         if (w.raw && kept + SizeOf(pieces) <= KeptBytes) {
@@ -202,8 +199,8 @@ void VerifyTiff(const QString& file, const TiffCodec::IfdChain& chain, const QVe
 }
 
 // The new file is flushed once, by the commit that renames it into place.
-void RewriteTiff(const QString& file, const QVector<int>& pages, const QString& temp) {
-    const TiffCodec::IfdChain chain = TiffCodec::WalkIfds(file);
+void RewriteTiff(const QString& file, const TiffCodec::IfdChain& chain, const QVector<int>& pages,
+                 const QString& temp) {
     CheckList(file, pages, int(chain.offsets.size()));
     const std::vector<WrittenPage> written = WriteTiff(file, chain, pages, temp);
     VerifyTiff(file, chain, pages, written, temp);
@@ -267,22 +264,37 @@ void RewritePages(const QString& file, const QVector<int>& pages,
     const Kind kind = KindOf(target);
     if (!QFileInfo(target).isWritable())
         throw Error(ErrorNumber::PermissionDenied, QStringLiteral("Permission denied: %1").arg(file));
-    CodecUtil::TempBeside temp(target);
+    AtomicFile::Pending temp(target, CodecUtil::WriteFailureOf(target));
     if (kind == Kind::Tiff)
-        RewriteTiff(target, pages, temp.path());
+        RewriteTiff(target, TiffCodec::WalkIfds(target), pages, temp.path());
     else if (kind == Kind::Pdf)
         RewritePdf(target, pages, temp.path());
     else
         RewriteDcx(target, pages, temp.path());
-    if (beforeReplacing) beforeReplacing();
-    temp.Commit();
-    // The rename is done; a folder that cannot be flushed does not undo it.
-    IgnoreErrors([&] { FlushPath(QFileInfo(target).absolutePath(), O_RDONLY | O_DIRECTORY); });
+    temp.Commit({}, beforeReplacing);
+}
+
+bool IsTiffFile(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) && TiffCodec::IsTiffSignature(f.read(4));
+}
+
+void CopyTiffPages(const QString& src, const QVector<int>& pages, const QString& dst) {
+    if (KindOf(src) != Kind::Tiff)
+        CodecError::Unsupported(src, QStringLiteral("the pages copied are those of a TIFF file"));
+    const TiffCodec::IfdChain chain = TiffCodec::WalkIfds(src);
+    QVector<int> listed = pages;
+    if (listed.isEmpty())
+        for (int p = 0; p < chain.offsets.size(); ++p)
+            listed.append(p);
+    AtomicFile::Pending temp(dst, CodecUtil::WriteFailureOf(dst));
+    RewriteTiff(src, chain, listed, temp.path());
+    temp.Commit(); // flushed, renamed, its folder flushed
 }
 
 void RemovePage(const QString& file, int index) {
     const int count = MultiPageCount(file);
-    if (index < 0 || index >= count) CodecError::BadPage(file, index, count);
+    if (index < 0 || index >= count) CodecError::BadPage(file, index + 1, count);
     if (count == 1)
         throw Error(ErrorNumber::InvalidProperty,
                     QStringLiteral("%1 has one page only; it is deleted, not rewritten.").arg(file));

@@ -1,4 +1,5 @@
 #include "filingframe.h"
+#include "shell/savesettings.h"
 
 #include "indexing/filing.h"
 #include "indexing/filingcommit.h"
@@ -10,6 +11,7 @@
 #include "shell/accessibility.h"
 #include "shell/appstate.h"
 #include "shell/numbering.h"
+#include "shell/pagetextqueue.h"
 #include "shell/ports/imagingport.h"
 #include "system/numbers.h"
 #include "system/profile.h"
@@ -174,6 +176,7 @@ void FilingFrame::Commit(int index) {
     if (binder && lastFiling_.journalId)
         binder->SetWriteCompanion(
             [id = lastFiling_.journalId](Database& db) { FilingJournal::Settle(db, id); });
+    if (lastFiling_.filed) BackgroundReading::QueueFiledImage(App().DatabaseName, lastFiling_.target);
 }
 
 void FilingFrame::Dub() {
@@ -206,8 +209,7 @@ void FilingFrame::AutoDelClicked() {
 void FilingFrame::AutoDubClicked() {
     const bool on = autoDub_->isChecked();
     filenamebox_->setText(on ? DubFileName(ImagefileText()) : QString());
-    Profile::Write(Section, QStringLiteral("AutoDub"),
-                   on ? QStringLiteral(" 1") : QStringLiteral(" 0"), App().IniFile);
+    SaveSettings({{Section, QStringLiteral("AutoDub"), on ? QStringLiteral(" 1") : QStringLiteral(" 0")}});
 }
 
 bool FilingFrame::eventFilter(QObject* watched, QEvent* event) {

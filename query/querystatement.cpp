@@ -1,8 +1,11 @@
 #include "querystatement.h"
 
 #include "archive/dao.h"
+#include "archive/fulltext.h"
+#include "archive/fulltextquery.h"
 #include "archive/sqltext.h"
 #include "archive/values.h"
+#include "shownnumber.h"
 
 #include <cmath>
 
@@ -10,6 +13,17 @@ namespace QueryStatement {
 namespace {
 bool IsTextual(int typeCode) {
     return typeCode == FieldType::Text || typeCode == FieldType::Memo;
+}
+
+// Fields whose stored REAL reads otherwise than the grid shows it ("7.0" for "7").
+bool IsFractional(int typeCode) {
+    return typeCode == FieldType::Single || typeCode == FieldType::Double ||
+           typeCode == FieldType::Currency;
+}
+
+// A date or date and time as the archive stores it: midnight as the bare date.
+QString StoredDate(const QDateTime& d, bool hasTime) {
+    return Values::DateToIso(d, hasTime && d.time() != QTime(0, 0));
 }
 
 // The filter of IS IN without blanks, also inside its values.
@@ -42,7 +56,7 @@ std::optional<QVariant> ValueFor(int typeCode, const QString& text) {
         bool hasTime = false;
         const auto d = Values::ParseDate(text, &hasTime);
         if (!d) return std::nullopt;
-        return QVariant(Values::DateToIso(*d, hasTime));
+        return QVariant(StoredDate(*d, hasTime));
     }
     const auto n = Values::ParseNumber(text);
     if (!n) return std::nullopt;
@@ -62,7 +76,7 @@ QString LikePattern(const Criterion& c) {
         // A date is matched in its stored form, from the date the check read.
         bool hasTime = false;
         const auto d = Values::ParseDate(c.filter, &hasTime);
-        core = d ? Values::DateToIso(*d, hasTime) : SqlText::WildcardToLike(c.filter);
+        core = d ? StoredDate(*d, hasTime) : SqlText::WildcardToLike(c.filter);
     } else {
         core = SqlText::WildcardToLike(c.filter);
     }
@@ -130,7 +144,26 @@ QString ComparisonText(const Criterion& c) {
     }
 }
 
+bool IsPageText(const QString& field) {
+    return field == QLatin1String(PageTextField);
+}
+
+namespace {
+const char* const PageTextOpening = "[Imagefile] IN (PAGES WITH '";
+const char* const PageTextClosing = "')";
+} // namespace
+
+QString PageTextWords(const QString& criterionText) {
+    if (!criterionText.startsWith(QLatin1String(PageTextOpening)) ||
+        !criterionText.endsWith(QLatin1String(PageTextClosing)))
+        return QString();
+    const qsizetype open = qsizetype(qstrlen(PageTextOpening));
+    return criterionText.mid(open, criterionText.size() - open - qsizetype(qstrlen(PageTextClosing)));
+}
+
 QString CriterionText(const Criterion& c) {
+    if (IsPageText(c.field))
+        return QLatin1String(PageTextOpening) + c.filter + QLatin1String(PageTextClosing);
     return QLatin1Char('[') + c.field + QStringLiteral("] ") + ComparisonText(c);
 }
 
@@ -152,6 +185,13 @@ QString StatementText(const QStringList& shown, const QString& table, const QStr
 
 std::optional<Bound> BindCriterion(const Criterion& c) {
     Bound b;
+    if (IsPageText(c.field)) {
+        const QString match = FullTextMatch(c.filter);
+        if (match.isEmpty()) return std::nullopt;
+        b.sql = FullTextImageCondition(SqlText::QuoteName(QStringLiteral("Imagefile")));
+        b.params = {match};
+        return b;
+    }
     const QString column = Compared(c);
     auto one = [&](const char* comparison, const QString& text) -> std::optional<Bound> {
         const auto value = ValueFor(c.typeCode, text);
@@ -171,7 +211,12 @@ std::optional<Bound> BindCriterion(const Criterion& c) {
     case Includes:
         b.params = {LikePattern(c)};
         // The escape only where the pattern has one: the comparison then runs without it.
-        b.sql = SqlText::QuoteName(c.field) + QStringLiteral(" LIKE ?") +
+        // A number field's pattern matches the value as shown.
+        b.sql = (IsFractional(c.typeCode)
+                     ? QLatin1String(ShownNumberFunction) + QLatin1Char('(') +
+                           SqlText::QuoteName(c.field) + QStringLiteral(", %1)").arg(c.typeCode)
+                     : SqlText::QuoteName(c.field)) +
+                QStringLiteral(" LIKE ?") +
                 (b.params[0].toString().contains(QLatin1Char('\\')) ? QStringLiteral(" ESCAPE '\\'")
                                                                     : QString());
         return b;

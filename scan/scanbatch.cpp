@@ -1,63 +1,44 @@
 #include "scan/scanbatch.h"
 #include "system/error.h"
-#include "system/staletemp.h"
+#include "system/atomicfile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <condition_variable>
 #include <future>
 #include <mutex>
 #include <thread>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
-// Renames from to to unless to exists. False with errno EEXIST when it does.
-bool RenameNoReplace(const QString& from, const QString& to) {
-    const QByteArray a = QFile::encodeName(from), b = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without the flag: a hard link fails on an existing name too.
-    if (::link(a.constData(), b.constData()) != 0) return false;
-    ::unlink(a.constData());
-    return true;
-}
+struct NameTaken {}; // another writer took the name between our look and our rename
 
-// Writes the page under a hidden name beside the next free SCANnnnn.TIF at or after
-// *serial, checks it, and renames it there; returns the file and leaves *serial on it.
+// Writes the page as the next free SCANnnnn.TIF at or after *serial (a new file beside
+// it, read back, renamed into place without replacing anything); returns the file and
+// leaves *serial on it.
 QString WriteScan(const QString& dir, int* serial, const ImagePage& page) {
     for (;; ++*serial) {
         const QString target = ScanFileName(dir, *serial);
         if (QFileInfo::exists(target)) continue;
-        RemoveStaleTemporaries(target);
-        const QString hidden = HiddenTemporaryName(target, QStringLiteral("scan"));
-        const Error failure = CatchError([&] {
-            Codecs::WritePage(hidden, page, false, QStringLiteral("tif"));
-            std::unique_ptr<ImageSource> back = Codecs::Open(hidden);
-            const PageFacts f = back->Facts(0);
-            if (back->PageCount() != 1 || f.width != page.image.width() ||
-                f.height != page.image.height())
-                throw Error(ErrorNumber::PermissionDenied,
-                            QStringLiteral("%1 did not read back as written.").arg(target));
-        });
-        if (failure.number() != 0) {
-            QFile::remove(hidden);
-            throw failure;
+        try {
+            AtomicFile::Pending file(
+                target, [](int err, const QString&) { if (err == EEXIST) throw NameTaken{}; },
+                AtomicFile::Mode::CreateNew);
+            Codecs::WritePage(file.path(), page, false, QStringLiteral("tif"));
+            file.Commit([&](const QString& written) {
+                std::unique_ptr<ImageSource> back = Codecs::Open(written);
+                const PageFacts f = back->Facts(0);
+                if (back->PageCount() != 1 || f.width != page.image.width() ||
+                    f.height != page.image.height())
+                    throw Error(ErrorNumber::PermissionDenied,
+                                QStringLiteral("%1 did not read back as written.").arg(target));
+            });
+            return target;
+        } catch (const NameTaken&) {
         }
-        if (RenameNoReplace(hidden, target)) return target;
-        const int why = errno;
-        QFile::remove(hidden);
-        if (why != EEXIST)
-            throw Error(ErrorNumber::PermissionDenied,
-                        QStringLiteral("Cannot name the scan %1: %2.")
-                            .arg(target, QString::fromLocal8Bit(std::strerror(why))));
     }
 }
 

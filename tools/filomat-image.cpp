@@ -5,7 +5,9 @@
 // Exits 0, or 1 with the error's text on standard error.
 #include "system/error.h"
 #include "image/imagecodec.h"
+#include "image/pagerewrite.h"
 #include "widgets/imageman.h"
+#include "tools/convertpdf.h"
 #include "tools/scancommand.h"
 #include "tools/toolsupport.h"
 
@@ -65,7 +67,31 @@ std::vector<int> PageList(const QString& text, int count) {
     return pages;
 }
 
+// A TIFF file into a TIFF file: the pages are copied as they are, compressed data and
+// every tag, by the page rewriting (one walk of the source's chain, one handle on each
+// file; a page libtiff cannot pass through raw is decoded and written losslessly); no
+// image component, no window system.
+bool TiffToTiff(const QString& src, const QString& dst) {
+    const QString ext = QFileInfo(dst).suffix().toLower();
+    return (ext == QLatin1String("tif") || ext == QLatin1String("tiff")) && IsTiffFile(src);
+}
+
+int ConvertTiff(const QString& src, const QString& dst, const QString& pageText) {
+    QVector<int> pages;
+    if (!pageText.isNull())
+        for (int p : PageList(pageText, 0))
+            pages.append(p);
+    CopyTiffPages(src, pages, dst);
+    return 0;
+}
+
 int Convert(const QString& src, const QString& dst, const QString& pageText) {
+    // A PDF is written whole in one go, its pages kept as they are.
+    if (QFileInfo(dst).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
+        std::unique_ptr<ImageSource> source = Codecs::Open(src);
+        ConvertPdf::Write(src, dst, PageList(pageText, source->PageCount()), false, QString());
+        return 0;
+    }
     ImageMan m;
     m.SetFileName(src);
     const std::vector<int> pages = PageList(pageText, m.PageCount());
@@ -84,11 +110,20 @@ int Convert(const QString& src, const QString& dst, const QString& pageText) {
     m.SetSaveSettingA(5);
     m.SetSaveSettingB(2);
     bool first = true;
-    for (int p : pages) {
-        m.SetPage(p);
-        m.SetAppendPage(first ? 0 : 1);
-        m.SaveToFile(temp.fileName());
-        first = false;
+    try {
+        for (int p : pages) {
+            m.SetPage(p);
+            m.SetAppendPage(first ? 0 : 1);
+            m.SaveToFile(temp.fileName());
+            first = false;
+        }
+    } catch (const Error& e) {
+        // The messages name the file asked for, not the hidden one it is built in.
+        QFile::remove(temp.fileName());
+        QString text = e.text();
+        text.replace(temp.fileName(), dst);
+        text.replace(QFileInfo(temp.fileName()).fileName(), QFileInfo(dst).fileName());
+        throw Error(e.number(), text);
     }
     if (std::rename(QFile::encodeName(temp.fileName()).constData(),
                     QFile::encodeName(dst).constData()) != 0) {
@@ -98,9 +133,11 @@ int Convert(const QString& src, const QString& dst, const QString& pageText) {
     return 0;
 }
 
-const char* const UsageText = "usage: filomat-image info FILE\n"
-                              "       filomat-image convert SRC DST [--pages 3,1,2]\n"
-                              FILOMAT_SCAN_USAGE;
+const char* const UsageText =
+    "usage: filomat-image info FILE\n"
+    "       filomat-image convert SRC DST [--pages 3,1,2]\n"
+    "       filomat-image convert SRC DST.pdf --ocr [--lang eng+deu] [--pages 3,1,2]\n"
+    FILOMAT_SCAN_USAGE;
 
 int Usage() {
     std::fputs(UsageText, stderr);
@@ -127,7 +164,32 @@ int main(int argc, char** argv) {
             QCoreApplication app(argc, argv);
             return ScanCommand(args.mid(1));
         }
-        QApplication app(argc, argv); // convert goes through the image component, a widget
+        const bool plainConvert =
+            args.size() >= 3 && args[0] == QLatin1String("convert") &&
+            (args.size() == 3 || (args.size() == 5 && args[3] == QLatin1String("--pages")));
+        if (plainConvert && TiffToTiff(args[1], args[2])) {
+            QCoreApplication app(argc, argv);
+            return ConvertTiff(args[1], args[2], args.size() == 5 ? args[4] : QString());
+        }
+        QApplication app(argc, argv); // other conversions go through the image component
+        // convert into a searchable PDF: the OCR workers read each page first.
+        if (args.size() >= 4 && args[0] == QLatin1String("convert") && args.contains("--ocr")) {
+            QString pageText, languages = QStringLiteral("eng");
+            for (int i = 3; i < args.size(); ++i) {
+                if (args[i] == QLatin1String("--ocr")) continue;
+                if (i + 1 >= args.size()) return Usage();
+                if (args[i] == QLatin1String("--pages")) pageText = args[++i];
+                else if (args[i] == QLatin1String("--lang")) languages = args[++i];
+                else return Usage();
+            }
+            if (QFileInfo(args[2]).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
+                throw Error(ErrorNumber::InvalidProperty,
+                            QStringLiteral("--ocr writes a searchable PDF: name a .pdf target."));
+            std::unique_ptr<ImageSource> source = Codecs::Open(args[1]);
+            ConvertPdf::Write(args[1], args[2], PageList(pageText, source->PageCount()), true,
+                              languages);
+            return 0;
+        }
         if (args.size() == 3 && args[0] == QLatin1String("convert"))
             return Convert(args[1], args[2], QString());
         if (args.size() == 5 && args[0] == QLatin1String("convert") &&

@@ -5,11 +5,13 @@
 #include "image/imagecodec.h"
 
 #include <QList>
+#include <QStringList>
 #include <QPair>
 #include <cstdint>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 typedef struct tiff TIFF;
@@ -25,7 +27,10 @@ struct IfdChain {
     // of the chain when it appends need not read them again (Handle::KnowChain).
     QList<QPair<quint64, QByteArray>> fields;
 };
-// Throws 321 when the file is no TIFF, 31036 when the first directory is unreadable.
+// The most pages a TIFF file may have: a longer chain is refused, not cut.
+constexpr int MaxTiffPages = 1'000'000;
+// Throws 321 when the file is no TIFF or has more than MaxTiffPages pages, 31036 when
+// the first directory is unreadable.
 IfdChain WalkIfds(const QString& path);
 bool IsTiffSignature(const QByteArray& head);
 
@@ -43,6 +48,8 @@ public:
     void KnowChain(const IfdChain& chain);
     // The messages libtiff gave since the last call, joined.
     QString TakeMessages();
+    // The warnings libtiff gave since the last call (at most 8).
+    QStringList TakeWarnings();
     // Closes now; returns false if libtiff reported an error while flushing.
     bool Close();
 
@@ -67,9 +74,16 @@ bool WriteImageDirectory(Handle& out, const ImagePage& page);
 // The compressed strips (or tiles) of the current directory of tif, read without
 // decoding them; false when its compression or sizes allow no raw copy (decode it then).
 bool ReadRawPieces(TIFF* tif, const QString& src, std::vector<QByteArray>* pieces, Handle& in);
-// Writes the current directory of in, its tags with the given raw pieces, as the next
-// directory of out.
-bool WriteRawDirectory(TIFF* in, TIFF* out, const std::vector<QByteArray>& pieces);
+// A page's place in the file written: PageNumber (0-based index, page count).
+struct PageNumber {
+    uint16_t index = 0, count = 0;
+};
+// Writes the current directory of in, every tag it has with the given raw pieces, as the
+// next directory of out; PageNumber is set to number when given, else copied as it is.
+// The page's EXIF directory is copied with it, written just before it; the other tags
+// that point at directories of the old file (GPS, SubIFDs) are left out.
+bool WriteRawDirectory(TIFF* in, TIFF* out, const std::vector<QByteArray>& pieces,
+                       std::optional<PageNumber> number = std::nullopt);
 void CopyPage(const QString& src, int page, const QString& dst, bool append);
 // Writes one or more directories into path: a new file (opened with newFileMode, which
 // may choose the byte order) through a temporary file beside it, or appended in place
