@@ -14,16 +14,16 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <cstdio>
-#include <QElapsedTimer>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
-#include <unistd.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -32,7 +32,8 @@ namespace {
 
 void Empty(const QString& dir) {
     QDir d(dir);
-    for (const QString& f : d.entryList(QDir::Files | QDir::Hidden)) d.remove(f);
+    for (const QString& f : d.entryList(QDir::Files | QDir::Hidden))
+        d.remove(f);
 }
 
 int Count(const QString& dir) {
@@ -123,22 +124,49 @@ int main(int argc, char** argv) {
     const Case cases[] = {
         {"10 feeder sheets, 300 dpi grey, paced device",
          {"--mode", "Gray", "--option", "read-delay=yes", "--option", "read-delay-duration=10000"},
-         {"--mode", "Gray", "--depth", "8", paced[0], paced[1]}, 1.10},
+         {"--mode", "Gray", "--depth", "8", paced[0], paced[1]},
+         1.10},
         {"10 feeder sheets, 300 dpi line art, paced device",
-         {"--mode", "Lineart", "--option", "read-delay=yes", "--option", "read-delay-duration=10000"},
-         {"--mode", "Gray", "--depth", "1", paced[0], paced[1]}, 1.10},
+         {"--mode", "Lineart", "--option", "read-delay=yes", "--option",
+          "read-delay-duration=10000"},
+         {"--mode", "Gray", "--depth", "1", paced[0], paced[1]},
+         1.10},
         {"10 feeder sheets, 300 dpi grey, unpaced virtual device (encoding cost)",
-         {"--mode", "Gray"}, {"--mode", "Gray", "--depth", "8"}, 0},
+         {"--mode", "Gray"},
+         {"--mode", "Gray", "--depth", "8"},
+         0},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> a = {tool, "scan", ours.path().toStdString(), "--device", "test:0",
-                                      "--source", "ADF", "--resolution", "300",
-                                      "--option", "test-picture=Grid",
-                                      "--option", "br-x=200", "--option", "br-y=200"};
+        std::vector<std::string> a = {tool,
+                                      "scan",
+                                      ours.path().toStdString(),
+                                      "--device",
+                                      "test:0",
+                                      "--source",
+                                      "ADF",
+                                      "--resolution",
+                                      "300",
+                                      "--option",
+                                      "test-picture=Grid",
+                                      "--option",
+                                      "br-x=200",
+                                      "--option",
+                                      "br-y=200"};
         a.insert(a.end(), c.options.begin(), c.options.end());
-        std::vector<std::string> b = {scanimage.toStdString(), "-d", "test:0", "--source",
-                                      "Automatic Document Feeder", "--resolution", "300",
-                                      "--test-picture", "Grid", "-x", "200", "-y", "200", "--format=tiff",
+        std::vector<std::string> b = {scanimage.toStdString(),
+                                      "-d",
+                                      "test:0",
+                                      "--source",
+                                      "Automatic Document Feeder",
+                                      "--resolution",
+                                      "300",
+                                      "--test-picture",
+                                      "Grid",
+                                      "-x",
+                                      "200",
+                                      "-y",
+                                      "200",
+                                      "--format=tiff",
                                       "--batch=" + bare.filePath("out%d.tif").toStdString()};
         b.insert(b.end(), c.bareOptions.begin(), c.bareOptions.end());
         std::vector<double> to, tb;

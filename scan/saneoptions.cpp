@@ -52,8 +52,8 @@ SANE_Word ToWord(const SANE_Option_Descriptor* o, double v) {
 QString Accepted(const SANE_Option_Descriptor* o) {
     if (o->constraint_type == SANE_CONSTRAINT_RANGE) {
         const SANE_Range* r = o->constraint.range;
-        QString t = QStringLiteral("%1 to %2").arg(Number(FromWord(o, r->min)),
-                                                   Number(FromWord(o, r->max)));
+        QString t = QStringLiteral("%1 to %2")
+                        .arg(Number(FromWord(o, r->min)), Number(FromWord(o, r->max)));
         if (r->quant) t += QStringLiteral(" in steps of %1").arg(Number(FromWord(o, r->quant)));
         return t;
     }
@@ -63,7 +63,8 @@ QString Accepted(const SANE_Option_Descriptor* o) {
             values << Number(FromWord(o, o->constraint.word_list[i]));
         return values.join(QStringLiteral(", "));
     }
-    return o->type == SANE_TYPE_FIXED ? QStringLiteral("a number") : QStringLiteral("a whole number");
+    return o->type == SANE_TYPE_FIXED ? QStringLiteral("a number")
+                                      : QStringLiteral("a whole number");
 }
 
 // The word for v, checked against the option's constraint.
@@ -123,7 +124,8 @@ std::optional<QString> StringValue(SANE_Handle h, const QString& name) {
     if (!o || o->type != SANE_TYPE_STRING || !SANE_OPTION_IS_ACTIVE(o->cap) || o->size <= 0)
         return std::nullopt;
     std::vector<char> buffer(size_t(o->size) + 1, '\0');
-    if (sane_control_option(h, i, SANE_ACTION_GET_VALUE, buffer.data(), nullptr) != SANE_STATUS_GOOD)
+    if (sane_control_option(h, i, SANE_ACTION_GET_VALUE, buffer.data(), nullptr) !=
+        SANE_STATUS_GOOD)
         return std::nullopt;
     return QString::fromUtf8(buffer.data());
 }

@@ -1,6 +1,6 @@
 #include "scan/scanbatch.h"
-#include "system/error.h"
 #include "system/atomicfile.h"
+#include "system/error.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <condition_variable>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
-#include <memory>
 
 namespace {
 
@@ -25,7 +25,10 @@ QString WriteScan(const QString& dir, int* serial, const ImagePage& page) {
         if (QFileInfo::exists(target)) continue;
         try {
             AtomicFile::Pending file(
-                target, [](int err, const QString&) { if (err == EEXIST) throw NameTaken{}; },
+                target,
+                [](int err, const QString&) {
+                    if (err == EEXIST) throw NameTaken{};
+                },
                 AtomicFile::Mode::CreateNew);
             Codecs::WritePage(file.path(), page, false, QStringLiteral("tif"));
             file.Commit([&](const QString& written) {
@@ -111,8 +114,7 @@ int NextScanSerial(const QString& dir) {
 }
 
 QString ScanFileName(const QString& dir, int serial) {
-    return QDir(dir).filePath(
-        QStringLiteral("SCAN%1.TIF").arg(serial, 4, 10, QLatin1Char('0')));
+    return QDir(dir).filePath(QStringLiteral("SCAN%1.TIF").arg(serial, 4, 10, QLatin1Char('0')));
 }
 
 ScanBatchResult ScanIntoFolder(const QString& dir, const ScanSettings& settings,

@@ -12,7 +12,7 @@
 #include <functional>
 
 struct ScanBatchResult {
-    QStringList files; // the files written, in order
+    QStringList files;    // the files written, in order
     bool complete = true; // false when the batch stopped early (see error)
     int errorNumber = 0;  // the Error of the stop (ScanErrors::*), 0 when complete
     QString errorText;    // says what stopped it and what was kept

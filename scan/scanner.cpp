@@ -49,8 +49,10 @@ bool Has(const QString& text, const char* word) {
 // Our word for a backend's source text, or "" when it is none of ours.
 QString SourceWord(const QString& s) {
     if (Has(s, "duplex")) return QStringLiteral("Duplex");
-    if (Has(s, "adf") || Has(s, "feeder")) return Has(s, "back") ? QString() : QStringLiteral("ADF");
-    if (Has(s, "flatbed") || Has(s, "platen") || s.compare(QLatin1String("Normal"), Qt::CaseInsensitive) == 0)
+    if (Has(s, "adf") || Has(s, "feeder"))
+        return Has(s, "back") ? QString() : QStringLiteral("ADF");
+    if (Has(s, "flatbed") || Has(s, "platen") ||
+        s.compare(QLatin1String("Normal"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("Flatbed");
     return {};
 }
@@ -65,7 +67,8 @@ QString ModeWord(const QString& m) {
 }
 
 // The backend's text among choices that our word maps to: the first that does.
-QString BackendText(const QStringList& choices, const QString& word, QString (*map)(const QString&)) {
+QString BackendText(const QStringList& choices, const QString& word,
+                    QString (*map)(const QString&)) {
     for (const QString& c : choices)
         if (map(c).compare(word, Qt::CaseInsensitive) == 0) return c;
     return {};
@@ -119,7 +122,8 @@ Scanner::Scanner(const QString& device) : d(std::make_unique<Impl>()) {
     d->name = device;
     if (d->name.isEmpty()) {
         const QList<ScannerDevice> all = Devices();
-        if (all.isEmpty()) throw Error(ScanErrors::NoScanner, QStringLiteral("No scanner was found."));
+        if (all.isEmpty())
+            throw Error(ScanErrors::NoScanner, QStringLiteral("No scanner was found."));
         d->name = all.first().name;
     }
     const SANE_Status s = sane_open(d->name.toUtf8().constData(), &d->h);
@@ -139,15 +143,24 @@ QString Scanner::DeviceName() const {
 
 QString Scanner::StatusText(int status) {
     switch (SANE_Status(status)) {
-    case SANE_STATUS_JAMMED: return QStringLiteral("the paper jammed in the feeder");
-    case SANE_STATUS_COVER_OPEN: return QStringLiteral("the scanner's cover is open");
-    case SANE_STATUS_IO_ERROR: return QStringLiteral("the scanner was lost (input/output error)");
-    case SANE_STATUS_NO_DOCS: return QStringLiteral("the document feeder is out of paper");
-    case SANE_STATUS_DEVICE_BUSY: return QStringLiteral("the scanner is busy");
-    case SANE_STATUS_ACCESS_DENIED: return QStringLiteral("access to the scanner was denied");
-    case SANE_STATUS_NO_MEM: return QStringLiteral("the scanner ran out of memory");
-    case SANE_STATUS_CANCELLED: return QStringLiteral("scanning was cancelled");
-    default: return QString::fromUtf8(sane_strstatus(SANE_Status(status)));
+    case SANE_STATUS_JAMMED:
+        return QStringLiteral("the paper jammed in the feeder");
+    case SANE_STATUS_COVER_OPEN:
+        return QStringLiteral("the scanner's cover is open");
+    case SANE_STATUS_IO_ERROR:
+        return QStringLiteral("the scanner was lost (input/output error)");
+    case SANE_STATUS_NO_DOCS:
+        return QStringLiteral("the document feeder is out of paper");
+    case SANE_STATUS_DEVICE_BUSY:
+        return QStringLiteral("the scanner is busy");
+    case SANE_STATUS_ACCESS_DENIED:
+        return QStringLiteral("access to the scanner was denied");
+    case SANE_STATUS_NO_MEM:
+        return QStringLiteral("the scanner ran out of memory");
+    case SANE_STATUS_CANCELLED:
+        return QStringLiteral("scanning was cancelled");
+    default:
+        return QString::fromUtf8(sane_strstatus(SANE_Status(status)));
     }
 }
 
@@ -165,8 +178,11 @@ void Scanner::Apply(const ScanSettings& s) {
         const QStringList choices = SaneOptions::StringChoices(d->h, QString::fromLatin1(Mode));
         QString text = BackendText(choices, s.mode, ModeWord);
         // A backend without a line-art mode may give one bit a pixel in its grey mode.
-        const bool bitDepth = SaneOptions::NumberChoices(d->h, QString::fromLatin1(Depth), {}).contains(1);
-        const bool greyAsLineart = text.isEmpty() && s.mode.compare(QLatin1String("Lineart"), Qt::CaseInsensitive) == 0 && bitDepth;
+        const bool bitDepth =
+            SaneOptions::NumberChoices(d->h, QString::fromLatin1(Depth), {}).contains(1);
+        const bool greyAsLineart =
+            text.isEmpty() && s.mode.compare(QLatin1String("Lineart"), Qt::CaseInsensitive) == 0 &&
+            bitDepth;
         if (greyAsLineart) text = BackendText(choices, QStringLiteral("Gray"), ModeWord);
         if (text.isEmpty())
             Bad(QStringLiteral("The scanner offers no mode \"%1\" (it offers %2).")
@@ -243,18 +259,24 @@ bool Scanner::ScanSheet(ImagePage& page, const std::function<bool()>& keepGoing)
         if (s != SANE_STATUS_GOOD) d->Fail(s);
         s = sane_get_parameters(d->h, &p);
         if (s != SANE_STATUS_GOOD) d->Fail(s);
-        if (p.depth != 1 && p.depth != 8 && p.depth != 16) Bad(QStringLiteral("The scanner sends %1 bits a sample, which cannot be kept.").arg(p.depth));
-        if (p.format != SANE_FRAME_GRAY && p.format != SANE_FRAME_RGB && p.format != SANE_FRAME_RED &&
-            p.format != SANE_FRAME_GREEN && p.format != SANE_FRAME_BLUE)
-            Bad(QStringLiteral("The scanner sends a kind of image that cannot be kept (frame %1).").arg(int(p.format)));
+        if (p.depth != 1 && p.depth != 8 && p.depth != 16)
+            Bad(QStringLiteral("The scanner sends %1 bits a sample, which cannot be kept.")
+                    .arg(p.depth));
+        if (p.format != SANE_FRAME_GRAY && p.format != SANE_FRAME_RGB &&
+            p.format != SANE_FRAME_RED && p.format != SANE_FRAME_GREEN &&
+            p.format != SANE_FRAME_BLUE)
+            Bad(QStringLiteral("The scanner sends a kind of image that cannot be kept (frame %1).")
+                    .arg(int(p.format)));
         if (p.bytes_per_line <= 0 || p.pixels_per_line <= 0) d->Fail(SANE_STATUS_INVAL);
         rgb = p.format == SANE_FRAME_RGB;
         separate = p.format >= SANE_FRAME_RED && p.format <= SANE_FRAME_BLUE;
-        if (rgb && p.depth == 1) Bad(QStringLiteral("The scanner sends one-bit colour, which cannot be kept."));
+        if (rgb && p.depth == 1)
+            Bad(QStringLiteral("The scanner sends one-bit colour, which cannot be kept."));
         QByteArray& data = planes[separate ? int(p.format) - SANE_FRAME_RED : 0];
         data.clear();
         const qint64 limit = Codecs::MaxPixels * (rgb ? 3 : 1) * (p.depth == 16 ? 2 : 1);
-        if (p.lines > 0) data.reserve(qsizetype(std::min<qint64>(qint64(p.lines) * p.bytes_per_line, limit)));
+        if (p.lines > 0)
+            data.reserve(qsizetype(std::min<qint64>(qint64(p.lines) * p.bytes_per_line, limit)));
         char buffer[1 << 16];
         for (;;) {
             if (keepGoing && !keepGoing()) d->Fail(SANE_STATUS_CANCELLED);
@@ -263,7 +285,8 @@ bool Scanner::ScanSheet(ImagePage& page, const std::function<bool()>& keepGoing)
             if (s == SANE_STATUS_EOF) break;
             if (s != SANE_STATUS_GOOD) d->Fail(s);
             data.append(buffer, n);
-            if (data.size() > limit) Bad(QStringLiteral("The scanned page is larger than a page can be."));
+            if (data.size() > limit)
+                Bad(QStringLiteral("The scanned page is larger than a page can be."));
         }
         if (p.last_frame || !separate) break;
     }
@@ -272,7 +295,8 @@ bool Scanner::ScanSheet(ImagePage& page, const std::function<bool()>& keepGoing)
     const int bpl = p.bytes_per_line, w = p.pixels_per_line;
     const int h = int(planes[0].size() / bpl);
     if (h <= 0) d->Fail(SANE_STATUS_IO_ERROR);
-    if (separate && (planes[1].size() < qsizetype(h) * bpl || planes[2].size() < qsizetype(h) * bpl))
+    if (separate &&
+        (planes[1].size() < qsizetype(h) * bpl || planes[2].size() < qsizetype(h) * bpl))
         d->Fail(SANE_STATUS_IO_ERROR);
     const bool wide = p.depth == 16;
     QImage img;
@@ -302,7 +326,8 @@ bool Scanner::ScanSheet(ImagePage& page, const std::function<bool()>& keepGoing)
             auto* px = reinterpret_cast<quint16*>(out);
             for (int x = 0; x < w; ++x) {
                 for (int c = 0; c < 3; ++c) {
-                    const char* src = rgb ? row + (x * 3 + c) * 2 : planes[c].constData() + qsizetype(y) * bpl + x * 2;
+                    const char* src = rgb ? row + (x * 3 + c) * 2
+                                          : planes[c].constData() + qsizetype(y) * bpl + x * 2;
                     quint16 v;
                     std::memcpy(&v, src, 2);
                     px[x * 4 + c] = v;

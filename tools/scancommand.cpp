@@ -68,7 +68,8 @@ int ScanCommand(const QStringList& args) {
     ScanBatchResult result;
     const Error failure = CatchError([&] {
         result = ScanIntoFolder(dir, settings,
-                                {[] { return !interrupted.load(); }, {},
+                                {[] { return !interrupted.load(); },
+                                 {},
                                  [](const QString& file) { Print(stdout, file); }});
     });
     if (failure.number() != 0) {
@@ -82,10 +83,11 @@ int ScanCommand(const QStringList& args) {
             : QStringLiteral(" (%1 to %2)")
                   .arg(QFileInfo(result.files.first()).fileName(),
                        QFileInfo(result.files.last()).fileName());
-    Print(stdout, QStringLiteral("%1 %2 scanned into %3%4")
-                      .arg(result.files.size())
-                      .arg(result.files.size() == 1 ? QStringLiteral("sheet") : QStringLiteral("sheets"),
-                           QDir::toNativeSeparators(dir), names));
+    Print(stdout,
+          QStringLiteral("%1 %2 scanned into %3%4")
+              .arg(result.files.size())
+              .arg(result.files.size() == 1 ? QStringLiteral("sheet") : QStringLiteral("sheets"),
+                   QDir::toNativeSeparators(dir), names));
     if (!result.complete) {
         Print(stderr, result.errorText);
         return 1;

@@ -4,9 +4,9 @@
 #include <QStringList>
 
 // The usage line of the command, for the tool's usage text.
-#define FILOMAT_SCAN_USAGE                                                                     \
-    "       filomat-image scan DIR [--device NAME] [--source Flatbed|ADF|Duplex]\n"            \
-    "                          [--resolution DPI] [--mode Lineart|Gray|Color]\n"               \
+#define FILOMAT_SCAN_USAGE                                                                         \
+    "       filomat-image scan DIR [--device NAME] [--source Flatbed|ADF|Duplex]\n"                \
+    "                          [--resolution DPI] [--mode Lineart|Gray|Color]\n"                   \
     "                          [--option NAME=VALUE]...\n"
 
 // Runs the command on its arguments (those after "scan"): prints each file written and a

@@ -103,8 +103,7 @@ private slots:
         qputenv("SANE_CONFIG_DIR", QFile::encodeName(config.path()));
         for (const ScannerDevice& d : Scanner::Devices())
             haveTest = haveTest || d.name.startsWith(QLatin1String("test"));
-        if (!haveTest && TestMain::FixturesRequired())
-            QFAIL("the SANE test backend is missing");
+        if (!haveTest && TestMain::FixturesRequired()) QFAIL("the SANE test backend is missing");
         if (!haveTest) QSKIP("SANE test backend not found: scanning tests skipped");
     }
 
@@ -151,9 +150,12 @@ private slots:
     void deviceStopsLeaveNothingPartial_data() {
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("said");
-        QTest::newRow("jam") << "SANE_STATUS_JAMMED" << "the paper jammed";
-        QTest::newRow("cover open") << "SANE_STATUS_COVER_OPEN" << "cover is open";
-        QTest::newRow("device lost") << "SANE_STATUS_IO_ERROR" << "scanner was lost";
+        QTest::newRow("jam") << "SANE_STATUS_JAMMED"
+                             << "the paper jammed";
+        QTest::newRow("cover open") << "SANE_STATUS_COVER_OPEN"
+                                    << "cover is open";
+        QTest::newRow("device lost") << "SANE_STATUS_IO_ERROR"
+                                     << "scanner was lost";
     }
     void deviceStopsLeaveNothingPartial() {
         QFETCH(QString, status);
@@ -176,9 +178,11 @@ private slots:
         QTest::addColumn<int>("depth");
         QTest::addColumn<int>("compression");
         QTest::addColumn<QString>("picture");
-        QTest::newRow("line art, grid") << "Lineart" << 100 << 1 << int(COMPRESSION_CCITTFAX4) << "Grid";
+        QTest::newRow("line art, grid")
+            << "Lineart" << 100 << 1 << int(COMPRESSION_CCITTFAX4) << "Grid";
         QTest::newRow("grey, grid") << "Gray" << 75 << 8 << int(COMPRESSION_LZW) << "Grid";
-        QTest::newRow("colour pattern") << "Color" << 60 << 24 << int(COMPRESSION_LZW) << "Color pattern";
+        QTest::newRow("colour pattern")
+            << "Color" << 60 << 24 << int(COMPRESSION_LZW) << "Color pattern";
     }
     void modesKeepTheScannersPixels() {
         QFETCH(QString, mode);
@@ -187,9 +191,9 @@ private slots:
         QFETCH(int, compression);
         QFETCH(QString, picture);
         QTemporaryDir dir;
-        const Run r = Tool({"scan", dir.path(), "--device", "test:0", "--source", "Flatbed",
-                            "--mode", mode, "--resolution", QString::number(dpi), "--option",
-                            "test-picture=" + picture});
+        const Run r =
+            Tool({"scan", dir.path(), "--device", "test:0", "--source", "Flatbed", "--mode", mode,
+                  "--resolution", QString::number(dpi), "--option", "test-picture=" + picture});
         QCOMPARE(r.status, 0);
         const QString file = dir.filePath("SCAN0001.TIF");
         QCOMPARE(r.out, file + "\n1 sheet scanned into " + dir.path() + " (SCAN0001.TIF)\n");
@@ -202,8 +206,15 @@ private slots:
         const QString scanimage = QStandardPaths::findExecutable(QStringLiteral("scanimage"));
         if (scanimage.isEmpty()) QSKIP("scanimage not found (sane-utils): pixels not compared");
         QProcess p;
-        QStringList args{"-d", "test:0", "--source", "Flatbed", "--resolution",
-                         QString::number(dpi), "--test-picture", picture, "--format=pnm"};
+        QStringList args{"-d",
+                         "test:0",
+                         "--source",
+                         "Flatbed",
+                         "--resolution",
+                         QString::number(dpi),
+                         "--test-picture",
+                         picture,
+                         "--format=pnm"};
         args << (mode == QLatin1String("Lineart") ? QStringList{"--mode", "Gray", "--depth", "1"}
                                                   : QStringList{"--mode", mode, "--depth", "8"});
         p.start(scanimage, args);
@@ -220,12 +231,17 @@ private slots:
     void refusedSettingsSayWhatIsOffered_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("said");
-        QTest::newRow("resolution out of range") << QStringList{"--resolution", "1300"} << "1 to 1200";
-        QTest::newRow("no duplex") << QStringList{"--source", "Duplex"} << "Automatic Document Feeder";
-        QTest::newRow("unknown option") << QStringList{"--option", "no-such=1"} << "no option \"no-such\"";
-        QTest::newRow("text not in the list") << QStringList{"--option", "test-picture=Stripes"} << "Solid black, Solid white";
+        QTest::newRow("resolution out of range")
+            << QStringList{"--resolution", "1300"} << "1 to 1200";
+        QTest::newRow("no duplex")
+            << QStringList{"--source", "Duplex"} << "Automatic Document Feeder";
+        QTest::newRow("unknown option")
+            << QStringList{"--option", "no-such=1"} << "no option \"no-such\"";
+        QTest::newRow("text not in the list")
+            << QStringList{"--option", "test-picture=Stripes"} << "Solid black, Solid white";
         QTest::newRow("number for a number") << QStringList{"--option", "depth=x"} << "1, 8, 16";
-        QTest::newRow("no such device") << QStringList{"--device", "test:9"} << "Cannot open the scanner";
+        QTest::newRow("no such device")
+            << QStringList{"--device", "test:9"} << "Cannot open the scanner";
     }
     void refusedSettingsSayWhatIsOffered() {
         QFETCH(QStringList, args);
@@ -265,7 +281,8 @@ private slots:
         QTest::addColumn<int>("next");
         QTest::newRow("empty") << QStringList{} << 1;
         QTest::newRow("any case, gaps") << QStringList{"scan0009.tif", "SCAN0002.TIF"} << 10;
-        QTest::newRow("others ignored") << QStringList{"SCANX.TIF", "SCAN0004.PCX", "XSCAN0100.TIF", "SCAN12.TIF"} << 13;
+        QTest::newRow("others ignored")
+            << QStringList{"SCANX.TIF", "SCAN0004.PCX", "XSCAN0100.TIF", "SCAN12.TIF"} << 13;
         QTest::newRow("past four digits") << QStringList{"SCAN9999.TIF"} << 10000;
     }
     void nextSerialFollowsTheHighest() {
