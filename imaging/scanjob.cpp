@@ -11,6 +11,11 @@ namespace {
 // After Cancel, the tool finishes the sheet under way and stops; one that does not
 // within this time is killed.
 constexpr int CancelGraceMs = 20000;
+
+QString Seconds(int ms) {
+    const int s = qMax(1, (ms + 999) / 1000);
+    return s == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(s);
+}
 } // namespace
 
 QStringList ScanToolArguments(const ScanRequest& r) {
@@ -104,9 +109,8 @@ void ScanJob::Ended(int exitCode, QProcess::ExitStatus status) {
         RemoveHiddenLeftovers();
         failure_ = cancelled_
                        ? QStringLiteral("The scanner did not stop; scanning was ended.")
-                       : QStringLiteral("The scanner gave no sheet for %1 seconds; scanning was "
-                                        "stopped.")
-                             .arg(timeLimitMs_ / 1000);
+                       : QStringLiteral("The scanner gave no sheet for %1; scanning was stopped.")
+                             .arg(Seconds(timeLimitMs_));
         if (!files_.isEmpty())
             failure_ += QStringLiteral(" The %1 sheets completed are kept.").arg(files_.size());
     } else if (status != QProcess::NormalExit) {
