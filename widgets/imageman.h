@@ -1,14 +1,16 @@
 #pragma once
-// The image component: loads, shows, pages, zooms, rotates, inverts, copies,
-// pastes, saves, appends pages and renders images. Each image window holds
-// ImageMan1 and, inside it, the magnifier ImageMan2. Properties keep their
-// classic names: a getter Name() and a setter SetName(). Every failure throws
-// Error and sets ErrString().
+// The image component's view: shows its ImageDocument (image/imagedocument.h: file,
+// pages, pixels, selection, saving) with zoom, fit, scrolling, the magnifier flag and
+// the mouse. Each image window holds ImageMan1 and, inside it, the magnifier ImageMan2.
+// Properties keep their classic names (a getter Name() and a setter SetName()); those of
+// the file and its pixels pass to the document. Every failure throws Error and sets
+// ErrString().
 #include <QPainter>
 #include <QString>
 #include <QWidget>
 #include <memory>
 
+class ImageDocument;
 class ImageManPrivate;
 
 class ImageMan : public QWidget {
@@ -16,6 +18,9 @@ class ImageMan : public QWidget {
 public:
     explicit ImageMan(QWidget* parent = nullptr);
     ~ImageMan() override;
+
+    // The document shown: printing, saving and the tools work on it directly.
+    ImageDocument& Document() const;
 
     // Setting a path loads page `page` of that file (0 unless given; only that page is
     // decoded); "" empties the component. A page outside the file's pages loads page 0 and
