@@ -1,14 +1,14 @@
-// filomat-image: the image component for scripts and batch work.
+// filomat-image: the image document for scripts and batch work.
 //   filomat-image info FILE
 //   filomat-image convert SRC DST [--pages 3,1,2]
 // Exits 0, or 1 with the error's text on standard error.
 #include "system/error.h"
 #include "image/imagecodec.h"
-#include "widgets/imageman.h"
+#include "image/imagedocument.h"
 #include "tools/toolsupport.h"
 
-#include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -64,8 +64,8 @@ std::vector<int> PageList(const QString& text, int count) {
 }
 
 int Convert(const QString& src, const QString& dst, const QString& pageText) {
-    ImageMan m;
-    m.SetFileName(src);
+    ImageDocument m;
+    m.Load(src);
     const std::vector<int> pages = PageList(pageText, m.PageCount());
     const QString ext = QFileInfo(dst).suffix();
     if (pages.size() > 1 && !Codecs::Features(ext).multiPage)
@@ -79,14 +79,11 @@ int Convert(const QString& src, const QString& dst, const QString& pageText) {
                     QStringLiteral("Cannot write in the folder of %1.").arg(dst));
     temp.close();
     QFile::remove(temp.fileName());
-    m.SetSaveSettingA(5);
-    m.SetSaveSettingB(2);
-    bool first = true;
+    SaveSettings settings; // lossless, the page's own resolution
     for (int p : pages) {
         m.SetPage(p);
-        m.SetAppendPage(first ? 0 : 1);
-        m.SaveToFile(temp.fileName());
-        first = false;
+        m.Save(temp.fileName(), settings);
+        settings.append = true;
     }
     if (std::rename(QFile::encodeName(temp.fileName()).constData(),
                     QFile::encodeName(dst).constData()) != 0) {
@@ -120,7 +117,7 @@ int main(int argc, char** argv) {
             QCoreApplication app(argc, argv);
             return Info(args[1]);
         }
-        QApplication app(argc, argv); // convert goes through the image component, a widget
+        QGuiApplication app(argc, argv); // convert works on an image document: no widgets
         if (args.size() == 3 && args[0] == QLatin1String("convert"))
             return Convert(args[1], args[2], QString());
         if (args.size() == 5 && args[0] == QLatin1String("convert") &&

@@ -1,7 +1,7 @@
 # filomat-image: information about image files and conversion between formats,
-# through the same image component as the program's windows.
+# through the same image document as the program's windows (Qt Core and Gui only).
 add_executable(filomat-image ${CMAKE_CURRENT_LIST_DIR}/filomat-image.cpp)
-target_link_libraries(filomat-image PRIVATE filomat_widgets)
+target_link_libraries(filomat-image PRIVATE filomat_image)
 
 # The tool's output as scripts read it, on the shared fixtures.
 set(_fixtures "${PROJECT_SOURCE_DIR}/../shared/testdata")

@@ -18,10 +18,10 @@
 #include "image/codecs/owncodecs.h"
 #include "system/error.h"
 #include "image/imagecodec.h"
-#include "widgets/imageman.h"
+#include "image/imagedocument.h"
 #include "image/pagerewrite.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -112,7 +112,7 @@ uint32_t Strips(const QString& path) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     TIFFSetErrorHandler(nullptr);
     TIFFSetWarningHandler(nullptr);
     const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 11;
@@ -142,9 +142,9 @@ int main(int argc, char** argv) {
                        p40, p1, 1.2);
         }
         {
-            ImageMan view;
-            const auto [p40, p1] = PairedMs(
-                runs, [&] { view.SetFileName(fifty, 39); }, [&] { view.SetFileName(fifty); });
+            ImageDocument doc;
+            const auto [p40, p1] =
+                PairedMs(runs, [&] { doc.Load(fifty, 39); }, [&] { doc.Load(fifty); });
             BenchRowMs("open a 50-page TIFF on page 40 vs on page 1", p40, p1, 1.2);
             const auto [decode, bare] =
                 PairedMs(runs, [&] { Codecs::Open(one)->ReadPage(0); }, [&] { BareDecode(one); });
@@ -153,16 +153,15 @@ int main(int argc, char** argv) {
 
         // Appending an unchanged page: its compressed strips are copied.
         {
-            ImageMan view;
-            view.SetFileName(one);
-            view.SetAppendPage(1);
-            view.SetSaveSettingA(5);
-            view.SetSaveSettingB(2);
+            ImageDocument doc;
+            doc.Load(one);
+            SaveSettings append;
+            append.append = true;
             const QString ours = file("ours.tif"), bare = file("bare.tif");
             for (const QString& f : {one, fifty, many}) {
                 const int pages = Codecs::Open(f)->PageCount();
                 const auto [o, b] = PairedMs(
-                    runs, [&] { view.SaveToFile(ours); },
+                    runs, [&] { doc.Save(ours, append); },
                     [&] { bench::BareRawAppend(one, 0, bare); },
                     [&] {
                         Fresh(f, ours);
