@@ -175,7 +175,7 @@ void frmImage::FileMenuOpening() {
 void frmImage::EditMenuOpening() {
     IgnoreErrors([this] {
         if (ImageMan* im = CurrentImageComponent())
-            MenuEntry(QStringLiteral("mnuCopy"))->setEnabled(im->ImageKind() != 1);
+            MenuEntry(QStringLiteral("mnuCopy"))->setEnabled(im->Kind() != ImageKind::Drawn);
     });
 }
 
@@ -188,7 +188,7 @@ void frmImage::ViewMenuOpening() {
     IgnoreErrors([&] {
         ImageMan* im = CurrentImageComponent();
         if (!im) return;
-        const bool drawn = im->ImageKind() == 1;
+        const bool drawn = im->Kind() == ImageKind::Drawn;
         zoom->setEnabled(!drawn);
         fit->setChecked(im->FitMode() == 1);
         stretch->setChecked(im->FitMode() == 2);

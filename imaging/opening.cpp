@@ -47,7 +47,7 @@ void LoadImageFile() {
     UpdatePageStatus();
     step([&] { w->SetCaption(im->FileName() + a.PageStatusText); });
     step([&] {
-        if (im->ImageKind() != 1) {
+        if (im->Kind() != ImageKind::Drawn) {
             im->SetFitMode(0);
             if (a.DisplayColorBits == 8 && im->ColorCount() != 256)
                 im->ReduceColors(256, false, true);

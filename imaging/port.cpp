@@ -47,10 +47,10 @@ void ToolbarZoomIn() {
             App().MouseMode.clear();
             EndMouseMode(im);
             w->ImageMan2()->hide();
-        } else if (im->PointerShape() == 2) {
+        } else if (im->PointerKind() == ImageMan::Pointer::Cross) {
             App().MouseMode.clear();
             EndMouseMode(im);
-        } else if (im->ImageKind() != 1) {
+        } else if (im->Kind() != ImageKind::Drawn) {
             App().MouseMode = QStringLiteral("zoom");
             StartMouseMode(im);
         }

@@ -61,12 +61,12 @@ void UncheckSizing(frmImage* w) {
 
 void StartMouseMode(ImageMan* image) {
     image->SetSelectionEnabled(true);
-    image->SetPointerShape(2);
+    image->SetPointer(ImageMan::Pointer::Cross);
 }
 
 void EndMouseMode(ImageMan* image) {
     image->SetSelectionEnabled(false);
-    image->SetPointerShape(0);
+    image->SetPointer(ImageMan::Pointer::Default);
 }
 
 QString CaptionWithPageStatus(const QString& caption, const QString& pageStatus) {
@@ -301,7 +301,7 @@ void RectangleSelected(frmImage* window, double left, double top, double right, 
         frmImage* w = Window(window);
         ImageMan* im = w->ImageMan1();
         AppState& a = App();
-        im->SetPointerShape(11);
+        im->SetPointer(ImageMan::Pointer::Busy);
         im->SetSelLeft(left);
         im->SetSelTop(top);
         im->SetSelRight(right);

@@ -122,6 +122,9 @@ void ImageMan::SetDisplayScaling(int method) {
 int ImageMan::ImageKind() const {
     return int(d->doc->Kind());
 }
+::ImageKind ImageMan::Kind() const {
+    return d->doc->Kind();
+}
 int ImageMan::ImageWidth() const {
     return d->Current().image.width();
 }
@@ -181,11 +184,11 @@ int ImageMan::PointerShape() const {
 
 void ImageMan::SetPointerShape(int shape) {
     d->pointerShape = shape;
-    switch (shape) {
-    case 2:
+    switch (Pointer(shape)) {
+    case Pointer::Cross:
         setCursor(Qt::CrossCursor);
         break;
-    case 11:
+    case Pointer::Busy:
         setCursor(Qt::WaitCursor);
         break;
     default:
@@ -202,6 +205,19 @@ void SetCorner(ImageDocument& doc, double SelectionCorners::*corner, double v) {
     doc.SetCorners(c);
 }
 } // namespace
+
+ImageMan::Pointer ImageMan::PointerKind() const {
+    switch (Pointer(d->pointerShape)) {
+    case Pointer::Cross:
+    case Pointer::Busy:
+        return Pointer(d->pointerShape);
+    default:
+        return Pointer::Default;
+    }
+}
+void ImageMan::SetPointer(Pointer pointer) {
+    SetPointerShape(int(pointer));
+}
 
 double ImageMan::SelLeft() const {
     return d->doc->Corners().left;

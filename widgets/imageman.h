@@ -5,12 +5,13 @@
 // Properties keep their classic names (a getter Name() and a setter SetName()); those of
 // the file and its pixels pass to the document. Every failure throws Error and sets
 // ErrString().
+#include "image/imagedocument.h"
+
 #include <QPainter>
 #include <QString>
 #include <QWidget>
 #include <memory>
 
-class ImageDocument;
 class ImageManPrivate;
 
 class ImageMan : public QWidget {
@@ -67,8 +68,14 @@ public:
 
     bool SelectionEnabled() const;
     void SetSelectionEnabled(bool on);
-    int PointerShape() const; // 0 default, 2 cross-hair, 11 busy
+    // The mouse pointer over the image; the values are the classic PointerShape numbers.
+    enum class Pointer { Default = 0, Cross = 2, Busy = 11 };
+    int PointerShape() const; // 0 default, 2 cross-hair, 11 busy; others show the default
     void SetPointerShape(int shape);
+    Pointer PointerKind() const; // Default for a shape outside the enum
+    void SetPointer(Pointer pointer);
+    // What the document holds: pixels, or a drawing (ImageKind() 1).
+    ::ImageKind Kind() const;
 
     // Source rectangle in image pixels for copying, saving and drawing: the corner pixels,
     // both included (0, 0, ImageWidth() - 1, ImageHeight() - 1 is the whole page; all -1
