@@ -29,7 +29,7 @@ void EnsureImageWindow() {
     });
 }
 
-void LoadImageFile() {
+void LoadImageFile(const QString& path) {
     AppState& a = App();
     ImageMan* im = nullptr;
     frmImage* w = a.CurrentImage;
@@ -41,7 +41,7 @@ void LoadImageFile() {
         im->SetFileName(QString());
         im->Refresh();
     });
-    step([&] { im->SetFileName(a.PendingImageFile); });
+    step([&] { im->SetFileName(path); });
     System::SetHourglass(true);
     step([&] { w->ImageMan2()->hide(); });
     UpdatePageStatus();
@@ -69,7 +69,6 @@ void LoadImageFile() {
     step([&] { im->SetTag(QString()); });
     System::DoEvents();
     step([&] { a.LastImagePath = im->FileName(); });
-    a.PendingImageFile.clear();
 }
 
 bool LoadWithInsertDisk(ImageMan* image, const QString& path, const QString& messageTail) {
@@ -130,7 +129,7 @@ void ShowOpenDialog() {
 
 void OpenImageFile() {
     ShowOpenDialog();
-    LoadImageFile();
+    LoadImageFile(OpenDialog()->TakeChosenPath());
 }
 
 void NewImageWindowAndOpen() {

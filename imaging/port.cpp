@@ -85,7 +85,7 @@ public:
     void OpenPriorFile() override { ::OpenPriorFile(); }
     void NewImageWindow() override { ::NewImageWindow(); }
     void EnsureImageWindow() override { ::EnsureImageWindow(); }
-    void LoadImageFile() override { ::LoadImageFile(); }
+    void LoadImageFile(const QString& path) override { ::LoadImageFile(path); }
     void UpdatePageStatus() override { ::UpdatePageStatus(); }
     void ClearScreen() override { ::ClearScreen(); }
 

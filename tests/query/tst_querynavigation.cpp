@@ -85,8 +85,7 @@ private slots:
         QVERIFY(!App().CurrentImage);
         // Show Image before any search brings the current image window forward.
         NewImageWindow();
-        App().PendingImageFile = files[1];
-        LoadImageFile();
+        LoadImageFile(files[1]);
         frmImage* shown = App().CurrentImage;
         w->ShowCurrentImage();
         QCOMPARE(App().CurrentImage, shown);
