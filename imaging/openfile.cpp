@@ -101,7 +101,7 @@ Openfile::Openfile(QWidget* parent) : QDialog(parent) {
     IgnoreErrors([this] {
         // The drive that holds the program.
         const QString root = FileLists::DriveOf(
-            App().AppPath.isEmpty() ? QStringLiteral("/") : App().AppPath, FileLists::Drives());
+            App().Locations.StartFolder.isEmpty() ? QStringLiteral("/") : App().Locations.StartFolder, FileLists::Drives());
         const QSignalBlocker block(drive1_);
         drive1_->SetDrive(root);
         SetFolder(root);

@@ -4,11 +4,12 @@
 #include "widgets/dialogs.h"
 #include "system/error.h"
 #include "shell/appstate.h"
+#include "system/filelocations.h"
 
 #include <QLineEdit>
 
 QString AutoTextPath() {
-    return App().AppPath + QLatin1String(AutoTextFileName);
+    return DataFile(App().Locations, QLatin1String(AutoTextFileName));
 }
 
 QString AutoTextWord(const QString& textBeforeCaret) {

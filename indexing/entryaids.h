@@ -1,6 +1,6 @@
 #pragma once
 // The entry aids that need no window of their own: AutoText (an abbreviation typed
-// before the caret expanded from AUTOTEXT.MDB in the program folder), the rows of the
+// before the caret expanded from AUTOTEXT.MDB in the program's data folder), the rows of the
 // special-character list, and the pattern of the search by leading characters.
 #include <QString>
 #include <QStringList>
@@ -12,7 +12,7 @@ class QLineEdit;
 inline constexpr const char* AutoTextFileName = "AUTOTEXT.MDB";
 inline constexpr const char* AutoTextTable = "AUTOTEXT";
 inline constexpr const char* AutoTextIndex = "index1";
-// AppPath + AUTOTEXT.MDB.
+// AUTOTEXT.MDB in the data folder (an installed program's stock copy put there first).
 QString AutoTextPath();
 
 // The word AutoText expands: of the text before the caret at most the last 12 characters,

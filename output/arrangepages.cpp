@@ -168,7 +168,7 @@ void ArrangePages::Ok() {
     const Error e = CatchError([&] {
         if (file_.isEmpty())
             throw Error(ErrorNumber::FileNotFound, QStringLiteral("The image has no file."));
-        RewriteArrangement(file_, pages, PagesRemoved == 1, App().AppPath);
+        RewriteArrangement(file_, pages, PagesRemoved == 1, App().Locations.DataFolder);
     });
     System::SetHourglass(false);
     if (e.number() != 0 || !e.text().isEmpty()) {

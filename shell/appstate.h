@@ -2,6 +2,8 @@
 // The one process-wide record of shared state through which the windows talk to
 // each other. Fields keep their declared order and names; Integer fields are
 // int16_t, Single fields float.
+#include "system/filelocations.h"
+
 #include <QMap>
 #include <QPointer>
 #include <QString>
@@ -57,6 +59,7 @@ struct AppState {
     QStringList RepeatValues;
     QStringList TemplateValues;
     QString AppPath; // ends in the separator
+    FileLocations Locations; // settings, data and help: beside AppPath or the user's folders
     int16_t KeyScrollX = 0;
     int16_t KeyScrollY = 0;
     QString IniFile;

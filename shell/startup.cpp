@@ -71,9 +71,9 @@ MDIForm1* RunStartup(const QString& executablePath) {
         a.FileTypeNames[i] = QLatin1String(fileTypeNames[i]);
 
     a.AppPath = ProgramDirectory(executablePath);
-    const QString base = QFileInfo(executablePath).completeBaseName();
-    a.HelpFile = a.AppPath + base + QStringLiteral(".html");
-    a.IniFile = a.AppPath + base + QStringLiteral(".ini");
+    a.Locations = ResolveFileLocations(a.AppPath, QFileInfo(executablePath).completeBaseName());
+    a.HelpFile = a.Locations.HelpFile;
+    a.IniFile = a.Locations.SettingsFile;
     InstallHelpKey();
 
     LoadSettings();

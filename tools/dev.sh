@@ -2,6 +2,7 @@
 # Installs what is missing, builds, and then starts Filomat or runs every test.
 #   tools/dev.sh start   build and start Filomat
 #   tools/dev.sh test    build and run all tests
+#   tools/dev.sh package build the Debian package build/filomat_*.deb and check it
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -35,6 +36,9 @@ install_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
 }
 install_missing() { install_packages "${PACKAGES[@]}"; }
+# What building and checking the Debian package needs besides: dpkg-shlibdeps finds the
+# package's dependencies; lintian, desktop-file-validate and appstreamcli check it.
+PACKAGE_TOOLS=(dpkg-dev lintian desktop-file-utils appstream)
 
 # The fuzzer and sanitizer runtime of CI: clang and the runtime of its own version
 # (libclang-rt-14-dev on Debian 12, -19- on Debian 13, -18- on Ubuntu 24.04).
@@ -67,6 +71,15 @@ start)
     fi
     exec "$BUILD/bin/filomat"
     ;;
+package)
+    install_missing
+    install_packages "${PACKAGE_TOOLS[@]}"
+    build
+    rm -f "$BUILD"/filomat_*.deb
+    (cd "$BUILD" && cpack -G DEB >/dev/null)
+    "$ROOT/tools/checkpackage.sh" "$BUILD"/filomat_*.deb
+    ls "$BUILD"/filomat_*.deb
+    ;;
 test)
     install_missing
     build
@@ -76,7 +89,7 @@ test)
     grep -h "^fixtures not found at" Testing/Temporary/LastTest.log 2>/dev/null || true
     ;;
 *)
-    echo "usage: tools/dev.sh start|test|deps|ci-deps" >&2
+    echo "usage: tools/dev.sh start|test|package|deps|ci-deps" >&2
     exit 2
     ;;
 esac

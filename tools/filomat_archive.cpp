@@ -9,8 +9,11 @@
 #include "demoarchive.h"
 #include "archive/dao.h"
 #include "system/error.h"
+#include "system/filelocations.h"
 #include "tools/toolsupport.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
@@ -55,6 +58,17 @@ void Describe(const QString& file, QTextStream& out) {
 }
 } // namespace
 
+// The settings file the demo names its archive in: the one the program beside this tool
+// reads when it is installed (in the user's config folder), else filomat.ini in the demo's
+// own folder, as a program folder of its own has it.
+QString DemoSettingsFile() {
+    const FileLocations where =
+        ResolveFileLocations(QCoreApplication::applicationDirPath(), QStringLiteral("filomat"));
+    if (!where.Installed) return QStringLiteral("filomat.ini");
+    QDir().mkpath(QFileInfo(where.SettingsFile).absolutePath());
+    return where.SettingsFile;
+}
+
 int main(int argc, char** argv) {
     ToolSupport::Prepare();
     if (auto status = ToolSupport::StandardOptions(argc, argv, "filomat-archive", UsageText))
@@ -77,7 +91,7 @@ int main(int argc, char** argv) {
                                    : ArchiveTransfer::Export(args, out);
             return status == 2 ? Usage() : status;
         } else if (command == QLatin1String("demo") && args.size() == 1)
-            for (const QString& line : Demo::Make(args[0], QStringLiteral("filomat.ini")))
+            for (const QString& line : Demo::Make(args[0], DemoSettingsFile()))
                 out << line << "\n";
         else
             return Usage();

@@ -18,24 +18,31 @@ done
 cmake -S "$ROOT" -B "$BUILD" -G Ninja >/dev/null
 cmake --build "$BUILD" -j "$(nproc)" --target filomat filomat-archive >/dev/null
 
-# A program folder of its own: the executable, its help file and the demo archive, with
-# the entry window as the start-up window.
-WORK=$(mktemp -d)
+# A program folder of its own, plainly named because the captions show it: the
+# executable, its help file and the demo archive, with the entry window as the start-up
+# window.
+WORK=/tmp/Filomat
+if ! mkdir "$WORK" 2>/dev/null; then
+    echo "$WORK is there already; remove it first" >&2
+    exit 1
+fi
 trap 'rm -rf "$WORK"' EXIT
 cp "$BUILD/bin/filomat" "$BUILD/bin/filomat.html" "$WORK/"
 "$BUILD/bin/filomat-archive" demo "$WORK" >/dev/null
 printf '[Windows]\nStartup=3\n' >> "$WORK/filomat.ini"
 
 export OUT WORK
-xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+# Wide enough for the image window and the entry window at the right edge side by side.
+xvfb-run -a -s "-screen 0 1600x900x24" bash -c '
     cd "$WORK"
     ./filomat & pid=$!
     sleep 4
     xdotool windowfocus --sync "$(xdotool search --onlyvisible --name Filomat | head -n 1)"
     sleep 0.5
-    xdotool mousemove 893 98 click 1   # the entry window: prior record, the last one
+    xdotool mousemove 1213 99 click 1  # the entry window: prior record, the last one
     sleep 1
     xdotool key F12                    # its image in an image window
+    xdotool mousemove 800 880          # no hover text in the picture
     sleep 2
     xwd -root -silent > "$WORK/screen.xwd"
     kill $pid

@@ -2,6 +2,7 @@
 // An entry window on a temporary archive, an image window showing generated scans,
 // a settings file and a document directory, for the tests of filing.
 #include "editform_fixture.h"
+#include "system/filelocations.h"
 #include "imaging/frmimage.h"
 #include "imaging/opening.h"
 #include "indexing/filing.h"
@@ -32,6 +33,7 @@ struct FilingFixture : EditformFixture {
         App().ZoomFactor = 1;
         App().Magnification = 48;
         App().AppPath = dir.path() + QLatin1Char('/');
+        App().Locations = ResolveFileLocations(App().AppPath, "filomat");
         scans = dir.filePath(QStringLiteral("scans"));
         docs = dir.filePath(QStringLiteral("docs"));
         QDir().mkpath(scans);

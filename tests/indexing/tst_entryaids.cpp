@@ -2,6 +2,7 @@
 // AUTOTEXT.MDB in the program folder, Repeat, templates, special characters, hard return,
 // the Edit menu and the search by leading characters.
 #include "editform_fixture.h"
+#include "system/filelocations.h"
 #include "indexing/entryaids.h"
 #include "indexing/filingframe.h"
 #include "shell/ports/indexingport.h"
@@ -69,6 +70,7 @@ private slots:
         Start();
         dialogs.deliverKeys = true;
         App().AppPath = fx->dir.path() + "/";
+        App().Locations = ResolveFileLocations(App().AppPath, "filomat");
         form = nullptr;
     }
     void cleanup() { Stop(); }

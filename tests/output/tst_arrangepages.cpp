@@ -1,4 +1,5 @@
 #include "output/arrangepages.h"
+#include "system/filelocations.h"
 #include "output/pagearrangement.h"
 #include "outputfixture.h"
 #include "widgets/grid.h"
@@ -98,6 +99,7 @@ private slots:
         f = std::make_unique<OutputFixture>();
         QDir().mkpath(f->Path("program"));
         App().AppPath = f->Path("program") + "/";
+        App().Locations = ResolveFileLocations(App().AppPath, "filomat");
         QDir(DataFolder()).removeRecursively();
     }
     void cleanup() {
