@@ -52,7 +52,7 @@ void ShowQueryImage(int row, int col) {
     Q_UNUSED(col);
     const QString label = g->Text();
     const QString stored = g->TextAt(g->Row(), a.ImagefileColumn);
-    a.CurrentImageFile = stored;
+    // CurrentImageFile follows what the image window shows (its owner sets it).
     if (stored.isEmpty()) {
         IgnoreErrors([] { Imaging().ShowCurrentImage(); });
         return;

@@ -59,6 +59,7 @@ private slots:
         OpenNextQueryImage();
         QCOMPARE(g->Row(), 4);
         QCOMPARE(Shown(), files[2]);
+        QCOMPARE(App().CurrentImageFile, files[2]); // still the file on screen
         QCOMPARE(Beeps(), 1);
         OpenNextQueryImage();
         QCOMPARE(Beeps(), 2);
