@@ -2,13 +2,15 @@
 #include "editform.h"
 #include "filingframe.h"
 #include "indexing/databaseform.h"
-#include "widgets/dialogs.h"
-#include "widgets/imageman.h"
-#include "system/system.h"
-#include "system/twips.h"
+#include "indexing/filingjournal.h"
+#include "indexing/typedlength.h"
 #include "shell/accessibility.h"
 #include "shell/appstate.h"
 #include "shell/ports/imagingport.h"
+#include "system/system.h"
+#include "system/twips.h"
+#include "widgets/dialogs.h"
+#include "widgets/imageman.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -84,8 +86,10 @@ bool Editform::RunLoadSequence() {
         LabelControl(labels_[i], entries_[i], field.Name);
         if (field.Name.contains(QLatin1Char('&'))) labels_[i]->setBuddy(nullptr);
         FitFieldName(labels_[i]);
+        // The box shows a stored value whole, even one longer than its field; only typing
+        // stops at the field's size.
+        LimitTyping(entries_[i], layout_.maxLengths[i]);
         binder_.Bind(entries_[i], field.Name);
-        entries_[i]->setMaxLength(layout_.maxLengths[i] > 0 ? layout_.maxLengths[i] : 32767);
     }
     app.ImagefileEntryIndex = int16_t(layout_.imagefileIndex);
     if (layout_.imagefileIndex < 0) {
@@ -104,6 +108,10 @@ bool Editform::RunLoadSequence() {
     if (refused.number() == ErrorNumber::ReadOnlyDatabase)
         Dialogs().MsgBox(refused.text(), MsgButtons::OK, MsgIcon::Exclamation);
     IgnoreErrors([&] { binder_.Recordset().AddNew(); });
+    // A filing that a stop of the program cut short is put right and told.
+    IgnoreErrors([&] {
+        if (auto db = binder_.DatabaseHandle()) FilingJournal::Tell(FilingJournal::Recover(*db));
+    });
 
     QLineEdit* fileNameBox = filing_->Filenamebox();
     fileNameBox->setText(app.FileNameBoxText);

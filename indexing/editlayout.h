@@ -16,7 +16,7 @@ struct EditLayout {
     int fieldCount = 0;      // fields shown, at most 30
     int imagefileIndex = -1; // ordinal of the Imagefile field among the shown ones, -1 when none
     QVector<int> boxWidths;  // twips, one per shown field
-    QVector<int> maxLengths; // characters a box accepts, 0 for no limit
+    QVector<int> maxLengths; // characters a box takes typed, 0 for no limit
     int columnWidth = 0;     // twips, at least 4500
     bool scrollBar = false;
     int windowHeight = 0; // twips

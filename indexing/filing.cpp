@@ -2,6 +2,7 @@
 
 #include "system/error.h"
 #include "system/numbers.h"
+#include "system/staletemp.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,7 +48,7 @@ bool IsTiffKeepingExtension(const QString& fileType) {
 
 bool IsMultiPageFormat(const QString& fileType) {
     const QString u = fileType.toUpper();
-    return u == QLatin1String("TIF") || u == QLatin1String("DCX");
+    return u == QLatin1String("TIF") || u == QLatin1String("DCX") || u == QLatin1String("PDF");
 }
 
 int16_t FormatNumberFromSetting(double value, int16_t current, int formatCount) {
@@ -143,13 +144,7 @@ bool SameContents(const QString& a, const QString& b) {
 } // namespace
 
 QString TemporaryNameBeside(const QString& target) {
-    const QFileInfo fi(target);
-    const QString name = fi.fileName();
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot < 0 ? name : name.left(dot);
-    const QString ext = dot < 0 ? QString() : name.mid(dot);
-    const QString tag = QString::number(QRandomGenerator::global()->generate(), 36);
-    return fi.dir().filePath(QStringLiteral(".~") + stem + QLatin1Char('-') + tag + ext);
+    return HiddenTemporaryName(target, QString::number(QRandomGenerator::global()->generate(), 36));
 }
 
 void FlushToDisk(const QString& path) {

@@ -47,8 +47,9 @@ bool TargetExists(const QString& path);
 // True when a and b name the same file (the same inode), also through links.
 bool SameFile(const QString& a, const QString& b);
 
-// A name beside target, in the same directory and with the same extension, for
-// writing a file that is then renamed over target.
+// A hidden name beside target, in the same directory and with the same extension and
+// this process's id (HiddenTemporaryName), for writing a file that is then renamed over
+// target.
 QString TemporaryNameBeside(const QString& target);
 
 // Flushes a written file (or a folder's entries) to the disk. Throws Error.

@@ -1,13 +1,15 @@
 #include "filingcommit.h"
 
-#include "indexing/filing.h"
-#include "indexing/filingverify.h"
-#include "widgets/dialogs.h"
-#include "system/error.h"
 #include "image/imagecodec.h"
-#include "widgets/imageman.h"
 #include "image/pagerewrite.h"
+#include "indexing/filing.h"
+#include "indexing/filingjournal.h"
+#include "indexing/filingverify.h"
 #include "shell/appstate.h"
+#include "system/error.h"
+#include "system/staletemp.h"
+#include "widgets/dialogs.h"
+#include "widgets/imageman.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -35,6 +37,43 @@ bool RecordSavable(const FilingRequest& r, const QString& target) {
     if (!r.recordConverts || r.recordConverts(target)) return true;
     StopChain();
     return false;
+}
+
+// The filing is written into the journal before its file is touched (nothing when there
+// is no archive to write it into).
+void Journal(const FilingRequest& r, FilingOutcome& out, int pagesBefore) {
+    RemoveStaleTemporaries(out.target);
+    if (!r.archive) return;
+    PendingFiling f;
+    f.target = out.target;
+    f.pagesBefore = pagesBefore;
+    f.source = out.source;
+    f.sourcePage = out.page;
+    f.table = r.table;
+    f.field = r.imagefileField;
+    try {
+        FilingJournal::Begin(*r.archive, f);
+    } catch (const Error& e) {
+        throw Error(e.number(), QStringLiteral("%1 was not filed, since the archive could not "
+                                               "note the filing first: %2")
+                                    .arg(out.target, e.text()));
+    }
+    out.journalId = f.id;
+    FilingStep("journaled");
+}
+
+// Nothing was filed: the journal's row goes.
+void Unjournal(const FilingRequest& r, FilingOutcome& out) {
+    if (r.archive && out.journalId)
+        IgnoreErrors([&] { FilingJournal::Finish(*r.archive, out.journalId); });
+    out.journalId = 0;
+}
+
+// Auto-Del is about to change the source: from here the filed page may be its only copy.
+void SourceChanging(const FilingRequest& r, const FilingOutcome& out) {
+    if (r.archive && out.journalId) FilingJournal::SourceChanging(*r.archive, out.journalId);
+    RemoveStaleTemporaries(out.source); // what a writer killed while rewriting it left
+    FilingStep("source");
 }
 
 ImageMan& RequireImage(const FilingRequest& r) {
@@ -74,6 +113,7 @@ void RemoveFiledPage(const FilingRequest& r, FilingOutcome& out) {
     const QString& source = out.source;
     if (source.isEmpty() || SameFile(source, out.target)) return;
     const Error e = CatchError([&] {
+        SourceChanging(r, out);
         FlushToDisk(QFileInfo(out.target).absolutePath());
         const int pages = Codecs::Open(source)->PageCount();
         if (pages > 1) {
@@ -83,6 +123,7 @@ void RemoveFiledPage(const FilingRequest& r, FilingOutcome& out) {
             DeleteSource(source);
         }
     });
+    FilingStep("source changed");
     if (e.number() != 0)
         TellSourceKept(out.target, source, e.text());
     else if (out.sourcePages > 0 && r.sourceShrunk)
@@ -109,16 +150,24 @@ void CopySteps(const FilingRequest& r, const QString& name, FilingOutcome& out) 
     QString kept;
     // Filing a file onto itself leaves it where it is.
     if (!SameFile(source, target)) {
-        if (r.autoDelete) {
-            // A source that cannot leave its folder is copied and kept.
-            if (const Error moved = CatchError([&] { MoveFileSafely(source, target); });
-                moved.number() != 0) {
+        Journal(r, out, -1);
+        try {
+            if (r.autoDelete) {
+                SourceChanging(r, out);
+                // A source that cannot leave its folder is copied and kept.
+                if (const Error moved = CatchError([&] { MoveFileSafely(source, target); });
+                    moved.number() != 0) {
+                    CopyFileSafely(source, target);
+                    kept = moved.text();
+                }
+            } else {
                 CopyFileSafely(source, target);
-                kept = moved.text();
             }
-        } else {
-            CopyFileSafely(source, target);
+        } catch (...) {
+            Unjournal(r, out);
+            throw;
         }
+        FilingStep("replaced");
     }
     out.filed = true;
     if (r.filed) r.filed(target);
@@ -130,8 +179,7 @@ void CopySteps(const FilingRequest& r, const QString& name, FilingOutcome& out) 
 // the target's place, so a failure leaves the target as it was. Returns false when
 // the component refused the save (its ErrString has been shown). Messages name the
 // target, never the temporary file.
-bool SaveImage(ImageMan& image, const FilingTarget& t, bool addsPage) {
-    const int pagesBefore = addsPage ? FiledPageCount(t.path) : 0;
+bool SaveImage(ImageMan& image, const FilingTarget& t, bool addsPage, int pagesBefore) {
     const QString temp = TemporaryNameBeside(t.path);
     const QSize pageSize(image.ImageWidth(), image.ImageHeight());
     try {
@@ -156,7 +204,9 @@ bool SaveImage(ImageMan& image, const FilingTarget& t, bool addsPage) {
         // page appended in place to the copy is flushed here, once.
         if (addsPage) FlushToDisk(temp);
         VerifyFiledImage(temp, pagesBefore + 1, pageSize);
+        FilingStep("written");
         ReplaceFile(temp, t.path);
+        FilingStep("replaced");
     } catch (const Error& e) {
         QFile::remove(temp);
         throw Error(e.number(), QString(e.text()).replace(temp, t.path));
@@ -181,6 +231,8 @@ FilingOutcome FilingSteps(int index, const FilingRequest& r) {
         StopChain();
         return out;
     }
+    // A filing into this directory that was cut short is put right first.
+    if (r.archive) FilingJournal::Tell(FilingJournal::Recover(*r.archive, App().DestDirectory));
     const QString type = App().DestFileType;
     if (IsCopyFormat(type)) {
         CopySteps(r, name, out);
@@ -222,7 +274,18 @@ FilingOutcome FilingSteps(int index, const FilingRequest& r) {
         return out;
     }
     RequireDirectory(t.path);
-    if (!SaveImage(image, t, exists && multiPage)) {
+    const bool addsPage = exists && multiPage;
+    const int pagesBefore = addsPage ? FiledPageCount(t.path) : exists ? 1 : 0;
+    Journal(r, out, pagesBefore);
+    bool saved = false;
+    try {
+        saved = SaveImage(image, t, addsPage, addsPage ? pagesBefore : 0);
+    } catch (...) {
+        Unjournal(r, out);
+        throw;
+    }
+    if (!saved) {
+        Unjournal(r, out);
         StopChain();
         return out;
     }

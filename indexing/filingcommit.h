@@ -3,7 +3,9 @@
 // the entry window's filing panel, into AppState's DestDirectory as DestFileType.
 #include <QString>
 #include <functional>
+#include <memory>
 
+class Database;
 class ImageMan;
 
 struct FilingOutcome {
@@ -12,6 +14,7 @@ struct FilingOutcome {
     QString source;      // the file the image came from
     int page = -1;       // the source's page that was filed (0-based)
     int sourcePages = 0; // pages Auto-Del left in the source (0: none, or no Auto-Del)
+    qint64 journalId = 0; // the filing journal's row, deleted when the record is saved
 };
 
 struct FilingRequest {
@@ -20,6 +23,10 @@ struct FilingRequest {
     ImageMan* image = nullptr; // the current image window's component
     QString recordImagefile;   // the record's Imagefile box as it stands
     FilingOutcome previous;    // the panel's last filing: the same page is not filed twice
+    // The archive whose filing journal records the filing before it is done (none: no
+    // journal), and the record's table and Imagefile field that are to name the target.
+    std::shared_ptr<Database> archive;
+    QString table, imagefileField;
     // True when the record can be saved once filed, its Imagefile box naming the target;
     // reports why not and returns false otherwise (nothing is filed then).
     std::function<bool(const QString& target)> recordConverts;
@@ -33,8 +40,10 @@ struct FilingRequest {
     std::function<void()> focusFileName;
 };
 
-// Runs every step and question of filing in order. Failures are reported to the user.
-// Every failure to file, and a No or Cancel to a question of Commit New, sets
+// Runs every step and question of filing in order. First an interrupted filing into the
+// same directory is repaired and told (FilingJournal::Recover); then, once every question
+// is answered, the filing is written into the journal before the file is touched. Failures are
+// reported to the user. Every failure to file, and a No or Cancel to a question of Commit New, sets
 // AppState::RecordCommandFailed, so that a chained command neither saves the record nor
 // moves on; Cancel to a question of Commit Append only stops it.
 FilingOutcome CommitImage(int index, const FilingRequest& request);

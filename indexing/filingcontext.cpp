@@ -17,6 +17,11 @@ QWidget* EntryWindow() {
     return Editform::Instance();
 }
 
+Datacontrol* EntryBinder() {
+    Editform* entry = Editform::Instance();
+    return entry ? &entry->Binder() : nullptr;
+}
+
 FilingFrame* EntryFilingPanel() {
     Editform* entry = Editform::Instance();
     return entry ? entry->Filing() : nullptr;

@@ -6,11 +6,14 @@
 class QLineEdit;
 class QWidget;
 class FilingFrame;
+class Datacontrol;
 
 // The entry window's box bound to the Imagefile field, or nullptr.
 QLineEdit* RecordImagefileBox();
 // The entry window, or nullptr when it is not loaded.
 QWidget* EntryWindow();
+// The entry window's record binder, or nullptr when the window is not loaded.
+Datacontrol* EntryBinder();
 // The entry window's filing panel, or nullptr when the window is not loaded.
 FilingFrame* EntryFilingPanel();
 // True when every box of the entry window's record, its Imagefile box taken as

@@ -3,38 +3,31 @@
 #include "indexing/filing.h"
 #include "indexing/filingcommit.h"
 #include "indexing/filingcontext.h"
+#include "indexing/filingjournal.h"
 #include "indexing/filingplace.h"
 #include "indexing/savedirform.h"
-#include "widgets/dialogs.h"
-#include "widgets/imageman.h"
-#include "system/numbers.h"
-#include "system/profile.h"
-#include "system/twips.h"
+#include "indexing/typedlength.h"
 #include "shell/accessibility.h"
 #include "shell/appstate.h"
 #include "shell/numbering.h"
 #include "shell/ports/imagingport.h"
+#include "system/numbers.h"
+#include "system/profile.h"
+#include "system/twips.h"
+#include "widgets/datacontrol.h"
+#include "widgets/dialogs.h"
+#include "widgets/imageman.h"
 
 #include <QCheckBox>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QValidator>
 
 namespace {
 const QString Section = QStringLiteral("EditSetup");
 // The frame's place in the entry window; controls given in window places move by it.
 constexpr double FrameLeft = 60, FrameTop = 360;
-
-// Typing stops at eight characters; names set by the program may be longer.
-class TypedLengthValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        return input.size() <= 8 ? Acceptable : Invalid;
-    }
-};
 
 void SetTextColour(QWidget* w, const QColor& c) {
     QPalette p = w->palette();
@@ -62,7 +55,7 @@ FilingFrame::FilingFrame(QWidget* entryWindow)
     fileboxlabel_ = Place(new QLabel(this), "Fileboxlabel", 3000, 330, 1455, 195);
     filenamebox_ =
         Place(new QLineEdit(this), "Filenamebox", 3060 - FrameLeft, 900 - FrameTop, 1335, 285);
-    filenamebox_->setValidator(new TypedLengthValidator(filenamebox_));
+    LimitTyping(filenamebox_, 8); // names set by the program may be longer
     filenamebox_->installEventFilter(this);
     LabelControl(fileboxlabel_, filenamebox_); // "File Name (TIF)", as the label reads
     browsebutton_->setAccessibleName(QStringLiteral("Document Directory"));
@@ -169,7 +162,18 @@ void FilingFrame::Commit(int index) {
         Imaging().SetCurrentImageCaption(path);
     };
     r.focusFileName = [this] { filenamebox_->setFocus(); };
+    Datacontrol* binder = EntryBinder();
+    if (binder) {
+        r.archive = binder->DatabaseHandle();
+        r.table = App().TableName;
+        if (App().EditTableDef && App().ImagefileEntryIndex >= 0)
+            r.imagefileField = App().EditTableDef->Field(App().ImagefileEntryIndex).Name;
+    }
     lastFiling_ = CommitImage(index, r);
+    // The record that names the filed page ends its journal row in its own save.
+    if (binder && lastFiling_.journalId)
+        binder->SetWriteCompanion(
+            [id = lastFiling_.journalId](Database& db) { FilingJournal::Settle(db, id); });
 }
 
 void FilingFrame::Dub() {

@@ -7,12 +7,22 @@
 #include "shell/appstate.h"
 
 #include <QLineEdit>
+#include <functional>
 
 namespace {
 // Texts of boxes 0 to 15 held in AppState, sized on first use.
 void EnsureSixteen(QStringList& values) {
     while (values.size() < Editform::RememberedCount)
         values.append(QString());
+}
+
+// Browsing saves a changed record before it moves and goes on silently past a failure,
+// but a text too long for its field is told: the record stays, its boxes as typed, and the
+// clerk would otherwise not know why the window does not move.
+void Browse(const std::function<void()>& move) {
+    const Error e = CatchError(move);
+    if (e.number() == FieldTooSmall)
+        Dialogs().MsgBox(e.text(), MsgButtons::OK, MsgIcon::Exclamation);
 }
 
 bool IsEmptyResult(BinderRecordset& rs) {
@@ -57,9 +67,11 @@ bool Editform::RecordConverts(const QString& imagefile) {
     const auto& def = App().EditTableDef;
     for (int i = 0; def && i < App().EditFieldCount && i < def->FieldCount(); ++i) {
         const FieldInfo& f = def->Field(i);
-        const QString text =
-            i == App().ImagefileEntryIndex && !imagefile.isNull() ? imagefile : entries_[i]->text();
-        const Error e = CatchError([&] { Values::FromText(text, f.Type, f.Size); });
+        const bool filed = i == App().ImagefileEntryIndex && !imagefile.isNull();
+        // What the save leaves as stored (an over-long stored value among it) needs no check.
+        if (!filed && !binder_.WillWrite(entries_[i])) continue;
+        const QString text = filed ? imagefile : entries_[i]->text();
+        const Error e = CatchError([&] { BoxValue(f, text); });
         if (e.number() != 0) {
             ReportCommandError(e);
             return false;
@@ -98,7 +110,7 @@ void Editform::NextRecord() {
         FocusEntry(0);
         return;
     }
-    IgnoreErrors([&] {
+    Browse([&] {
         rs.MoveNext();
         if (rs.Eof()) rs.MoveLast();
     });
@@ -110,7 +122,7 @@ void Editform::PriorRecord() {
         FocusEntry(0);
         return;
     }
-    IgnoreErrors([&] {
+    Browse([&] {
         rs.MovePrevious();
         if (rs.Bof()) rs.MoveFirst();
     });
@@ -121,7 +133,7 @@ void Editform::FirstRecord() {
     if (IsEmptyResult(rs))
         FocusEntry(0);
     else
-        IgnoreErrors([&] { rs.MoveFirst(); });
+        Browse([&] { rs.MoveFirst(); });
 }
 
 void Editform::LastRecord() {
@@ -129,7 +141,7 @@ void Editform::LastRecord() {
     if (IsEmptyResult(rs))
         FocusEntry(0);
     else
-        IgnoreErrors([&] { rs.MoveLast(); });
+        Browse([&] { rs.MoveLast(); });
 }
 
 void Editform::Restore() {

@@ -7,6 +7,7 @@
 #include "archive/values.h"
 
 #include <QRegularExpression>
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -44,6 +45,8 @@ struct Datacontrol::Impl {
         QString field;
         int ordinal = -1;
         QString loaded; // the text the binder last put into the box
+        bool edited = false; // the box's text was changed since the binder filled it
+        QMetaObject::Connection watch;
     };
 
     QString path;
@@ -66,6 +69,8 @@ struct Datacontrol::Impl {
     int mode = None;
     QVariantList row;         // stored values of the current row
     std::set<qint64> touched; // rows written since Refresh stay members of the set
+    bool filling = false;     // the binder itself is putting texts into the boxes
+    std::function<void(Database&)> companion; // runs in the next write of the current row
 
     // A binder whose source failed to load refuses every read and write: it never falls
     // back to the rows it stood on before.
@@ -169,9 +174,24 @@ struct Datacontrol::Impl {
             QString text;
             if (mode != Adding && OnRow() && b.ordinal >= 0)
                 text = Values::ToText(row[b.ordinal], def->Field(b.ordinal).Type);
-            b.box->setText(text);
-            b.loaded = text;
+            Fill(b, text);
         }
+    }
+
+    // Puts a text into a box as the binder's own: not an edit, whatever the box makes of it.
+    void Fill(Binding& b, const QString& text) {
+        filling = true;
+        b.box->setText(text);
+        filling = false;
+        b.loaded = text;
+        b.edited = false;
+    }
+
+    // A box's text is written only when it was changed after the binder filled it and
+    // differs from what was filled: a box that shows a text otherwise than it was stored
+    // changes nothing by being looked at.
+    bool Changed(const Binding& b) const {
+        return b.box && b.ordinal >= 0 && b.edited && b.box->text() != b.loaded;
     }
 
     // The ordinal of a field of the source's table, by name without regard to case; -1
@@ -187,7 +207,7 @@ struct Datacontrol::Impl {
 
     bool Dirty() const {
         for (const Binding& b : bindings)
-            if (b.box && b.ordinal >= 0 && b.box->text() != b.loaded) return true;
+            if (Changed(b)) return true;
         return false;
     }
 
@@ -196,9 +216,8 @@ struct Datacontrol::Impl {
         QVector<QPair<int, QVariant>> values;
         for (const Binding& b : bindings) {
             if (!b.box || b.ordinal < 0) continue;
-            if (changedOnly && b.box->text() == b.loaded) continue;
-            const FieldInfo& f = def->Field(b.ordinal);
-            values.append({b.ordinal, Values::FromText(b.box->text(), f.Type, f.Size)});
+            if (changedOnly && !Changed(b)) continue;
+            values.append({b.ordinal, BoxValue(def->Field(b.ordinal), b.box->text())});
         }
         return values;
     }
@@ -214,6 +233,7 @@ struct Datacontrol::Impl {
         }
         if (!adding && names.isEmpty()) {
             mode = None; // nothing was changed: nothing to write
+            RunCompanionAlone();
             return;
         }
         const QString t = SqlText::QuoteName(table);
@@ -242,17 +262,28 @@ struct Datacontrol::Impl {
             if (!adding) sqlite3_bind_int64(st.get(), i, current);
             st.Run();
             if (adding) written = sqlite3_last_insert_rowid(db->Handle());
+            if (companion) companion(*db);
         });
+        companion = nullptr;
         touched.insert(written);
         mode = None;
         Load(written);
     }
 
+    // The stored row is saved as it stands: its companion runs on its own.
+    void RunCompanionAlone() {
+        if (!companion) return;
+        Sqlite::InTransaction(db->Handle(), db->Name(), [&] { companion(*db); });
+        companion = nullptr;
+    }
+
     // Saves a changed row before the binder moves off it; drops an untouched new row.
     void SaveBeforeMove() {
+        if (mode == None && OnRow() && !Dirty()) RunCompanionAlone();
         if (mode == None && !(OnRow() && Dirty())) return;
-        if (!Dirty()) {
+        if (!Dirty()) { // a new row nobody typed into is dropped, and what was to go with it
             mode = None;
+            companion = nullptr;
             return;
         }
         if (mode == None) mode = Editing;
@@ -339,6 +370,7 @@ void Datacontrol::RefreshAtLast() {
 void Datacontrol::Rerun(bool atFirst) {
     // Whatever the source was, the binder stands nowhere until the new one has loaded.
     d->touched.clear();
+    d->companion = nullptr;
     d->mode = None;
     d->bof = d->eof = true;
     d->deleted = false;
@@ -404,6 +436,7 @@ void Datacontrol::Load(bool atFirst) {
 }
 
 void Datacontrol::UpdateControls() {
+    d->companion = nullptr;
     if (d->mode == Editing) d->mode = None;
     if (d->OnRow() && d->mode != Adding) d->Load(d->current);
     d->ShowRow();
@@ -418,16 +451,23 @@ void Datacontrol::Bind(QLineEdit* box, const QString& fieldName) {
         }
     Impl::Binding b{box, fieldName, -1, QString()};
     d->Resolve(b);
-    if (d->OnRow() && d->mode != Adding && b.ordinal >= 0) {
-        b.loaded = Values::ToText(d->row[b.ordinal], d->def->Field(b.ordinal).Type);
-        box->setText(b.loaded);
-    } else {
+    if (d->OnRow() && d->mode != Adding && b.ordinal >= 0)
+        d->Fill(b, Values::ToText(d->row[b.ordinal], d->def->Field(b.ordinal).Type));
+    else
         b.loaded = box->text();
-    }
+    // Any change of the text after the binder filled the box is an edit: typing, and what
+    // the program puts there for the user (a filed path, a cloned record, a template).
+    b.watch = connect(box, &QLineEdit::textChanged, this, [this, box] {
+        if (d->filling) return;
+        for (auto& bound : d->bindings)
+            if (bound.box == box) bound.edited = true;
+    });
     d->bindings.append(b);
 }
 
 void Datacontrol::UnbindAll() {
+    for (auto& b : d->bindings)
+        disconnect(b.watch);
     d->bindings.clear();
 }
 
@@ -439,6 +479,28 @@ QString Datacontrol::BoundField(const QLineEdit* box) const {
 
 bool Datacontrol::DataChanged() const {
     return d->Dirty();
+}
+
+void Datacontrol::SetWriteCompanion(std::function<void(Database&)> step) {
+    d->companion = std::move(step);
+}
+
+bool Datacontrol::WillWrite(const QLineEdit* box) const {
+    for (const auto& b : d->bindings)
+        if (b.box == box) return b.ordinal >= 0 && (d->mode == Adding || d->Changed(b));
+    return false;
+}
+
+QVariant BoxValue(const FieldInfo& field, const QString& text) {
+    if (field.Type == FieldType::Text && field.Size > 0 && text.size() > field.Size)
+        throw Error(FieldTooSmall,
+                    QStringLiteral("%1 holds at most %2 characters, and its box has %3. Nothing "
+                                   "was saved: shorten the text, or choose Restore Record to "
+                                   "keep the stored value as it is.")
+                        .arg(field.Name)
+                        .arg(field.Size)
+                        .arg(text.size()));
+    return Values::FromText(text, field.Type, field.Size);
 }
 
 void BinderRecordset::AddNew() {
@@ -486,11 +548,15 @@ void BinderRecordset::Delete() {
         st.Run();
     });
     d.touched.erase(d.current);
+    d.companion = nullptr;
     d.mode = None;
     d.deleted = true;
     d.row.clear();
     for (auto& b : d.bindings)
-        if (b.box) b.loaded = b.box->text();
+        if (b.box) {
+            b.loaded = b.box->text();
+            b.edited = false;
+        }
 }
 
 void BinderRecordset::MoveFirst() {

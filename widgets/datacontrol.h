@@ -12,8 +12,16 @@
 #include <QLineEdit>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 
 class Datacontrol;
+
+// A text longer than its text field is refused, never cut.
+inline constexpr int FieldTooSmall = 3163;
+
+// The value a box's text is saved as in field: error 13 when it does not convert, error
+// FieldTooSmall (naming the field and both lengths) when it is longer than a text field.
+QVariant BoxValue(const FieldInfo& field, const QString& text);
 
 // The binder's recordset: the operations the record commands call.
 class BinderRecordset {
@@ -65,8 +73,16 @@ public:
     std::shared_ptr<TableDef> TableDefinition() const;
     // The field a box is bound to, "" when it is not bound.
     QString BoundField(const QLineEdit* box) const;
-    // True when a bound box's text differs from what the binder last put there.
+    // True when a bound box has been changed (see above).
     bool DataChanged() const;
+    // True when the next save writes this box's text: every bound box of a new row, a
+    // changed box of a stored row.
+    bool WillWrite(const QLineEdit* box) const;
+    // A step that runs inside the transaction of the next save of the current row, so that
+    // both happen or neither (a save that finds nothing changed runs it alone: the row as
+    // stored is the row saved). Dropped with the row's changes (UpdateControls, Refresh,
+    // Delete) and after it ran.
+    void SetWriteCompanion(std::function<void(Database&)> step);
 
 signals:
     void Reposition(); // after the current row changed

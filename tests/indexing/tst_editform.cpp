@@ -99,7 +99,8 @@ private slots:
             QCOMPARE(form->Entry(i)->width(), Twips::ToPixels(widths[i]));
             QCOMPARE(form->Entry(i)->geometry().topLeft(), Twips::Point(1440, 90 + 300 * i));
         }
-        QCOMPARE(form->Entry(1)->maxLength(), 36);
+        QTest::keyClicks(form->Entry(1), QString(40, QLatin1Char('x'))); // typing stops at 36
+        QCOMPARE(form->Entry(1)->text().size(), 36);
         QCOMPARE(form->Thelabel(6)->text(), QString());
         QCOMPARE(form->Picture1()->width(), Twips::ToPixels(1440 + 4000 + 120));
         QCOMPARE(form->ImagefileBox(), form->Entry(0));

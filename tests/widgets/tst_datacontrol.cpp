@@ -167,6 +167,28 @@ private slots:
         QCOMPARE(b.Count("Sender = 'Fox'"), 1);
     }
 
+    // A box that shows a stored text otherwise (here one that cuts it) changes nothing by
+    // showing it; once edited, its whole text is saved.
+    void aBoxShowingTextOtherwiseWritesNothing() {
+        Bound b(kThree);
+        b.sender.setMaxLength(3);
+        b.data.Refresh();
+        QCOMPARE(b.sender.text(), QString("Ada"));
+        QVERIFY(!b.data.DataChanged());
+        QVERIFY(!b.data.WillWrite(&b.sender));
+        b.rs().MoveNext();
+        b.rs().MoveLast();
+        b.rs().AddNew();
+        b.rs().MoveFirst();
+        QCOMPARE(b.Count("Sender IN ('Adams', 'Baker', 'Clark')"), 3);
+        b.sender.setMaxLength(32767);
+        b.sender.setText("Adamson");
+        QVERIFY(b.data.WillWrite(&b.sender));
+        QVERIFY(!b.data.WillWrite(&b.pages));
+        b.rs().MoveNext();
+        QCOMPARE(b.Count("Sender = 'Adamson'"), 1);
+    }
+
     void updateControlsDropsTypedChanges() {
         Bound b(kThree);
         b.data.Refresh();

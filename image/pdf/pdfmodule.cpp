@@ -1,0 +1,27 @@
+// The module's entry point: one backend over QtPdf (reading) and qpdf (writing).
+#include "image/pdf/pdfmodule.h"
+
+std::unique_ptr<PdfModule::Document> OpenWithQtPdf(const QString& path, PdfModule::Status* status);
+PdfModule::Status WriteWithQpdf(QByteArray* out, const QString& existing,
+                                const QVector<PdfModule::OutPage>& pages,
+                                const PdfModule::WriteOptions& options);
+
+namespace {
+class Backend : public PdfModule::Backend {
+public:
+    std::unique_ptr<PdfModule::Document> Open(const QString& path,
+                                              PdfModule::Status* status) override {
+        return OpenWithQtPdf(path, status);
+    }
+    PdfModule::Status Write(QByteArray* out, const QString& existing,
+                            const QVector<PdfModule::OutPage>& pages,
+                            const PdfModule::WriteOptions& options) override {
+        return WriteWithQpdf(out, existing, pages, options);
+    }
+};
+} // namespace
+
+extern "C" Q_DECL_EXPORT PdfModule::Backend* filomat_pdf_backend() {
+    static Backend backend;
+    return &backend;
+}
