@@ -259,11 +259,11 @@ int ImageDocument::Page() const {
 
 void ImageDocument::SetPage(int page) {
     if (page < 0 || page >= pageCount_)
-        Fail(ImageError::InvalidValue,
-             pageCount_ == 0 ? QStringLiteral("There is no image to page through.")
-                             : QStringLiteral("Page %1 is outside the pages 1 to %2.")
-                                   .arg(page + 1)
-                                   .arg(pageCount_));
+        Fail(ImageError::InvalidValue, pageCount_ == 0
+                                           ? QStringLiteral("There is no image to page through.")
+                                           : QStringLiteral("Page %1 is outside the pages 1 to %2.")
+                                                 .arg(page + 1)
+                                                 .arg(pageCount_));
     if (!source_) return; // a pasted picture: its one page is held
     if (page == page_ && !modified_) return;
     ShowPage(ReadPage(page), false);
@@ -355,8 +355,7 @@ void ImageDocument::Rotate(int angle) {
 
 void ImageDocument::ReduceColors(int colors, bool dither) {
     if (colors < 2 || colors > 256)
-        Fail(ImageError::InvalidValue,
-             QStringLiteral("Colours can be reduced to 2 to 256 only."));
+        Fail(ImageError::InvalidValue, QStringLiteral("Colours can be reduced to 2 to 256 only."));
     if (!HasImage() || current_.drawn || current_.colorCount <= colors) return;
     const Qt::ImageConversionFlags flags =
         Qt::ColorOnly | (dither ? Qt::DiffuseDither : Qt::ThresholdDither) | Qt::PreferDither;
@@ -382,8 +381,7 @@ void ImageDocument::SetPicture(QImage img) {
     if (img.isNull())
         Fail(ImageError::NoPicture, QStringLiteral("The clipboard holds no picture."));
     if (qint64(img.width()) * img.height() > Codecs::MaxPixels)
-        Fail(ImageError::OutOfMemory,
-             QStringLiteral("The picture on the clipboard is too large."));
+        Fail(ImageError::OutOfMemory, QStringLiteral("The picture on the clipboard is too large."));
     ImagePage page;
     page.dpiX = std::round(img.dotsPerMeterX() * 0.0254);
     page.dpiY = std::round(img.dotsPerMeterY() * 0.0254);
@@ -416,7 +414,7 @@ void ImageDocument::Save(const QString& path, const SaveSettings& settings) {
             const QRect r = Selection();
             if (r.isEmpty())
                 Fail(ImageError::InvalidValue,
-                        QStringLiteral("The rectangle to save lies outside the image."));
+                     QStringLiteral("The rectangle to save lies outside the image."));
             out.image = current_.image.copy(r);
         }
         out.drawn = false;

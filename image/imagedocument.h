@@ -66,7 +66,7 @@ public:
     const ImagePage& Current() const; // the page as held, native depth
     int BitsPerPixel() const;
     int ColorCount() const;
-    bool Modified() const;     // the pixels differ from the file's page
+    bool Modified() const;      // the pixels differ from the file's page
     quint64 Generation() const; // changes whenever the pixels change
 
     // Shown width-to-height ratio of one pixel, times 1000 (see ImageMan::AspectValue).
@@ -79,7 +79,7 @@ public:
     SelectionCorners Corners() const;
     void SetCorners(const SelectionCorners& corners);
     void SetSelection(const QRect& pixels); // an empty rectangle: the whole page
-    QRect Selection() const;                 // in image pixels, inside the page
+    QRect Selection() const;                // in image pixels, inside the page
     bool SelectionIsWholePage() const;
     void ClearSelection();
 

@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
     }
     if (listFunctions) return 0;
     if (skippedForFixtures > 0)
-        std::printf("fixtures not found at %s: %d cases skipped\n", qPrintable(TestMain::TestData()),
-                    skippedForFixtures);
+        std::printf("fixtures not found at %s: %d cases skipped\n",
+                    qPrintable(TestMain::TestData()), skippedForFixtures);
     std::printf("%s: %d test classes, %d failed\n", argv[0], run, failures);
     return failures == 0 ? 0 : 1;
 }

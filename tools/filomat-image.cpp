@@ -2,16 +2,16 @@
 //   filomat-image info FILE
 //   filomat-image convert SRC DST [--pages 3,1,2]
 // Exits 0, or 1 with the error's text on standard error.
-#include "system/error.h"
 #include "image/imagecodec.h"
 #include "image/imagedocument.h"
+#include "system/error.h"
 #include "tools/toolsupport.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTemporaryFile>
 #include <cstdio>
 #include <vector>

@@ -19,8 +19,7 @@ int ShiftState(Qt::KeyboardModifiers m) {
            (m & Qt::AltModifier ? 4 : 0);
 }
 
-ImageManPrivate::ImageManPrivate(ImageMan* owner)
-    : q(owner), doc(new ImageDocument(owner)) {}
+ImageManPrivate::ImageManPrivate(ImageMan* owner) : q(owner), doc(new ImageDocument(owner)) {}
 
 void ImageManPrivate::PixelsChanged() {
     displaySource = QImage(); // the copy of the former pixels; made again on the next paint

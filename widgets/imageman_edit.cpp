@@ -44,6 +44,6 @@ void ImageMan::SaveToFile(const QString& path) {
 void ImageMan::Render() {
     if (!d->target)
         d->Fail(ImageError::NoTarget, QStringLiteral("There is no device to draw on (TargetDC)."));
-    d->doc->Render(*d->target, QRectF(QPointF(d->outLeft, d->outTop),
-                                      QPointF(d->outRight, d->outBottom)));
+    d->doc->Render(*d->target,
+                   QRectF(QPointF(d->outLeft, d->outTop), QPointF(d->outRight, d->outBottom)));
 }

@@ -2,8 +2,8 @@
 // Inner state of the image view, shared by its source files: imageman.cpp
 // (properties, events), imageman_view.cpp (layout, scaling, painting) and
 // imageman_edit.cpp (the clipboard, saving and rendering through the document).
-#include "system/error.h"
 #include "image/imagedocument.h"
+#include "system/error.h"
 #include "widgets/imageman.h"
 
 #include <QHash>

@@ -4,8 +4,8 @@
 // method or the pixels change.
 #include "widgets/imageman.h"
 
-#include "widgets/imageman_p.h"
 #include "image/scaletogrey.h"
+#include "widgets/imageman_p.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -158,7 +158,8 @@ void ParallelFor(int count, const std::function<void(int)>& work) {
 
 void ImageManPrivate::PrepareTiles(int tx0, int tx1, int ty0, int ty1) {
     const int method = displayScaling != 0 ? 1 : 0;
-    if (tileGeneration != doc->Generation() || tileSx != sx || tileSy != sy || tileMethod != method) {
+    if (tileGeneration != doc->Generation() || tileSx != sx || tileSy != sy ||
+        tileMethod != method) {
         DropTiles();
         tileGeneration = doc->Generation();
         tileSx = sx;
