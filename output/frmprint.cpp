@@ -115,7 +115,7 @@ frmPrint::frmPrint(QWidget* parent) : QDialog(parent, FixedDialogFlags) {
 }
 
 frmPrint::~frmPrint() {
-    if (App().Form(FormName) == this) App().Forms.remove(FormName);
+    UnregisterForm(FormName, this);
 }
 
 void frmPrint::Load() {

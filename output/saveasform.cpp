@@ -88,7 +88,7 @@ Saveasform::Saveasform(QWidget* parent) : QDialog(parent, FixedDialogFlags) {
 }
 
 Saveasform::~Saveasform() {
-    if (App().Form(FormName) == this) App().Forms.remove(FormName);
+    UnregisterForm(FormName, this);
 }
 
 void Saveasform::DirectoryChanged() {
