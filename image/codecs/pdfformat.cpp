@@ -202,6 +202,7 @@ void Write(const QString& path, const QVector<Page>& pages, bool append) {
     PdfModule::WriteOptions options;
     options.fontFile = glyphlessFont();
     options.iccProfile = srgbProfile();
+    options.iccGrayProfile = firstExisting({QStringLiteral("/usr/share/color/icc/ghostscript/sgray.icc")});
     options.title = QFileInfo(path).completeBaseName();
     QByteArray bytes;
     const PdfModule::Status s = backend(path).Write(&bytes, onto ? path : QString(), out, options);
@@ -219,6 +220,27 @@ void Write(const QString& path, const QVector<Page>& pages, bool append) {
     if (!back || back->PageCount() != before + pages.size())
         CodecError::WriteFailure(path, QStringLiteral("the written PDF did not read back"));
     temp.Commit();
+}
+
+void Rearrange(const QString& file, const QVector<int>& pages, const QString& temp) {
+    PdfModule::Status st;
+    std::unique_ptr<PdfModule::Document> source = backend(file).Open(file, &st);
+    if (!source) fail(file, st);
+    QByteArray bytes;
+    st = backend(file).Rearrange(&bytes, file, pages);
+    if (!st.ok()) {
+        if (st.number == CodecError::InvalidPage) CodecError::BadPage(file, pages.isEmpty() ? 0 : pages.first(), source->PageCount());
+        fail(file, st);
+    }
+    QFile f(temp);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush())
+        CodecError::WriteFailure(file, f.errorString());
+    f.close();
+    std::unique_ptr<PdfModule::Document> back = backend(file).Open(temp, &st);
+    bool same = back && back->PageCount() == pages.size();
+    for (int i = 0; same && i < pages.size(); ++i)
+        same = back->PageSizePoints(i) == source->PageSizePoints(pages[i]);
+    if (!same) CodecError::WriteFailure(file, QStringLiteral("the rewritten PDF did not read back as listed"));
 }
 
 } // namespace PdfFormat

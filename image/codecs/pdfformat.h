@@ -28,4 +28,7 @@ struct Page {
 // Written beside the target, read back (page count and sizes), then renamed over it;
 // on failure the target is as it was. Throws Error.
 void Write(const QString& path, const QVector<Page>& pages, bool append);
+// Writes into temp the pages of file listed (0-based), unchanged, and reads it back: every
+// listed page there, at its size. Throws Error naming file.
+void Rearrange(const QString& file, const QVector<int>& pages, const QString& temp);
 } // namespace PdfFormat

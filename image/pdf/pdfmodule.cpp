@@ -5,6 +5,7 @@ std::unique_ptr<PdfModule::Document> OpenWithQtPdf(const QString& path, PdfModul
 PdfModule::Status WriteWithQpdf(QByteArray* out, const QString& existing,
                                 const QVector<PdfModule::OutPage>& pages,
                                 const PdfModule::WriteOptions& options);
+PdfModule::Status RearrangeWithQpdf(QByteArray* out, const QString& source, const QVector<int>& pages);
 
 namespace {
 class Backend : public PdfModule::Backend {
@@ -17,6 +18,10 @@ public:
                             const QVector<PdfModule::OutPage>& pages,
                             const PdfModule::WriteOptions& options) override {
         return WriteWithQpdf(out, existing, pages, options);
+    }
+    PdfModule::Status Rearrange(QByteArray* out, const QString& source,
+                                const QVector<int>& pages) override {
+        return RearrangeWithQpdf(out, source, pages);
     }
 };
 } // namespace

@@ -13,7 +13,7 @@
 #include <memory>
 
 namespace PdfModule {
-constexpr int InterfaceVersion = 1;
+constexpr int InterfaceVersion = 2;
 
 struct Status {
     int number = 0; // 0, or the error number the caller raises
@@ -56,7 +56,8 @@ struct OutPage {
 
 struct WriteOptions {
     QString fontFile;   // the glyphless font of the text layer (Tesseract's pdf.ttf)
-    QString iccProfile; // sRGB profile of the output intent (PDF/A)
+    QString iccProfile;     // sRGB profile of the output intent (PDF/A)
+    QString iccGrayProfile; // a grey one, smaller, for documents of grey and bilevel pages
     QString title;
 };
 
@@ -68,6 +69,9 @@ public:
     // The pages of existing (a PDF file, or none when empty) followed by pages, as PDF bytes.
     virtual Status Write(QByteArray* out, const QString& existing, const QVector<OutPage>& pages,
                          const WriteOptions& options) = 0;
+    // The pages of source listed (0-based, in this order, a page listed twice repeated),
+    // as PDF bytes; nothing of a page is drawn or coded again.
+    virtual Status Rearrange(QByteArray* out, const QString& source, const QVector<int>& pages) = 0;
 };
 } // namespace PdfModule
 

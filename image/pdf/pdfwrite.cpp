@@ -140,7 +140,7 @@ QByteArray pdfDate(const QDateTime& when) {
     return "D:" + when.toUTC().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + "Z";
 }
 
-void addPdfaMetadata(QPDF& pdf, const PdfModule::WriteOptions& options) {
+void addPdfaMetadata(QPDF& pdf, const PdfModule::WriteOptions& options, bool colour) {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QByteArray iso = now.toString(Qt::ISODate).toLatin1();
     QByteArray title = options.title.toHtmlEscaped().toUtf8();
@@ -165,13 +165,17 @@ void addPdfaMetadata(QPDF& pdf, const PdfModule::WriteOptions& options) {
     meta.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/XML"));
     QPDFObjectHandle root = pdf.getRoot();
     root.replaceKey("/Metadata", meta);
-    const QByteArray icc = readAll(options.iccProfile);
+    // Grey and bilevel pages need only a grey output intent, a sixth of the sRGB one.
+    const bool grey = !colour && !readAll(options.iccGrayProfile).isEmpty();
+    const QByteArray icc = readAll(grey ? options.iccGrayProfile : options.iccProfile);
     if (!icc.isEmpty()) {
         QPDFObjectHandle profile = QPDFObjectHandle::newStream(&pdf, bytes(icc));
-        profile.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(3));
+        profile.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(grey ? 1 : 3));
         QPDFObjectHandle intent = QPDFObjectHandle::parse(
-            "<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB)"
-            " /Info (sRGB IEC61966-2.1) >>");
+            grey ? "<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sGray)"
+                   " /Info (sGray) >>"
+                 : "<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB)"
+                   " /Info (sRGB IEC61966-2.1) >>");
         intent.replaceKey("/DestOutputProfile", profile);
         root.replaceKey("/OutputIntents", QPDFObjectHandle::newArray({intent}));
     }
@@ -195,7 +199,10 @@ PdfModule::Status WriteWithQpdf(QByteArray* out, const QString& existing,
         pdf.setSuppressWarnings(true);
         if (existing.isEmpty()) {
             pdf.emptyPDF();
-            addPdfaMetadata(pdf, options);
+            bool colour = false;
+            for (const PdfModule::OutPage& page : pages)
+                colour = colour || (page.image.format() != QImage::Format_Mono && !isGrey(page.image));
+            addPdfaMetadata(pdf, options, colour);
         } else {
             pdf.processFile(existing.toLocal8Bit().constData());
         }
@@ -234,6 +241,7 @@ PdfModule::Status WriteWithQpdf(QByteArray* out, const QString& existing,
         QPDFWriter w(pdf);
         w.setOutputMemory();
         w.setMinimumPDFVersion("1.7");
+        w.setObjectStreamMode(qpdf_o_generate);
         w.write();
         std::shared_ptr<Buffer> buffer(w.getBuffer());
         *out = QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
@@ -241,5 +249,36 @@ PdfModule::Status WriteWithQpdf(QByteArray* out, const QString& existing,
         return {};
     } catch (const std::exception& e) {
         return {existing.isEmpty() ? 75 : 31036, QString::fromLocal8Bit(e.what())};
+    }
+}
+
+PdfModule::Status RearrangeWithQpdf(QByteArray* out, const QString& source, const QVector<int>& pages) {
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processFile(source.toLocal8Bit().constData());
+        QPDFPageDocumentHelper doc(pdf);
+        const std::vector<QPDFPageObjectHelper> all = doc.getAllPages();
+        for (int p : pages)
+            if (p < 0 || size_t(p) >= all.size())
+                return {380, QStringLiteral("page %1 is not in the file").arg(p + 1)};
+        for (const QPDFPageObjectHelper& page : all)
+            doc.removePage(page);
+        std::vector<bool> used(all.size(), false);
+        for (int p : pages) {
+            QPDFPageObjectHelper page = all[size_t(p)];
+            // A page listed again is a copy sharing its contents.
+            doc.addPage(used[size_t(p)] ? page.shallowCopyPage() : page, false);
+            used[size_t(p)] = true;
+        }
+        QPDFWriter w(pdf);
+        w.setOutputMemory();
+        w.write();
+        std::shared_ptr<Buffer> buffer(w.getBuffer());
+        *out = QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
+                          qsizetype(buffer->getSize()));
+        return {};
+    } catch (const std::exception& e) {
+        return {31036, QString::fromLocal8Bit(e.what())};
     }
 }

@@ -1,4 +1,5 @@
 #include "image/codecs/pdfformat.h"
+#include "image/pagerewrite.h"
 #include "image/imagecodec.h"
 #include "system/error.h"
 #include "tests/image/codecfixtures.h"
@@ -112,6 +113,29 @@ private slots:
         QCOMPARE(source->PageCount(), 3);
         for (int i = 0; i < 3; ++i)
             QCOMPARE(CodecFixtures::MaxDifference(source->ReadPage(i).image, textPage(words[i]).image), 0);
+    }
+
+    // Page arrangement moves PDF pages as they are: order, repeats and removal, and a bad
+    // list leaves the file byte for byte.
+    void rearrangePages() {
+        const QString pdf = at("arrange.pdf");
+        const QStringList words{"alpha", "beta", "gamma"};
+        for (int i = 0; i < 3; ++i)
+            Codecs::WritePage(pdf, textPage(words[i]), i > 0);
+        QCOMPARE(MultiPageCount(pdf), 3);
+        RewritePages(pdf, {2, 0, 0});
+        auto source = Codecs::Open(pdf);
+        QCOMPARE(source->PageCount(), 3);
+        const int expect[] = {2, 0, 0};
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(CodecFixtures::MaxDifference(source->ReadPage(i).image,
+                                                  textPage(words[expect[i]]).image), 0);
+        RemovePage(pdf, 1);
+        QCOMPARE(Codecs::Open(pdf)->PageCount(), 2);
+        const QByteArray before = sha(pdf);
+        QVERIFY(CatchError([&] { RewritePages(pdf, {0, 5}); }).number() != 0);
+        QCOMPARE(sha(pdf), before);
+        QCOMPARE(QDir(dir.path()).entryList({".arrange*"}, QDir::Hidden | QDir::Files), QStringList());
     }
 
     // The invisible words are found and selected by any reader; the image is unchanged.
