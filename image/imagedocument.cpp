@@ -76,6 +76,10 @@ int ColourCountOf(const QImage& image) {
 }
 } // namespace
 
+bool ForcesTiff(const QString& saveOptions) {
+    return saveOptions.toUpper().remove(QLatin1Char(' ')) == QLatin1String("EXTENSION=TIF");
+}
+
 ImageDocument::ImageDocument(QObject* parent) : QObject(parent) {}
 ImageDocument::~ImageDocument() = default;
 

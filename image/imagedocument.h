@@ -41,6 +41,8 @@ struct SaveSettings {
     bool forceTiff = false; // written as TIFF whatever the extension ("EXTENSION = TIF")
     bool append = false;    // added as a page to an existing file instead of written anew
 };
+// Whether classic save options ("EXTENSION = TIF", spaces and case aside) ask for TIFF.
+bool ForcesTiff(const QString& saveOptions);
 
 class ImageDocument : public QObject {
     Q_OBJECT

@@ -120,11 +120,10 @@ void Saveasform::Save(bool append) {
                          MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
         return;
     const Error e = CatchError([&] {
-        ImageMan* im = ShownImage::Component();
-        im->SetAppendPage(append ? 1 : 0);
-        im->SetSaveSettingB(2);
-        im->SetSaveSettingA(5);
-        im->SaveToFile(target);
+        // In the format of the name given, whatever options an earlier save left behind.
+        SaveSettings settings;
+        settings.append = append;
+        ShownImage::Component()->Document().Save(target, settings);
     });
     if (e.number() == 0 && e.text().isEmpty()) {
         hide();

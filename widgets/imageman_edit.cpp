@@ -35,8 +35,7 @@ void ImageMan::PasteClipboard() {
 
 void ImageMan::SaveToFile(const QString& path) {
     SaveSettings settings;
-    settings.forceTiff =
-        d->saveOptions.toUpper().remove(QLatin1Char(' ')) == QLatin1String("EXTENSION=TIF");
+    settings.forceTiff = ForcesTiff(d->saveOptions);
     settings.append = d->appendPage == 1;
     d->doc->Save(path, settings);
 }
