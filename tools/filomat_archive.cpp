@@ -4,6 +4,8 @@
 //   filomat-archive demo DIR
 //   filomat-archive autotext create|list FILE, add ABBR TEXT FILE, remove ABBR FILE
 //   filomat-archive import / export (archivetransfer.h)
+//   filomat-archive ocr / search (archiveocr.h)
+#include "archiveocr.h"
 #include "archivetransfer.h"
 #include "archive/archivewriter.h"
 #include "autotextarchive.h"
@@ -30,7 +32,9 @@ const char* const UsageText =
     "[--check-images] [--partial]\n"
     "       filomat-archive import --from-csv FILE NEW.MDB --table NAME --types TYPES [--tsv] "
     "[--replace] [--map FROM=TO]...\n"
-    "       filomat-archive export ARCHIVE TABLE [--csv|--tsv]\n";
+    "       filomat-archive export ARCHIVE TABLE [--csv|--tsv]\n"
+    "       filomat-archive ocr ARCHIVE [--table T] [--jobs N] [--lang eng+deu]\n"
+    "       filomat-archive search ARCHIVE WORDS... [--table T] [--limit N]\n";
 
 int Usage() {
     std::fputs(UsageText, stderr);
@@ -107,6 +111,10 @@ int main(int argc, char** argv) {
             const int status = command == QLatin1String("import")
                                    ? ArchiveTransfer::Import(args, out)
                                    : ArchiveTransfer::Export(args, out);
+            return status == 2 ? Usage() : status;
+        } else if (command == QLatin1String("ocr") || command == QLatin1String("search")) {
+            const int status = command == QLatin1String("ocr") ? ArchiveOcr::Ocr(args, out)
+                                                               : ArchiveOcr::Search(args, out);
             return status == 2 ? Usage() : status;
         } else if (command == QLatin1String("demo") && args.size() == 1) {
             // Drawn by its own program, the one that links the image libraries.

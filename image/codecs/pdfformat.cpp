@@ -47,37 +47,79 @@ PdfModule::Backend& backend(const QString& path) {
     CodecError::Unsupported(path, s.text);
 }
 
-// A drawn page as the component holds pages: black and white only as bilevel, greys as
-// grey, anything else as colour.
-ImagePage classify(QImage rgb, double dpi) {
-    bool bilevel = true, grey = true;
-    for (int y = 0; y < rgb.height() && grey; ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        for (int x = 0; x < rgb.width(); ++x) {
-            const QRgb c = line[x];
-            const int r = qRed(c), g = qGreen(c), b = qBlue(c);
-            if (r != g || g != b) {
-                grey = bilevel = false;
-                break;
-            }
-            if (r != 0 && r != 255) bilevel = false;
+// A drawn page as the component holds pages, put on white paper in the same pass: black
+// and white only as bilevel, greys as grey, anything else as colour.
+ImagePage classify(const QImage& drawn, double dpi) {
+    const int w = drawn.width(), h = drawn.height();
+    const bool premultiplied = drawn.format() == QImage::Format_ARGB32_Premultiplied;
+    const bool opaque = !drawn.hasAlphaChannel();
+    auto onWhite = [&](QRgb c, int* r, int* g, int* b) {
+        const int a = opaque ? 255 : qAlpha(c);
+        // Most of a page is paper (nothing painted) or fully painted.
+        if (a == 255) {
+            *r = qRed(c), *g = qGreen(c), *b = qBlue(c);
+        } else if (a == 0) {
+            *r = *g = *b = 255;
+        } else if (premultiplied) {
+            *r = qRed(c) + 255 - a, *g = qGreen(c) + 255 - a, *b = qBlue(c) + 255 - a;
+        } else {
+            *r = (qRed(c) * a + 255 * (255 - a) + 127) / 255;
+            *g = (qGreen(c) * a + 255 * (255 - a) + 127) / 255;
+            *b = (qBlue(c) * a + 255 * (255 - a) + 127) / 255;
         }
-    }
+    };
     ImagePage p;
     p.dpiX = p.dpiY = dpi;
-    if (bilevel) {
-        p.image = rgb.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
-        CodecUtil::NormaliseBilevel(p.image);
-        p.colorCount = 2;
-        p.bitsPerPixel = 1;
-    } else if (grey) {
-        p.image = rgb.convertToFormat(QImage::Format_Grayscale8);
-        p.colorCount = 256;
-        p.bitsPerPixel = 8;
-    } else {
-        p.image = rgb.convertToFormat(QImage::Format_RGB888);
+    QImage grey(w, h, QImage::Format_Grayscale8);
+    bool colour = false, bilevel = true;
+    for (int y = 0; y < h && !colour; ++y) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+        uchar* out = grey.scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            int r, g, b;
+            onWhite(in[x], &r, &g, &b);
+            if (r != g || g != b) {
+                colour = true;
+                break;
+            }
+            out[x] = uchar(r);
+            bilevel = bilevel && (r == 0 || r == 255);
+        }
+    }
+    if (colour) {
+        QImage rgb(w, h, QImage::Format_RGB888);
+        for (int y = 0; y < h; ++y) {
+            const QRgb* in = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+            uchar* out = rgb.scanLine(y);
+            for (int x = 0; x < w; ++x) {
+                int r, g, b;
+                onWhite(in[x], &r, &g, &b);
+                out[3 * x] = uchar(r), out[3 * x + 1] = uchar(g), out[3 * x + 2] = uchar(b);
+            }
+        }
+        p.image = std::move(rgb);
         p.colorCount = 16777216;
         p.bitsPerPixel = 24;
+    } else if (bilevel) {
+        QImage mono(w, h, QImage::Format_Mono);
+        mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+        for (int y = 0; y < h; ++y) {
+            const uchar* in = grey.constScanLine(y);
+            uchar* out = mono.scanLine(y);
+            for (int x = 0; x < w; x += 8) {
+                uchar bits = 0;
+                for (int k = 0; k < 8 && x + k < w; ++k)
+                    bits |= uchar(in[x + k] == 0) << (7 - k);
+                out[x / 8] = bits;
+            }
+        }
+        p.image = std::move(mono);
+        p.colorCount = 2;
+        p.bitsPerPixel = 1;
+    } else {
+        p.image = std::move(grey);
+        p.colorCount = 256;
+        p.bitsPerPixel = 8;
     }
     return p;
 }

@@ -32,7 +32,8 @@ public:
     virtual ~Document() = default;
     virtual int PageCount() const = 0;
     virtual QSizeF PageSizePoints(int page) const = 0; // 1/72 inch
-    // The page drawn at dpi on white (Format_RGB32); a null image with status set on failure.
+    // The page drawn at dpi, unpainted parts transparent (Format_ARGB32 or its premultiplied
+    // form); a null image with status set on failure.
     virtual QImage Render(int page, double dpi, Status* status) = 0;
     // A scanned page (one image over the whole page, with at most invisible text on it):
     // that image as it is stored, with its resolution; a null image for any other page.

@@ -123,13 +123,8 @@ public:
             *status = {31036, QStringLiteral("page %1 could not be drawn").arg(page + 1)};
             return {};
         }
-        // pdfium leaves what the page does not paint transparent: paper is white.
-        QImage paper(px, QImage::Format_RGB32);
-        paper.fill(Qt::white);
-        QPainter p(&paper);
-        p.drawImage(0, 0, drawn);
-        p.end();
-        return paper;
+        // What the page does not paint is left transparent: the caller puts it on white.
+        return drawn;
     }
 
 private:
