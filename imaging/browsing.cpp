@@ -113,7 +113,7 @@ void OpenPriorSerialFile() {
         Dialogs().Beep();
         return;
     }
-    IgnoreErrors([&] { im->SetFitMode(0); });
+    IgnoreErrors([&] { im->SetFit(ImageMan::Fit::AtZoom); });
     UpdatePageStatus();
     IgnoreErrors([&] { ApplyMagnification(im); });
     w->ImageMan2()->hide();

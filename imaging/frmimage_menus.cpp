@@ -190,8 +190,8 @@ void frmImage::ViewMenuOpening() {
         if (!im) return;
         const bool drawn = im->Kind() == ImageKind::Drawn;
         zoom->setEnabled(!drawn);
-        fit->setChecked(im->FitMode() == 1);
-        stretch->setChecked(im->FitMode() == 2);
+        fit->setChecked(im->FitKind() == ImageMan::Fit::Proportional);
+        stretch->setChecked(im->FitKind() == ImageMan::Fit::Stretch);
         MenuEntry(QStringLiteral("mnuRotate"))->setEnabled(!drawn);
         MenuEntry(QStringLiteral("mnuInvert"))->setEnabled(!drawn);
         const int count = im->PageCount();

@@ -48,11 +48,11 @@ void LoadImageFile(const QString& path) {
     step([&] { w->SetCaption(im->FileName() + a.PageStatusText); });
     step([&] {
         if (im->Kind() != ImageKind::Drawn) {
-            im->SetFitMode(0);
+            im->SetFit(ImageMan::Fit::AtZoom);
             if (a.DisplayColorBits == 8 && im->ColorCount() != 256)
                 im->ReduceColors(256, false, true);
         } else {
-            im->SetFitMode(1);
+            im->SetFit(ImageMan::Fit::Proportional);
         }
     });
     step([&] { im->SetZoom(a.Magnification * double(a.ZoomFactor)); });

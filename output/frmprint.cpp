@@ -136,8 +136,9 @@ void frmPrint::Load() {
     });
     IgnoreErrors([&] {
         ImageMan* im = ShownImage::Component();
-        scaleval_->setEditText(ScalePreset(im->ResolutionX(), im->FitMode() != 0,
-                                           im->ScaleX() * 100, a.Magnification));
+        const bool fitted = im->FitKind() != ImageMan::Fit::AtZoom;
+        scaleval_->setEditText(
+            ScalePreset(im->ResolutionX(), fitted, im->ScaleX() * 100, a.Magnification));
     });
     optbox_->setChecked(false);
     scaleval_->setEnabled(true);

@@ -107,6 +107,13 @@ void ImageMan::SetFitMode(int mode) {
     update();
 }
 
+ImageMan::Fit ImageMan::FitKind() const {
+    return Fit(d->fitMode);
+}
+void ImageMan::SetFit(Fit fit) {
+    SetFitMode(int(fit));
+}
+
 int ImageMan::DisplayScaling() const {
     return d->displayScaling;
 }

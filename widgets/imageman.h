@@ -39,6 +39,10 @@ public:
     void SetZoom(double percent); // 0.1 to 10000; other values throw
     int FitMode() const;          // 0 at Zoom, 1 fit keeping proportions, 2 stretch
     void SetFitMode(int mode);
+    // The same by name; the values are the classic FitMode numbers.
+    enum class Fit { AtZoom = 0, Proportional = 1, Stretch = 2 };
+    Fit FitKind() const;
+    void SetFit(Fit fit);
     // Drawing method: 0 fast (nearest pixel); 3, or any other value, smooth (area
     // averaging: bilevel pages show as grey, so text stays readable at 48 %).
     int DisplayScaling() const;
