@@ -2,6 +2,7 @@
 
 #include "archive/daoformat.h"
 
+#include "system/atomicfile.h"
 #include "system/error.h"
 #include "archive/fieldtypes.h"
 #include "archive/sqlitestmt.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QTemporaryFile>
 #include <QtEndian>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -406,14 +406,16 @@ void CreateArchive(const QString& path, const QString& table, const FieldList& f
     if (!target.absoluteDir().exists())
         throw Error(ErrorNumber::PathNotFound,
                     QStringLiteral("Path not found: '%1'.").arg(target.absolutePath()));
-    QTemporaryFile tmp(target.absoluteFilePath() + QStringLiteral(".XXXXXX"));
-    if (!tmp.open())
-        throw Error(ErrorNumber::PermissionDenied,
-                    QStringLiteral("Cannot create '%1': %2").arg(path, tmp.errorString()));
-    tmp.close();
+    AtomicFile::Pending tmp(
+        path,
+        [path](int, const QString& reason) {
+            throw Error(ErrorNumber::PermissionDenied,
+                        QStringLiteral("Cannot create '%1': %2").arg(path, reason));
+        },
+        AtomicFile::Mode::CreateNew);
     {
         sqlite3* raw = nullptr;
-        const int rc = sqlite3_open_v2(QFile::encodeName(tmp.fileName()).constData(), &raw,
+        const int rc = sqlite3_open_v2(QFile::encodeName(tmp.path()).constData(), &raw,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         std::unique_ptr<sqlite3, int (*)(sqlite3*)> guard(raw, sqlite3_close_v2);
         if (rc != SQLITE_OK) Sqlite::Throw(raw, rc, path);
@@ -425,8 +427,7 @@ void CreateArchive(const QString& path, const QString& table, const FieldList& f
         SqliteDatabase db(conn);
         CreateTable(db, table, fields);
     }
-    tmp.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (!QFile::rename(tmp.fileName(), path))
-        throw Error(ErrorNumber::PermissionDenied, QStringLiteral("Cannot create '%1'.").arg(path));
-    tmp.setAutoRemove(false);
+    QFile::setPermissions(tmp.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                          QFile::ReadOther);
+    tmp.Commit(); // never over a file that appeared meanwhile
 }

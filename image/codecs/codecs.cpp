@@ -69,7 +69,9 @@ const std::vector<FormatRow>& Formats() {
          [](const Sniffed& s) { return s.Starts("\xFF\xD8", 2); },
          false,
          QtFormats::Open,
-         WriteQt},
+         [](const QString& path, const ImagePage& page, bool, const QString&) {
+             JpegFormat::Write(path, page);
+         }},
         {"PNG",
          {"png"},
          [](const Sniffed& s) { return s.Starts("\x89PNG", 4); },
@@ -175,8 +177,11 @@ CodecFeatures Features(const QString& extension) {
     return c;
 }
 
-void WritePage(const QString& path, const ImagePage& page, bool append,
+void WritePage(const QString& path, const ImagePage& given, bool append,
                const QString& formatExtension) {
+    // Bits beyond a bilevel row's width are never written as memory held them.
+    ImagePage page = given;
+    if (page.image.depth() == 1) CodecUtil::ClearPadding(page.image);
     const QString ext = formatExtension.isEmpty() ? QFileInfo(path).suffix() : formatExtension;
     const FormatRow* row = RowOfExtension(ext);
     if (!row || !row->write)
