@@ -141,7 +141,7 @@ void Write(const QString& path, const ImagePage& page) {
     if (page.image.width() > JPEG_MAX_DIMENSION || page.image.height() > JPEG_MAX_DIMENSION)
         CodecError::WriteFailure(path, QStringLiteral("a JPEG page is at most %1 pixels a side")
                                            .arg(JPEG_MAX_DIMENSION));
-    CodecUtil::TempBeside temp(path);
+    AtomicFile::Pending temp(path, CodecUtil::WriteFailureOf(path));
     std::FILE* file = std::fopen(QFile::encodeName(temp.path()).constData(), "wb");
     if (!file) CodecError::WriteFailure(path, QString::fromLocal8Bit(std::strerror(errno)));
     ErrorTrap trap{};
