@@ -5,6 +5,7 @@
 // gigabytes).
 #include "image/codecs/backends.h"
 #include "image/codecs/codecutil.h"
+#include "system/atomicfile.h"
 
 #include <QImage>
 #include <QFile>
