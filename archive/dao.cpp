@@ -109,6 +109,42 @@ bool HasJournal(const QString& path) {
            QFileInfo::exists(path + QStringLiteral("-wal"));
 }
 
+// A rollback journal left by an interrupted save ("hot"): SQLite rolls it back only on a
+// connection that may write, and refuses a read-only one ("the database is read-only").
+// A read-only open therefore first lets a read-write connection roll it back, as the
+// sqlite3 tool does; when the file may not be written, it says what the archive needs.
+void RollBackForReading(const QString& path, const QString& canonical) {
+    if (QFileInfo::exists(canonical + QStringLiteral("-wal"))) return;
+    const QFileInfo journal(canonical + QStringLiteral("-journal"));
+    if (!journal.exists() || journal.size() == 0) return;
+    auto needsRecovery = [&](const QString& why) {
+        return Error(ErrorNumber::ReadOnlyDatabase,
+                     QStringLiteral("The archive '%1' needs recovery: a save into it was "
+                                    "interrupted, and its journal '%1-journal' must be rolled "
+                                    "back (%2). Open it once as a user who may write the file "
+                                    "and its folder (for instance: sqlite3 '%1' 'PRAGMA "
+                                    "integrity_check'), then again. Keep the journal: the "
+                                    "archive is only whole with it.")
+                         .arg(path, why));
+    };
+    const Error writable = CatchError([&] { CheckWritable(path); });
+    if (writable.number() != 0) throw needsRecovery(QStringLiteral("the file is read-only"));
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(canonical).constData(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK && sqlite3_db_readonly(db, "main") == 1) rc = SQLITE_READONLY;
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        // The first read of the schema rolls the journal back.
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    }
+    const QString why = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    const int code = rc;
+    sqlite3_close_v2(db);
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED) return; // another program's save: its own
+    if (code != SQLITE_OK) throw needsRecovery(why);
+}
+
 // Checks the file's contents: its header and its size against the page count the header
 // records. Before SQLite opens a file without a journal (an empty or damaged file is refused
 // before anything is written), after SQLite has recovered one with a journal.
@@ -178,6 +214,7 @@ std::shared_ptr<Connection> Connect(const QString& path, bool readOnly) {
     CheckAccess(path);
     // A journal left by a crash is SQLite's to roll back (or a log's to replay): the file
     // is judged only once SQLite has done so. Never delete or skip a journal.
+    if (readOnly) RollBackForReading(path, canonical);
     const bool journal = HasJournal(canonical);
     if (!journal) CheckContents(path);
     if (!readOnly) CheckWritable(path);

@@ -49,12 +49,11 @@ void ShowQueryImage(int row, int col) {
         return;
     }
     IgnoreErrors([] { Imaging().EnsureImageWindow(); });
-    AppState& a = App();
-    // The current cell's text is the caption; the row's image path is in ImagefileColumn
-    // (read in place, so that the user's selection of rows stays).
+    // The current cell's text is the caption; the row's image path is the row's data, as
+    // stored (read in place, so that the user's selection of rows stays).
     Q_UNUSED(col);
     const QString label = g->Text();
-    const QString stored = g->TextAt(g->Row(), a.ImagefileColumn);
+    const QString stored = g->RowData(g->Row());
     // CurrentImageFile follows what the image window shows (its owner sets it).
     if (stored.isEmpty()) {
         IgnoreErrors([] { Imaging().ShowCurrentImage(); });
