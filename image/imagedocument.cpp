@@ -397,7 +397,7 @@ void ImageDocument::SetPicture(QImage img) {
     SetPixels(current_.image, true); // counts the colours, marks the pixels fileless
 }
 
-void ImageDocument::Save(const QString& path, const SaveSettings& settings) {
+void ImageDocument::Save(const QString& path, const PageSaveSettings& settings) {
     RequireImage("save");
     const bool forceTiff = settings.forceTiff;
     const QString ext = forceTiff ? QStringLiteral("tif") : QFileInfo(path).suffix().toLower();

@@ -37,7 +37,7 @@ struct SelectionCorners {
 };
 
 // How a page is saved.
-struct SaveSettings {
+struct PageSaveSettings {
     bool forceTiff = false; // written as TIFF whatever the extension ("EXTENSION = TIF")
     bool append = false;    // added as a page to an existing file instead of written anew
 };
@@ -94,7 +94,7 @@ public:
     QImage SelectedPixels();
     void SetPicture(QImage picture); // replaces the document by one fileless page
 
-    void Save(const QString& path, const SaveSettings& settings);
+    void Save(const QString& path, const PageSaveSettings& settings);
     // Draws the selection into `out` (painter coordinates). Bilevel pages are scaled to
     // the device's own pixels without smoothing; others smoothed.
     void Render(QPainter& painter, const QRectF& out);

@@ -186,7 +186,7 @@ bool SaveImage(ImageMan& image, const FilingTarget& t, bool addsPage, int pagesB
         if (addsPage) CopyFileSafely(t.path, temp);
         ImageDocument& doc = image.Document();
         doc.ClearSelection(); // the whole page
-        SaveSettings settings;
+        PageSaveSettings settings;
         settings.append = true;
         settings.forceTiff = ForcesTiff(t.saveOptions);
         image.ClearErrString();

@@ -126,7 +126,7 @@ void Saveasform::Save(bool append) {
         return;
     const Error e = CatchError([&] {
         // In the format of the name given, whatever options an earlier save left behind.
-        SaveSettings settings;
+        PageSaveSettings settings;
         settings.append = append;
         ShownImage::Component()->Document().Save(target, settings);
     });

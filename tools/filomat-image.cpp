@@ -86,7 +86,7 @@ int Convert(const QString& src, const QString& dst, const QString& pageText) {
                     QStringLiteral("Cannot write in the folder of %1.").arg(dst));
     temp.close();
     QFile::remove(temp.fileName());
-    SaveSettings settings; // lossless, the page's own resolution
+    PageSaveSettings settings; // lossless, the page's own resolution
     try {
         for (int p : pages) {
             m.SetPage(p);

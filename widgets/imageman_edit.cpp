@@ -34,7 +34,7 @@ void ImageMan::PasteClipboard() {
 }
 
 void ImageMan::SaveToFile(const QString& path) {
-    SaveSettings settings;
+    PageSaveSettings settings;
     settings.forceTiff = ForcesTiff(d->saveOptions);
     settings.append = d->appendPage == 1;
     d->doc->Save(path, settings);

@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
         {
             ImageDocument doc;
             doc.Load(one);
-            SaveSettings append;
+            PageSaveSettings append;
             append.append = true;
             const QString ours = file("ours.tif"), bare = file("bare.tif");
             for (const QString& f : {one, fifty, many}) {

@@ -64,7 +64,7 @@ private slots:
         doc.SetSelection(QRect(10, 2, 20, 5));
         QCOMPARE(doc.Selection(), QRect(10, 2, 20, 5));
         const QString out = dir.filePath("part.png");
-        doc.Save(out, SaveSettings{});
+        doc.Save(out, PageSaveSettings{});
         QCOMPARE(Rgb(Codecs::Open(out)->ReadPage(0).image), page.copy(10, 2, 20, 5));
         doc.SetPage(0);
         QVERIFY(doc.SelectionIsWholePage());
@@ -76,7 +76,7 @@ private slots:
         ImageDocument doc;
         doc.Load(ThreePages());
         const QString out = dir.filePath("copy.dat");
-        SaveSettings settings;
+        PageSaveSettings settings;
         settings.forceTiff = true;
         for (int p : {2, 0}) {
             doc.SetPage(p);

@@ -161,8 +161,7 @@ private slots:
         // shown, its name goes from the caption too.
         if (!retry) {
             QCOMPARE(App().CurrentImage->Caption(), QString("New"));
-            App().PendingImageFile = files[0];
-            LoadImageFile();
+            LoadImageFile(files[0]);
             QCOMPARE(Shown(), files[0]);
             QVERIFY(App().CurrentImage->Caption().startsWith(files[0]));
             w->ShowCurrentImage();
