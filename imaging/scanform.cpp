@@ -55,8 +55,7 @@ void ShowFirstScan(const QString& file) {
     EnsureImageWindow();
     frmImage* w = App().CurrentImage;
     if (!w) return;
-    App().PendingImageFile = file;
-    LoadImageFile();
+    LoadImageFile(file);
     w->Open();
     w->ImageMan1()->setFocus();
 }
