@@ -1,11 +1,11 @@
 #include "imaging/scanform.h"
 
+#include "frmimage.h"
 #include "imaging/browsing.h"
 #include "imaging/openfile.h"
 #include "imaging/opening.h"
 #include "imaging/registry.h"
 #include "imaging/scanjob.h"
-#include "frmimage.h"
 #include "shell/accessibility.h"
 #include "shell/appstate.h"
 #include "shell/forms.h"
@@ -80,6 +80,7 @@ Scanform::Scanform(QWidget* parent) : QDialog(parent) {
     resolution_->setEditable(true);
     resolution_->setValidator(new QIntValidator(1, 9600, resolution_));
     resolution_->addItems({"100", "150", "200", "300", "400", "600"});
+    resolution_->lineEdit()->setAccessibleName(QStringLiteral("Resolution"));
     options_ = new QLineEdit(this);
     options_->setObjectName(QStringLiteral("Options"));
     options_->setPlaceholderText(QStringLiteral("NAME=VALUE ..."));
@@ -179,9 +180,8 @@ void Scanform::Scan() {
 }
 
 void Scanform::SheetWritten(int count) {
-    progress_->setText(QStringLiteral("Sheet %1 scanned; scanning sheet %2...")
-                           .arg(count)
-                           .arg(count + 1));
+    progress_->setText(
+        QStringLiteral("Sheet %1 scanned; scanning sheet %2...").arg(count).arg(count + 1));
 }
 
 void Scanform::Cancel() {
@@ -211,7 +211,8 @@ void Scanform::ScanFinished() {
 
 Scanform* ShowScanform() {
     Scanform* d = LoadForm<Scanform>(QStringLiteral("Scanform"), App().MainWindow);
-    if (!d->Scanning()) d->LoadValues();
+    // A dialog already open keeps what was typed in it; one opened afresh shows the file.
+    if (!d->Scanning() && !d->isVisible()) d->LoadValues();
     d->show();
     d->raise();
     d->activateWindow();

@@ -98,8 +98,8 @@ private slots:
         QTemporaryDir probe;
         QProcess p;
         p.start(QCoreApplication::applicationDirPath() + "/filomat-image",
-                {"scan", probe.path(), "--device", "test:0", "--source", "Flatbed",
-                 "--resolution", "25"});
+                {"scan", probe.path(), "--device", "test:0", "--source", "Flatbed", "--resolution",
+                 "25"});
         const bool scanned = p.waitForFinished(60000) && p.exitCode() == 0;
         if (!scanned && TestMain::FixturesRequired()) QFAIL("the SANE test backend is missing");
         if (!scanned) QSKIP("SANE test backend not found: Scan dialog tests skipped");
