@@ -68,7 +68,7 @@ class TestScanform : public QObject {
     // time limit, and the scan is run again from a clean folder, at most three times.
     bool RunScan(Scanform* d) {
         const QStringList before = Entries(folder);
-        d->Job()->SetTimeLimit(30000);
+        d->Job()->SetTimeLimit(15000);
         for (int attempt = 0; attempt < 3; ++attempt) {
             scope.reset();
             dialogs = std::make_unique<ScriptedDialogs>();
@@ -94,13 +94,23 @@ private slots:
         conf.write("number_of_devices 1\n");
         conf.close();
         qputenv("SANE_CONFIG_DIR", QFile::encodeName(config.path()));
-        // One small flatbed sheet tells whether the test backend is there.
-        QTemporaryDir probe;
-        QProcess p;
-        p.start(QCoreApplication::applicationDirPath() + "/filomat-image",
-                {"scan", probe.path(), "--device", "test:0", "--source", "Flatbed", "--resolution",
-                 "25"});
-        const bool scanned = p.waitForFinished(60000) && p.exitCode() == 0;
+        // One small flatbed sheet tells whether the test backend is there (a hung run is
+        // ended and tried again, as below).
+        bool scanned = false;
+        for (int attempt = 0; attempt < 3 && !scanned; ++attempt) {
+            QTemporaryDir probe;
+            QProcess p;
+            p.start(QCoreApplication::applicationDirPath() + "/filomat-image",
+                    {"scan", probe.path(), "--device", "test:0", "--source", "Flatbed",
+                     "--resolution", "25"});
+            if (!p.waitForFinished(15000)) {
+                p.kill();
+                p.waitForFinished();
+                continue;
+            }
+            scanned = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+            if (!scanned) break;
+        }
         if (!scanned && TestMain::FixturesRequired()) QFAIL("the SANE test backend is missing");
         if (!scanned) QSKIP("SANE test backend not found: Scan dialog tests skipped");
     }
