@@ -180,8 +180,9 @@ void Scanform::Scan() {
 }
 
 void Scanform::SheetWritten(int count) {
-    progress_->setText(
-        QStringLiteral("Sheet %1 scanned; scanning sheet %2...").arg(count).arg(count + 1));
+    // The tool reads the next sheet at once; whether the feeder holds one is known only
+    // when it ends.
+    progress_->setText(QStringLiteral("Sheet %1 scanned; scanning on...").arg(count));
 }
 
 void Scanform::Cancel() {

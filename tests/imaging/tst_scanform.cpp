@@ -143,6 +143,7 @@ private slots:
         QCOMPARE(Entries(folder), ScanNames(7, 17));
         QCOMPARE(sheets.size(), 10);
         QCOMPARE(sheets.last().at(0).toInt(), 10);
+        QCOMPARE(d->ProgressLabel()->text(), QString("10 sheets scanned."));
         for (const QString& name : ScanNames(8, 17)) {
             auto src = Codecs::Open(QDir(folder).filePath(name));
             QCOMPARE(src->PageCount(), 1);
