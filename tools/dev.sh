@@ -11,7 +11,8 @@ BUILD=${FILOMAT_BUILD_DIR:-$ROOT/build}
 # Package names that Debian 12, Debian 13 and Ubuntu 24.04 all carry.
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libtiff-dev libsqlite3-dev
           libgraphicsmagick++1-dev ghostscript xvfb xauth fonts-liberation
-          poppler-utils mdbtools-dev mdbtools libcsv-dev sqlite3 xz-utils libtiff-tools)
+          poppler-utils mdbtools-dev mdbtools libcsv-dev sqlite3 xz-utils libtiff-tools
+          libpq-dev postgresql)
 
 # Installs the packages named that are not installed yet: as root directly, otherwise
 # through sudo where there is one; without either it prints the command and stops.
