@@ -3,7 +3,8 @@
 add_executable(filomat-archive
   ${CMAKE_CURRENT_LIST_DIR}/filomat_archive.cpp
   ${CMAKE_CURRENT_LIST_DIR}/demoarchive.h ${CMAKE_CURRENT_LIST_DIR}/demoarchive.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/archivetransfer.h ${CMAKE_CURRENT_LIST_DIR}/archivetransfer.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/archivetransfer.h ${CMAKE_CURRENT_LIST_DIR}/archivetransfer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/archivecopy.h ${CMAKE_CURRENT_LIST_DIR}/archivecopy.cpp)
 target_link_libraries(filomat-archive PRIVATE filomat_archive filomat_image)
 
 # The tools print their answer and nothing else, even without a runtime folder.

@@ -4,6 +4,7 @@
 //   filomat-archive demo DIR
 //   filomat-archive autotext create|list FILE, add ABBR TEXT FILE, remove ABBR FILE
 //   filomat-archive import / export (archivetransfer.h)
+#include "archivecopy.h"
 #include "archivetransfer.h"
 #include "autotextarchive.h"
 #include "demoarchive.h"
@@ -28,7 +29,8 @@ const char* const UsageText =
     "[--check-images]\n"
     "       filomat-archive import --from-csv FILE NEW.MDB --table NAME --types TYPES [--tsv] "
     "[--replace]\n"
-    "       filomat-archive export ARCHIVE TABLE [--csv|--tsv]\n";
+    "       filomat-archive export ARCHIVE TABLE [--csv|--tsv]\n"
+    "       filomat-archive copy SOURCE TARGET   (files or postgresql:// URIs)\n";
 
 int Usage() {
     std::fputs(UsageText, stderr);
@@ -90,7 +92,9 @@ int main(int argc, char** argv) {
                                    ? ArchiveTransfer::Import(args, out)
                                    : ArchiveTransfer::Export(args, out);
             return status == 2 ? Usage() : status;
-        } else if (command == QLatin1String("demo") && args.size() == 1)
+        } else if (command == QLatin1String("copy"))
+            return ArchiveCopy::Command(args, out) == 2 ? Usage() : 0;
+        else if (command == QLatin1String("demo") && args.size() == 1)
             for (const QString& line : Demo::Make(args[0], DemoSettingsFile()))
                 out << line << "\n";
         else

@@ -46,18 +46,28 @@ public:
     }
     // Runs one statement on the maintenance database; false when it failed.
     bool Admin(const QString& sql) const {
-        PGconn* c = PQconnectdb(QStringLiteral("host=%1 user=filomat dbname=postgres")
-                                    .arg(SocketDir())
-                                    .toUtf8()
-                                    .constData());
-        bool ok = PQstatus(c) == CONNECTION_OK;
-        if (ok) {
+        return !Raw(Uri(QStringLiteral("postgres")), sql).isNull();
+    }
+    // Runs one statement as psql would, past the engine: the rows' values joined by '|',
+    // one row a line; a null QString when it failed.
+    static QString Raw(const QString& uri, const QString& sql) {
+        PGconn* c = PQconnectdb(uri.toUtf8().constData());
+        QString out;
+        if (PQstatus(c) == CONNECTION_OK) {
             PGresult* r = PQexec(c, sql.toUtf8().constData());
-            ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+            if (PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK) {
+                out = QStringLiteral("");
+                for (int i = 0; i < PQntuples(r); ++i) {
+                    QStringList row;
+                    for (int j = 0; j < PQnfields(r); ++j)
+                        row << QString::fromUtf8(PQgetvalue(r, i, j));
+                    out += row.join('|') + '\n';
+                }
+            }
             PQclear(r);
         }
         PQfinish(c);
-        return ok;
+        return out;
     }
 
 private:
