@@ -1,16 +1,91 @@
 #include "archive/archivewriter.h"
 
-#include "system/error.h"
 #include "archive/fieldtypes.h"
 #include "archive/sqlitestmt.h"
 #include "archive/sqltext.h"
 #include "archive/values.h"
+#include "system/error.h"
+#include "system/staletemp.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <csignal>
 #include <cstdio>
+#include <unistd.h>
+
+namespace {
+// The temporary files of the live writers, for the signal handler: fixed storage, written
+// before a slot is marked in use and read only while it is.
+constexpr int kSlots = 8;
+constexpr int kPathBytes = 4096;
+struct Slot {
+    volatile sig_atomic_t used = 0;
+    char paths[4][kPathBytes]; // the file, its journal, its WAL and shared memory
+};
+Slot liveTemps[kSlots];
+
+void RemoveTemporaries(int signal) {
+    for (Slot& s : liveTemps)
+        if (s.used)
+            for (const char* p : s.paths)
+                ::unlink(p);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+int TakeSlot(const QString& temp) {
+    const QByteArray base = QFile::encodeName(temp);
+    if (base.size() + 16 > kPathBytes) return -1;
+    for (int i = 0; i < kSlots; ++i) {
+        if (liveTemps[i].used) continue;
+        const char* endings[4] = {"", "-journal", "-wal", "-shm"};
+        for (int k = 0; k < 4; ++k)
+            std::snprintf(liveTemps[i].paths[k], kPathBytes, "%s%s", base.constData(), endings[k]);
+        liveTemps[i].used = 1;
+        return i;
+    }
+    return -1;
+}
+
+// A temporary file of an earlier run for the same target whose process is gone: named
+// PREFIX + PID-XXXXXX (and SQLite's endings); those of builds before the name carried the
+// writer have no process to ask and go once unchanged for an hour.
+bool Stale(const QFileInfo& file, const QString& prefix) {
+    const QString rest = file.fileName().mid(prefix.size());
+    const int dash = int(rest.indexOf(QLatin1Char('-')));
+    bool number = false;
+    const qint64 pid = dash > 0 ? rest.left(dash).toLongLong(&number) : 0;
+    if (number && pid > 0) return !WriterRuns(pid, file.lastModified());
+    return file.lastModified().secsTo(QDateTime::currentDateTime()) > 3600;
+}
+
+void RemoveStale(const QFileInfo& target) {
+    const QString prefix = target.fileName() + QStringLiteral(".part-");
+    QDir dir = target.absoluteDir();
+    for (const QFileInfo& file :
+         dir.entryInfoList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden))
+        if (Stale(file, prefix)) QFile::remove(file.filePath());
+}
+
+// Errors of the engine name the file it was given: the target is the name the user knows.
+template <typename F> void NamingTarget(const QString& temp, const QString& target, F&& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        throw Error(e.number(), QString(e.text()).replace(temp, target));
+    }
+}
+} // namespace
+
+void ArchiveWriter::RemoveTemporaryOnSignals() {
+    struct sigaction a = {};
+    a.sa_handler = RemoveTemporaries;
+    sigemptyset(&a.sa_mask);
+    for (int s : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(s, &a, nullptr);
+}
 
 struct ArchiveWriter::Insertion {
     Sqlite::Statement stmt;
@@ -27,23 +102,30 @@ ArchiveWriter::ArchiveWriter(QString target, bool replace)
     if (!info.absoluteDir().exists())
         throw Error(ErrorNumber::PathNotFound,
                     QStringLiteral("Path not found: '%1'.").arg(info.absolutePath()));
+    RemoveStale(info);
     // A free name beside the target; the engine creates the file under it.
-    QTemporaryFile reserve(info.absoluteFilePath() + QStringLiteral(".part-XXXXXX"));
+    QTemporaryFile reserve(info.absoluteFilePath() +
+                           QStringLiteral(".part-%1-XXXXXX").arg(::getpid()));
     if (!reserve.open())
         throw Error(ErrorNumber::PermissionDenied,
                     QStringLiteral("Cannot create '%1': %2").arg(target_, reserve.errorString()));
     temp_ = reserve.fileName();
+    reserve.setAutoRemove(false); // the name stays taken until the engine's file replaces it
+    slot_ = TakeSlot(temp_);
 }
 
 ArchiveWriter::~ArchiveWriter() {
-    if (finished_) return;
-    insert_.reset();
-    if (db_) {
-        if (!sqlite3_get_autocommit(db_->Handle()))
-            sqlite3_exec(db_->Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        db_.reset();
+    if (!finished_) {
+        insert_.reset();
+        if (db_) {
+            if (!sqlite3_get_autocommit(db_->Handle()))
+                sqlite3_exec(db_->Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            db_.reset();
+        }
+        QFile::remove(temp_);
+        QFile::remove(temp_ + QStringLiteral("-journal"));
     }
-    QFile::remove(temp_);
+    if (slot_ >= 0) liveTemps[slot_].used = 0;
 }
 
 void ArchiveWriter::Run(const QString& sql) {
@@ -51,7 +133,7 @@ void ArchiveWriter::Run(const QString& sql) {
 }
 
 void ArchiveWriter::Open() {
-    db_ = DefaultWorkspace()->OpenDatabase(temp_);
+    NamingTarget(temp_, target_, [&] { db_ = DefaultWorkspace()->OpenDatabase(temp_); });
     // One transaction for the whole file: it is committed once, when it is complete.
     Run(QStringLiteral("BEGIN IMMEDIATE"));
 }
@@ -60,10 +142,10 @@ void ArchiveWriter::AddTable(const QString& table, const FieldList& fields) {
     insert_.reset();
     if (!db_) {
         QFile::remove(temp_); // the reserved name; the engine never replaces a file
-        CreateArchive(temp_, table, fields);
+        NamingTarget(temp_, target_, [&] { CreateArchive(temp_, table, fields); });
         Open();
     } else {
-        CreateTable(*db_, table, fields);
+        NamingTarget(temp_, target_, [&] { CreateTable(*db_, table, fields); });
     }
     auto def = db_->TableDefByName(table);
     QStringList marks;
@@ -91,8 +173,8 @@ void ArchiveWriter::Insert(const QVariantList& values) {
 
 bool ArchiveWriter::NameTaken(const QString& name) {
     Sqlite::Statement find(
-        db_->Handle(),
-        QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ?1 COLLATE NOCASE"), target_);
+        db_->Handle(), QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ?1 COLLATE NOCASE"),
+        target_);
     find.BindAll({name});
     return find.Step();
 }
@@ -108,10 +190,21 @@ QString ArchiveWriter::AddIndex(const QString& table, const QString& name,
     for (const auto& [column, descending] : columns)
         keys << SqlText::QuoteName(column) + (descending ? QStringLiteral(" DESC") : QString());
     Run(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                     .arg(unique ? QStringLiteral("UNIQUE ") : QString(),
-                          SqlText::QuoteName(used), SqlText::QuoteName(table),
-                          keys.join(QLatin1String(", "))));
+            .arg(unique ? QStringLiteral("UNIQUE ") : QString(), SqlText::QuoteName(used),
+                 SqlText::QuoteName(table), keys.join(QLatin1String(", "))));
     return used;
+}
+
+QString ArchiveWriter::AutoNumberTrigger(const QString& table, const QString& field) {
+    return QStringLiteral("AutoNumber %1.%2").arg(table, field);
+}
+
+void ArchiveWriter::AddAutoNumber(const QString& table, const QString& field) {
+    const QString t = SqlText::QuoteName(table), f = SqlText::QuoteName(field);
+    Run(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 WHEN NEW.%3 IS NULL BEGIN "
+                       "UPDATE %2 SET %3 = (SELECT IFNULL(MAX(%3), 0) + 1 FROM %2) "
+                       "WHERE rowid = NEW.rowid; END")
+            .arg(SqlText::QuoteName(AutoNumberTrigger(table, field)), t, f));
 }
 
 qint64 ArchiveWriter::RowCount(const QString& table) {

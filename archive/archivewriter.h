@@ -2,7 +2,9 @@
 // Builds a new archive database in a temporary file beside the target and puts it in
 // place only when it is complete and its row counts have been read back. An existing
 // target is replaced only when asked; a failure, or a writer dropped before Finish,
-// leaves the target as it was and removes the temporary file.
+// leaves the target as it was and removes the temporary file. The temporary file is
+// named TARGET.part-PID-XXXXXX: those (and their journals) of runs for the same target
+// whose process is gone are removed when a new one starts.
 #include "archive/dao.h"
 
 #include <QHash>
@@ -20,6 +22,9 @@ public:
     ArchiveWriter& operator=(const ArchiveWriter&) = delete;
 
     const QString& Target() const { return target_; }
+    // Makes SIGINT, SIGTERM and SIGHUP remove the temporary files of the writers alive at
+    // the time before the process ends as the signal would end it. For tools.
+    static void RemoveTemporaryOnSignals();
     // Creates a table (through the engine, with its Imagefile index) and makes it the one
     // that Insert writes to.
     void AddTable(const QString& table, const FieldList& fields);
@@ -30,6 +35,10 @@ public:
     // given one while no other object of the database has it, else "<table>_<name>".
     QString AddIndex(const QString& table, const QString& name,
                      const QVector<QPair<QString, bool>>& columns, bool unique);
+    // Makes a LONG field count up: a record inserted without a value gets the largest
+    // value plus one (trigger AutoNumberTrigger(table, field)).
+    void AddAutoNumber(const QString& table, const QString& field);
+    static QString AutoNumberTrigger(const QString& table, const QString& field);
     // Rows of a table as the new file holds them.
     qint64 RowCount(const QString& table);
     // Commits, closes and renames the file into place. Throws Error.
@@ -47,4 +56,5 @@ private:
     struct Insertion;
     std::unique_ptr<Insertion> insert_;
     bool finished_ = false;
+    int slot_ = -1; // in the list the signal handler removes
 };

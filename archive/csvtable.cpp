@@ -1,10 +1,10 @@
 #include "archive/csvtable.h"
 
 #include "archive/archivewriter.h"
-#include "system/error.h"
 #include "archive/fieldtypes.h"
 #include "archive/sqltext.h"
 #include "archive/values.h"
+#include "system/error.h"
 
 #include <QFile>
 #include <QHash>
@@ -24,6 +24,14 @@ bool IsBinary(int code) {
 // The text written for a value of the field.
 QByteArray ValueText(const QVariant& v, int code) {
     if (v.typeId() == QMetaType::QByteArray) return "0x" + v.toByteArray().toHex();
+    if (code == FieldType::Currency && v.canConvert<double>()) {
+        // Plain decimals ("0.0001", never "1e-04"), without trailing zeros.
+        QByteArray text = QByteArray::number(v.toDouble(), 'f', 4);
+        while (text.endsWith('0'))
+            text.chop(1);
+        if (text.endsWith('.')) text.chop(1);
+        return text == "-0" ? QByteArray("0") : text;
+    }
     if (code == FieldType::Single && v.typeId() == QMetaType::Double) {
         char buf[32];
         const auto r = std::to_chars(buf, buf + sizeof buf, float(v.toDouble()));
@@ -35,8 +43,8 @@ QByteArray ValueText(const QVariant& v, int code) {
 void WriteField(QIODevice& out, const QByteArray& text, bool first, char separator) {
     if (!first) out.putChar(separator);
     QByteArray quoted(text.size() * 2 + 2, '\0');
-    quoted.resize(qsizetype(csv_write(quoted.data(), size_t(quoted.size()), text.constData(),
-                                      size_t(text.size()))));
+    quoted.resize(qsizetype(
+        csv_write(quoted.data(), size_t(quoted.size()), text.constData(), size_t(text.size()))));
     out.write(quoted);
 }
 
@@ -91,6 +99,16 @@ QVariant FromField(const std::optional<QByteArray>& field, const FieldInfo& f, Q
     QVariant v;
     const Error e = CatchError([&] { v = Values::FromText(text, f.Type, f.Size); });
     if (e.number() != 0) *why = e.text();
+    // A whole number or a currency keeps only so many digits: a value that loses some
+    // did not convert ("1.5" into a LONG, 1.23456 into a CURRENCY).
+    const bool whole =
+        f.Type == FieldType::Byte || f.Type == FieldType::Integer || f.Type == FieldType::Long;
+    if (why->isEmpty() && !v.isNull() && (whole || f.Type == FieldType::Currency)) {
+        const auto n = Values::ParseNumber(text.trimmed());
+        if (n && std::fabs(v.toDouble() - *n) > std::fabs(*n) * 1e-15)
+            *why = QStringLiteral("loses digits as %1: read as %2")
+                       .arg(FieldTypes::CanonicalName(f.Type, f.Size), Values::ToText(v, f.Type));
+    }
     return v;
 }
 } // namespace
@@ -114,6 +132,17 @@ void Export(Database& db, const QString& table, Separator separator, QIODevice& 
     }
 }
 
+namespace {
+FieldList Known(const FieldList& fields) {
+    for (const auto& [name, type] : fields)
+        if (FieldTypes::FromDeclared(type).code == FieldType::Other)
+            throw Error(5, QStringLiteral("The type '%1' of the field '%2' is none the archive "
+                                          "knows.")
+                               .arg(type, name));
+    return fields;
+}
+} // namespace
+
 FieldList ParseTypes(const QString& types, const QString& table) {
     FieldList fields;
     QFile file(types);
@@ -124,7 +153,7 @@ FieldList ParseTypes(const QString& types, const QString& table) {
                 throw Error(5, QStringLiteral("Field '%1' is not written NAME:TYPE.").arg(item));
             fields.append({item.left(colon).trimmed(), item.mid(colon + 1).trimmed()});
         }
-        return fields;
+        return Known(fields);
     }
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         throw Error(ErrorNumber::FileNotFound,
@@ -143,24 +172,27 @@ FieldList ParseTypes(const QString& types, const QString& table) {
         } else if (!line.trimmed().isEmpty()) {
             const QStringList parts = line.trimmed().split(QLatin1Char('\t'));
             if (current.isEmpty() || parts.size() < 4)
-                throw Error(5, QStringLiteral("'%1' does not read as a description: \"%2\"")
-                                   .arg(types, line));
-            sections[current].append({parts[0], parts.mid(3).join(QLatin1Char('\t'))});
+                throw Error(
+                    5,
+                    QStringLiteral("'%1' does not read as a description: \"%2\"").arg(types, line));
+            sections[current].append({parts[0], parts[3]}); // a fifth column says AutoNumber
         }
     }
-    if (sections.contains(table.toLower())) return sections.value(table.toLower());
-    if (order.size() == 1) return sections.value(order.first());
+    if (sections.contains(table.toLower())) return Known(sections.value(table.toLower()));
+    if (order.size() == 1) return Known(sections.value(order.first()));
     throw Error(3265, QStringLiteral("'%1' describes no table %2.").arg(types, table));
 }
 
 ImportResult Import(const QString& file, const QString& target, const QString& table,
-                    const FieldList& types, Separator separator, bool replace) {
+                    const FieldList& types, Separator separator, bool replace,
+                    const QVector<JetImport::PathMap>& maps) {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
         throw Error(ErrorNumber::FileNotFound,
                     QStringLiteral("Cannot read '%1': %2").arg(file, in.errorString()));
     ArchiveWriter writer(target, replace);
     ImportResult result;
+    result.mapUsed.resize(maps.size());
     QVector<FieldInfo> fields;
     Parse parse;
     parse.onRow = [&](const QVector<std::optional<QByteArray>>& row) {
@@ -191,7 +223,19 @@ ImportResult Import(const QString& file, const QString& target, const QString& t
         QVariantList values;
         for (int i = 0; i < row.size(); ++i) {
             QString why;
-            values.push_back(FromField(row[i], fields[i], &why));
+            std::optional<QByteArray> field = row[i];
+            if (!maps.isEmpty() && field &&
+                (fields[i].Type == FieldType::Text || fields[i].Type == FieldType::Memo) &&
+                fields[i].Name.compare(QLatin1String("Imagefile"), Qt::CaseInsensitive) == 0) {
+                int which = -1;
+                field =
+                    JetImport::MapPath(QString::fromUtf8(*field), maps, nullptr, &which).toUtf8();
+                if (which >= 0)
+                    ++result.mapUsed[which];
+                else
+                    ++result.pathsUnchanged;
+            }
+            values.push_back(FromField(field, fields[i], &why));
             if (!why.isEmpty())
                 result.problems << QStringLiteral("row %1, field %2, value \"%3\": %4")
                                        .arg(result.rowsRead)

@@ -51,12 +51,14 @@ struct Connection {
         tableNames = Sqlite::Statement();
         sqlite3_close_v2(db);
     }
+    // The user's tables: neither SQLite's own nor the full-text index's (FullText::ReservedPrefix).
     QStringList TableNames() {
         if (!tableNames)
             tableNames = Sqlite::Statement(
                 db,
                 QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                               "AND substr(name, 1, 7) <> 'sqlite_' ORDER BY rowid"),
+                               "AND substr(name, 1, 7) <> 'sqlite_' "
+                               "AND substr(name, 1, 16) <> 'filomat_fulltext' ORDER BY rowid"),
                 path);
         tableNames.Reset();
         QStringList names;

@@ -40,17 +40,19 @@ constexpr int kMaxTextSize = 255;
 struct Parsed {
     QString word; // upper case
     int length = -1;
+    int scale = -1; // the second number of "DECIMALTEXT(18,4)"
     bool valid = false;
 };
 
 Parsed Parse(const QString& declared) {
     static const QRegularExpression re(
-        QStringLiteral(R"(^\s*([A-Za-z]+)\s*(?:\(\s*(\d+)\s*\))?\s*$)"));
+        QStringLiteral(R"(^\s*([A-Za-z]+)\s*(?:\(\s*(\d+)\s*(?:,\s*(\d+)\s*)?\))?\s*$)"));
     Parsed p;
     auto m = re.match(declared);
     if (!m.hasMatch()) return p;
     p.word = m.captured(1).toUpper();
     if (m.capturedLength(2) > 0) p.length = m.captured(2).toInt();
+    if (m.capturedLength(3) > 0) p.scale = m.captured(3).toInt();
     p.valid = true;
     return p;
 }
@@ -85,6 +87,10 @@ QString CanonicalName(int code, int size) {
 QString ColumnDeclaration(const QString& declared) {
     Mapping m = FromDeclared(declared);
     if (m.code == FieldType::Other) return declared.trimmed();
+    // A decimal keeps the precision and scale it was declared with.
+    if (const Parsed p = Parse(declared); m.code == FieldType::Decimal && p.length > 0)
+        return QStringLiteral("%1(%2,%3)").arg(CanonicalName(m.code, m.size)).arg(p.length)
+            .arg(qMax(0, p.scale));
     return CanonicalName(m.code, m.size);
 }
 

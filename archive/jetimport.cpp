@@ -2,9 +2,10 @@
 
 #include "archive/archivewriter.h"
 #include "archive/dao.h"
-#include "system/error.h"
 #include "archive/jetread_p.h"
+#include "system/error.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
@@ -17,34 +18,42 @@ constexpr int kFirstMissingShown = 10;
 constexpr int kProgressEvery = 256;
 
 // libmdb writes its warnings about a damaged file (hex dumps among them) to standard
-// error; the import reports what matters itself. Kept with FILOMAT_VERBOSE set.
+// error, and some to standard output; the import reports what matters itself. Kept with
+// FILOMAT_VERBOSE set.
 class QuietLibrary {
 public:
     QuietLibrary() {
         if (!qEnvironmentVariableIsEmpty("FILOMAT_VERBOSE")) return;
+        std::fflush(stdout);
         std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
         const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        for (int i = 0; i < 2; ++i) {
+            saved_[i] = ::dup(kStreams[i]);
+            if (saved_[i] >= 0 && null >= 0) ::dup2(null, kStreams[i]);
+        }
         if (null >= 0) ::close(null);
     }
     ~QuietLibrary() {
-        if (saved_ < 0) return;
+        std::fflush(stdout);
         std::fflush(stderr);
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
+        for (int i = 0; i < 2; ++i) {
+            if (saved_[i] < 0) continue;
+            ::dup2(saved_[i], kStreams[i]);
+            ::close(saved_[i]);
+        }
     }
     QuietLibrary(const QuietLibrary&) = delete;
     QuietLibrary& operator=(const QuietLibrary&) = delete;
 
 private:
-    int saved_ = -1;
+    static constexpr int kStreams[2] = {STDOUT_FILENO, STDERR_FILENO};
+    int saved_[2] = {-1, -1};
 };
 
 class Importer {
 public:
     Importer(Source& s, ArchiveWriter& w, const Options& o, Report& r)
-        : s_(s), w_(w), o_(o), r_(r) {
+        : s_(s), w_(w), o_(o), r_(r), mapUsed(o.maps.size(), 0) {
         for (const Table& t : s_.tables)
             total_ += t->num_rows;
     }
@@ -59,7 +68,7 @@ public:
 private:
     QVector<Column> Columns(MdbTableDef* t, TableReport& tr);
     void Indexes(MdbTableDef* t, const QVector<Column>& cols, TableReport& tr);
-    void CheckImage(const QString& table, qint64 row, const QString& path);
+    void CheckImage(const QString& table, qint64 row, QString* path);
     // Every so many rows, and at the end of each table.
     void Step(bool tableDone = false) {
         if (!tableDone) ++done_;
@@ -74,6 +83,10 @@ private:
     Report& r_;
     qint64 total_ = 0;
     qint64 done_ = 0;
+    CaseResolver case_;
+
+public:
+    QVector<qint64> mapUsed; // paths each map changed
     struct Pending {
         MdbTableDef* t;
         QVector<Column> cols;
@@ -92,6 +105,12 @@ QVector<Column> Importer::Columns(MdbTableDef* t, TableReport& tr) {
                             .arg(c.type);
         cols.push_back(c);
     }
+    MarkCalculated(t, cols);
+    for (const Column& c : cols)
+        if (c.calculated && c.carried)
+            tr.notes << QStringLiteral("field %1 is calculated in the source: its stored results "
+                                       "came over as values")
+                            .arg(c.name);
     // Mapped paths may be longer than the field the source had: it is widened to hold them.
     for (Column& c : cols) {
         if (!c.image || c.code != FieldType::Text || o_.maps.isEmpty()) continue;
@@ -104,28 +123,40 @@ QVector<Column> Importer::Columns(MdbTableDef* t, TableReport& tr) {
                 longest = qMax(longest, int(MapPath(v.value.toString(), o_.maps).size()));
         }
         if (longest > c.size) {
-            tr.notes << QStringLiteral("field %1 widened from %2 to %3 characters to hold the "
-                                       "mapped paths")
-                            .arg(c.name)
-                            .arg(c.size)
-                            .arg(qMin(longest, 255));
+            const QString before = Declared(c);
             if (longest > 255) {
                 c.code = FieldType::Memo;
                 c.size = 0;
             } else {
                 c.size = longest;
             }
+            tr.notes << QStringLiteral("field %1 widened from %2 to %3 to hold the mapped paths")
+                            .arg(c.name, before, Declared(c));
         }
     }
     return cols;
 }
 
-void Importer::CheckImage(const QString& table, qint64 row, const QString& path) {
+void Importer::CheckImage(const QString& table, qint64 row, QString* path) {
     ++r_.imagesChecked;
-    if (QFileInfo::exists(path)) return;
+    if (QFileInfo::exists(*path)) return;
+    int matches = 0;
+    const QString found = case_.Resolve(*path, &matches);
+    if (matches == 1) {
+        ++r_.imagesCaseResolved;
+        *path = found;
+        return;
+    }
+    if (matches > 1) ++r_.imagesAmbiguous;
     ++r_.imagesMissing;
     if (r_.firstMissing.size() < kFirstMissingShown)
-        r_.firstMissing << QStringLiteral("%1, row %2: %3").arg(table).arg(row).arg(path);
+        r_.firstMissing << QStringLiteral("%1, row %2: %3%4")
+                               .arg(table)
+                               .arg(row)
+                               .arg(*path, matches > 1 ? QStringLiteral(" (%1 files match but for "
+                                                                        "case)")
+                                                             .arg(matches)
+                                                       : QString());
 }
 
 void Importer::Indexes(MdbTableDef* t, const QVector<Column>& cols, TableReport& tr) {
@@ -147,7 +178,8 @@ void Importer::Indexes(MdbTableDef* t, const QVector<Column>& cols, TableReport&
         }
         const bool unique = (idx->flags & MDB_IDX_UNIQUE) || idx->index_type == 1;
         if (!missing.isEmpty()) {
-            tr.notes << QStringLiteral("index %1 left out: field %2 did not come over").arg(name, missing);
+            tr.notes << QStringLiteral("index %1 left out: field %2 did not come over")
+                            .arg(name, missing);
             continue;
         }
         if (keys.isEmpty()) continue;
@@ -184,6 +216,11 @@ void Importer::ImportTable(MdbTableDef* t) {
         return;
     }
     w_.AddTable(tr.name, fields);
+    for (const Column& c : cols)
+        if (c.carried && c.autoNumber) {
+            w_.AddAutoNumber(tr.name, c.name);
+            tr.notes << QStringLiteral("field %1 keeps counting (AutoNumber)").arg(c.name);
+        }
     MdbHandle* mdb = s_.mdb.get();
     RowReader rows(t, cols);
     QVariantList values;
@@ -203,19 +240,24 @@ void Importer::ImportTable(MdbTableDef* t) {
             if (!v.why.isEmpty())
                 r_.problems.push_back({tr.name, tr.read, c.name, RawText(mdb, f, c.type), v.why});
             if (c.image && !v.value.isNull()) {
-                if (!o_.maps.isEmpty()) v.value = MapPath(v.value.toString(), o_.maps);
-                if (o_.checkImages) CheckImage(tr.name, tr.read, v.value.toString());
+                QString path = v.value.toString();
+                if (!o_.maps.isEmpty()) {
+                    int which = -1;
+                    path = MapPath(path, o_.maps, nullptr, &which);
+                    if (which >= 0)
+                        ++mapUsed[which];
+                    else
+                        ++r_.pathsUnchanged;
+                }
+                if (o_.checkImages) CheckImage(tr.name, tr.read, &path);
+                v.value = path;
             }
             values.push_back(std::move(v.value));
         }
         w_.Insert(values);
         Step();
     }
-    if (tr.read < tr.sourceRows)
-        Damaged(s_.path, QStringLiteral("table %1 counts %2 rows, %3 could be read")
-                             .arg(tr.name)
-                             .arg(tr.sourceRows)
-                             .arg(tr.read));
+    tr.unreadable = rows.Unreadable();
     pending_.push_back({t, cols, int(r_.tables.size())});
     r_.tables.push_back(tr);
     Step(true);
@@ -224,22 +266,56 @@ void Importer::ImportTable(MdbTableDef* t) {
 
 PathMap ParseMap(const QString& text) {
     const int eq = int(text.indexOf(QLatin1Char('=')));
-    if (eq <= 0)
-        throw Error(5, QStringLiteral("The map '%1' is not written FROM=TO.").arg(text));
+    if (eq <= 0) throw Error(5, QStringLiteral("The map '%1' is not written FROM=TO.").arg(text));
     return {text.left(eq), text.mid(eq + 1)};
 }
 
-QString MapPath(const QString& stored, const QVector<PathMap>& maps, bool* mapped) {
-    const PathMap* best = nullptr;
-    for (const PathMap& m : maps)
-        if (stored.startsWith(m.from, Qt::CaseInsensitive) &&
-            (!best || m.from.size() > best->from.size()))
-            best = &m;
-    if (mapped) *mapped = best != nullptr;
-    if (!best) return stored;
-    QString out = best->to + stored.mid(best->from.size());
+QString MapPath(const QString& stored, const QVector<PathMap>& maps, bool* mapped, int* which) {
+    auto isSeparator = [](QChar c) { return c == QLatin1Char('\\') || c == QLatin1Char('/'); };
+    int best = -1;
+    for (int i = 0; i < maps.size(); ++i) {
+        const QString& from = maps[i].from;
+        if (!stored.startsWith(from, Qt::CaseInsensitive)) continue;
+        if (!isSeparator(from.back()) && stored.size() > from.size() &&
+            !isSeparator(stored[from.size()]))
+            continue; // "C:\SCAN" is no prefix of "C:\SCANS\A.TIF"
+        if (best < 0 || from.size() > maps[best].from.size()) best = i;
+    }
+    if (mapped) *mapped = best >= 0;
+    if (which) *which = best;
+    if (best < 0) return stored;
+    QString out = maps[best].to + stored.mid(maps[best].from.size());
     out.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return out;
+}
+
+QString CaseResolver::Resolve(const QString& path, int* matches) {
+    *matches = 0;
+    if (!path.startsWith(QLatin1Char('/'))) return QString();
+    QString at = QStringLiteral("/");
+    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        const QString exact = QDir(at).filePath(part);
+        if (QFileInfo::exists(exact)) {
+            at = exact;
+            continue;
+        }
+        auto it = folders_.find(at);
+        if (it == folders_.end()) {
+            QMultiHash<QString, QString> names;
+            for (const QString& n : QDir(at).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                       QDir::Hidden | QDir::System))
+                names.insert(n.toCaseFolded(), n);
+            it = folders_.insert(at, names);
+        }
+        const QStringList found = it->values(part.toCaseFolded());
+        if (found.size() != 1) {
+            *matches = int(found.size());
+            return QString();
+        }
+        at = QDir(at).filePath(found.first());
+    }
+    *matches = 1;
+    return at;
 }
 
 bool IsJetFile(const QString& path) {
@@ -249,10 +325,17 @@ bool IsJetFile(const QString& path) {
     return head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB";
 }
 
-bool Report::NothingLost() const {
-    if (!problems.isEmpty()) return false;
+bool Report::Partial() const {
+    if (!damage.isEmpty()) return true;
     for (const TableReport& t : tables)
-        if (t.read < t.sourceRows || t.written != t.read) return false;
+        if (t.read != t.sourceRows || t.unreadable > 0) return true;
+    return false;
+}
+
+bool Report::NothingLost() const {
+    if (!problems.isEmpty() || Partial() || !written) return false;
+    for (const TableReport& t : tables)
+        if (t.written != t.read) return false;
     return true;
 }
 
@@ -264,6 +347,13 @@ QStringList Report::Lines() const {
                    .arg(t.sourceRows)
                    .arg(t.read)
                    .arg(t.written);
+        if (t.read != t.sourceRows)
+            out << QStringLiteral("  %1 rows %2 than the source counts")
+                       .arg(qAbs(t.sourceRows - t.read))
+                       .arg(t.read < t.sourceRows ? QStringLiteral("fewer")
+                                                  : QStringLiteral("more"));
+        if (t.unreadable > 0)
+            out << QStringLiteral("  %1 rows could not be read").arg(t.unreadable);
         for (const QString& n : t.notes)
             out << QStringLiteral("  ") + n;
     }
@@ -272,12 +362,29 @@ QStringList Report::Lines() const {
                    .arg(p.table)
                    .arg(p.row)
                    .arg(p.field, p.value, p.why);
+    if (!problems.isEmpty()) out << QStringLiteral("Values not converted: %1").arg(problems.size());
+    for (const QString& d : damage)
+        out << QStringLiteral("Damaged: ") + d;
     out << notes;
+    if (mapsAsked) out << QStringLiteral("Paths unchanged by any map: %1").arg(pathsUnchanged);
     if (imagesAsked) {
-        out << QStringLiteral("Images: %1 checked, %2 missing").arg(imagesChecked).arg(imagesMissing);
+        QString line =
+            QStringLiteral("Images: %1 checked, %2 missing").arg(imagesChecked).arg(imagesMissing);
+        if (imagesCaseResolved > 0)
+            line +=
+                QStringLiteral(", %1 found under another case of the name").arg(imagesCaseResolved);
+        if (imagesAmbiguous > 0)
+            line += QStringLiteral(", %1 ambiguous (more than one file matches but for case)")
+                        .arg(imagesAmbiguous);
+        out << line;
         for (const QString& m : firstMissing)
             out << QStringLiteral("  missing: ") + m;
     }
+    if (!written)
+        out << QStringLiteral("The archive was not written: not all of the source could be read. "
+                              "Import again with --partial to write what was read.");
+    else if (Partial())
+        out << QStringLiteral("Written with --partial: the archive holds only what could be read.");
     out << (NothingLost() ? QStringLiteral("Nothing was lost.")
                           : QStringLiteral("Not everything came over: see the lines above."));
     return out;
@@ -294,16 +401,31 @@ Report Import(const QString& source, const QString& target, const Options& optio
     ArchiveWriter writer(target, options.replace);
     Report report;
     report.imagesAsked = options.checkImages;
+    report.mapsAsked = !options.maps.isEmpty();
+    report.partialAsked = options.partial;
+    if (s.trailingBytes > 0)
+        report.damage << QStringLiteral("the file ends in %1 bytes that are not a whole page")
+                             .arg(s.trailingBytes);
     Importer importer(s, writer, options, report);
     for (const Table& t : s.tables)
         importer.ImportTable(t.get());
     importer.MakeIndexes();
+    for (int i = 0; i < options.maps.size(); ++i)
+        if (importer.mapUsed[i] == 0)
+            report.notes << QStringLiteral("Warning: the map %1=%2 matched no path")
+                                .arg(options.maps[i].from, options.maps[i].to);
     for (const QString& name : s.linked)
-        report.notes << QStringLiteral("linked table %1 left out: its rows live in another file")
-                            .arg(name);
+        report.notes
+            << QStringLiteral("linked table %1 left out: its rows live in another file").arg(name);
     // Counted in the new file, not taken from what was sent to it.
     for (TableReport& t : report.tables)
         IgnoreErrors([&] { t.written = writer.RowCount(t.name); });
+    if (report.Partial() && !options.partial) {
+        report.written = false; // the writer removes its temporary file
+        for (TableReport& t : report.tables)
+            t.written = 0;
+        return report;
+    }
     writer.Finish();
     return report;
 }

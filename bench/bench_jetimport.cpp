@@ -1,9 +1,9 @@
-// Benchmark of bringing a Jet file over: JetImport::Import of the largest Jet fixture,
-// against the baseline a user could script from the same tools, mdb-export of every
-// table to CSV and the sqlite3 shell's .import of those files, in the same run.
+// Benchmark of bringing a Jet file over, as whole commands on both sides: the tool's
+// `filomat-archive import` of the largest Jet fixture, against the pipeline a user could
+// script from the same libraries, mdb-schema and mdb-export of every table piped into the
+// sqlite3 shell in one transaction. Both results' row counts are compared.
 //   bench_jetimport [runs] [file.mdb]
 #include "benchutil.h"
-#include "archive/jetimport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,15 +15,33 @@
 #include <cstdio>
 
 namespace {
-QByteArray Run(const QString& program, const QStringList& args, const QByteArray& input = {}) {
+QByteArray Run(const QString& program, const QStringList& args, int* status = nullptr) {
     QProcess p;
     p.start(program, args);
-    if (!input.isEmpty()) p.write(input);
     p.closeWriteChannel();
     p.waitForFinished(-1);
+    if (status) *status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return p.readAllStandardOutput();
 }
 
+// The single-quoted form of a word for sh.
+QString Quoted(QString s) {
+    return QLatin1Char('\'') + s.replace(QLatin1Char('\''), QLatin1String("'\\''")) +
+           QLatin1Char('\'');
+}
+
+// Rows per table of an SQLite file, through the sqlite3 shell.
+QStringList Counts(const QString& db, const QStringList& tables) {
+    QStringList out;
+    for (const QString& t : tables) {
+        QString name = t;
+        name.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        out << t + QLatin1Char('=') +
+                   QString::fromUtf8(Run("sqlite3", {db, "SELECT COUNT(*) FROM \"" + name + "\""}))
+                       .trimmed();
+    }
+    return out;
+}
 // The largest Jet file of the fixtures (a compressed one unpacked into dir).
 QString Largest(const QString& folder, const QString& dir) {
     QString best;
@@ -48,7 +66,7 @@ QString Largest(const QString& folder, const QString& dir) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
     QTemporaryDir dir;
     const QString jet = argc > 2 ? QString::fromLocal8Bit(argv[2])
                                  : Largest(QStringLiteral(FILOMAT_BENCH_MDB), dir.path());
@@ -57,47 +75,46 @@ int main(int argc, char** argv) {
         out << "no Jet fixture found\n";
         return 1;
     }
-    const QString target = dir.filePath("NEW.MDB");
-    qint64 rows = 0;
-    for (const auto& t : JetImport::Import(jet, target).tables)
-        rows += t.read;
+    const QString tool =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/filomat-archive");
+    const QString target = dir.filePath("NEW.MDB"), bareDb = dir.filePath("BARE.db");
     const QStringList tables =
         QString::fromUtf8(Run("mdb-tables", {"-1", jet})).split('\n', Qt::SkipEmptyParts);
+    QString script = QStringLiteral("{ mdb-schema %1 sqlite; echo 'BEGIN;'; ").arg(Quoted(jet));
+    for (const QString& t : tables)
+        script += QStringLiteral("mdb-export -I sqlite %1 %2; ").arg(Quoted(jet), Quoted(t));
+    script += QStringLiteral("echo 'COMMIT;'; } | sqlite3 %1").arg(Quoted(bareDb));
 
+    int status = 0;
     auto ours = [&] {
         QFile::remove(target);
-        JetImport::Import(jet, target);
+        Run(tool, {"import", jet, target}, &status);
     };
     auto bare = [&] {
-        const QString db = dir.filePath("BARE.db");
-        QFile::remove(db);
-        QByteArray script;
-        for (int i = 0; i < tables.size(); ++i) {
-            const QString csv = dir.filePath(QStringLiteral("t%1.csv").arg(i));
-            QFile f(csv);
-            f.open(QIODevice::WriteOnly);
-            f.write(Run("mdb-export", {jet, tables[i]}));
-            f.close();
-            script += ".import --csv '" + csv.toUtf8() + "' 't" + QByteArray::number(i) + "'\n";
-        }
-        Run("sqlite3", {db}, script);
+        QFile::remove(bareDb);
+        Run("sh", {"-c", script});
     };
-    // Alternating rounds, so that a busy machine slows both alike.
-    std::vector<double> tOurs, tBare;
-    ours();
-    bare();
-    for (int i = 0; i < runs; ++i) {
-        tOurs.push_back(bench::TimeMs(ours));
-        tBare.push_back(bench::TimeMs(bare));
+    const auto [a, b] = bench::PairedMs(runs, ours, bare);
+    if (status != 0) {
+        out << "filomat-archive import ended with status " << status << "\n";
+        return 1;
     }
-    const double a = bench::Middle(tOurs), b = bench::Middle(tBare);
+    const QStringList oursRows = Counts(target, tables), bareRows = Counts(bareDb, tables);
+    if (oursRows != bareRows) {
+        out << "row counts differ: ours " << oursRows.join(' ') << ", bare " << bareRows.join(' ')
+            << "\n";
+        return 1;
+    }
+    qint64 rows = 0;
+    for (const QString& c : oursRows)
+        rows += c.section('=', -1).toLongLong();
     out << "file " << jet << ": " << QFileInfo(jet).size() << " bytes, " << tables.size()
-        << " tables, " << rows << " rows; median of " << runs << " runs\n";
-    out << QStringLiteral("import        %1 ms  %2 rows/s\n").arg(a, 0, 'f', 2).arg(rows * 1000.0 / a, 0, 'f', 0);
-    out << QStringLiteral("mdb-export + sqlite3 .import  %1 ms  %2 rows/s\n").arg(b, 0, 'f', 2).arg(rows * 1000.0 / b, 0, 'f', 0);
-    out << QStringLiteral("ratio import / baseline: %1 (at most 2 asked)\n").arg(a / b, 0, 'f', 2);
+        << " tables, " << rows << " rows (" << oursRows.join(' ') << "); median of " << runs
+        << " runs\n";
+    out << QStringLiteral("filomat-archive import           %1 ms\n").arg(a, 0, 'f', 2);
+    out << QStringLiteral("mdb-export | sqlite3 (1 transaction)  %1 ms\n").arg(b, 0, 'f', 2);
+    out << QStringLiteral("ratio: %1 (at most 1.2 asked)\n").arg(a / b, 0, 'f', 2);
     out.flush();
-    bench::BenchRowMs("Jet import of the largest fixture vs mdb-export + sqlite3 .import", a, b,
-                      2.0);
+    bench::BenchRowMs("Jet import of the largest fixture vs mdb-export | sqlite3", a, b, 1.2);
     return 0;
 }

@@ -32,7 +32,7 @@ struct PageFacts {
 class ImageSource {
 public:
     virtual ~ImageSource() = default;
-    virtual QString Format() const = 0; // "TIFF", "DCX", "PCX", "BMP", "JPEG", "PNG", "GIF", "TGA", "IMG", "WMF", "EPS"
+    virtual QString Format() const = 0; // "TIFF", "DCX", "PCX", "BMP", "JPEG", "PNG", "GIF", "TGA", "IMG", "WMF", "EPS", "PDF"
     virtual int PageCount() const = 0;
     virtual ImagePage ReadPage(int page) = 0; // 0-based; throws Error outside 0..PageCount()-1
     // The facts of a page as ReadPage would give them; formats that can tell them from

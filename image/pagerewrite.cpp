@@ -2,6 +2,7 @@
 
 #include "image/codecs/codecutil.h"
 #include "image/codecs/owncodecs.h"
+#include "image/codecs/pdfformat.h"
 #include "image/codecs/tiffcodec.h"
 #include "system/error.h"
 
@@ -19,7 +20,7 @@ namespace {
 constexpr int DoesNotReadBack = 31037;
 constexpr qint64 DcxTableBytes = 4 + 4 * 1024;
 
-enum class Kind { Tiff, Dcx };
+enum class Kind { Tiff, Dcx, Pdf };
 
 [[noreturn]] void Mismatch(const QString& file, const QString& detail) {
     throw Error(DoesNotReadBack,
@@ -40,10 +41,11 @@ Kind KindOf(const QString& file) {
     if (!QFileInfo(file).isFile()) CodecError::Missing(file);
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) CodecError::Unsupported(file, f.errorString());
-    const QByteArray head = f.read(4);
+    const QByteArray head = f.read(128);
     if (TiffCodec::IsTiffSignature(head)) return Kind::Tiff;
-    if (head.size() == 4 && ByteView(head, file).le32(0) == DcxCodec::Magic) return Kind::Dcx;
-    CodecError::Unsupported(file, QStringLiteral("only TIFF and DCX files hold pages to rearrange"));
+    if (head.size() >= 4 && ByteView(head, file).le32(0) == DcxCodec::Magic) return Kind::Dcx;
+    if (PdfFormat::LooksLikePdf(head)) return Kind::Pdf;
+    CodecError::Unsupported(file, QStringLiteral("only TIFF, DCX and PDF files hold pages to rearrange"));
 }
 
 QList<quint32> DcxOffsets(const QString& file) {
@@ -209,6 +211,12 @@ void RewriteTiff(const QString& file, const QVector<int>& pages, const QString& 
 
 // ---- DCX: the table rebuilt over the chosen PCX pages, copied byte for byte.
 
+// PDF pages are moved as they are by qpdf; the count is checked against the file first.
+void RewritePdf(const QString& file, const QVector<int>& pages, const QString& temp) {
+    CheckList(file, pages, PdfFormat::Open(file)->PageCount());
+    PdfFormat::Rearrange(file, pages, temp);
+}
+
 void RewriteDcx(const QString& file, const QVector<int>& pages, const QString& temp) {
     const QByteArray bytes = CodecUtil::ReadFile(file);
     const QList<quint32> offsets =
@@ -241,7 +249,9 @@ void RewriteDcx(const QString& file, const QVector<int>& pages, const QString& t
 } // namespace
 
 int MultiPageCount(const QString& file) {
-    if (KindOf(file) == Kind::Tiff) return int(TiffCodec::WalkIfds(file).offsets.size());
+    const Kind kind = KindOf(file);
+    if (kind == Kind::Tiff) return int(TiffCodec::WalkIfds(file).offsets.size());
+    if (kind == Kind::Pdf) return PdfFormat::Open(file)->PageCount();
     return int(DcxOffsets(file).size());
 }
 
@@ -260,6 +270,8 @@ void RewritePages(const QString& file, const QVector<int>& pages,
     CodecUtil::TempBeside temp(target);
     if (kind == Kind::Tiff)
         RewriteTiff(target, pages, temp.path());
+    else if (kind == Kind::Pdf)
+        RewritePdf(target, pages, temp.path());
     else
         RewriteDcx(target, pages, temp.path());
     if (beforeReplacing) beforeReplacing();

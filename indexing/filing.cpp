@@ -48,7 +48,7 @@ bool IsTiffKeepingExtension(const QString& fileType) {
 
 bool IsMultiPageFormat(const QString& fileType) {
     const QString u = fileType.toUpper();
-    return u == QLatin1String("TIF") || u == QLatin1String("DCX");
+    return u == QLatin1String("TIF") || u == QLatin1String("DCX") || u == QLatin1String("PDF");
 }
 
 int16_t FormatNumberFromSetting(double value, int16_t current, int formatCount) {

@@ -10,6 +10,7 @@
 #include "shell/accessibility.h"
 #include "shell/appstate.h"
 #include "shell/numbering.h"
+#include "shell/pagetextqueue.h"
 #include "shell/ports/imagingport.h"
 #include "system/numbers.h"
 #include "system/profile.h"
@@ -174,6 +175,7 @@ void FilingFrame::Commit(int index) {
     if (binder && lastFiling_.journalId)
         binder->SetWriteCompanion(
             [id = lastFiling_.journalId](Database& db) { FilingJournal::Settle(db, id); });
+    if (lastFiling_.filed) BackgroundReading::QueueFiledImage(App().DatabaseName, lastFiling_.target);
 }
 
 void FilingFrame::Dub() {

@@ -56,5 +56,5 @@ QString OfferJetConversion(const QString& path, QWidget* parent) {
                 << lines.last();
     Dialogs().MsgBox(lines.join(QLatin1Char('\n')), MsgButtons::OK,
                      report.NothingLost() ? MsgIcon::Information : MsgIcon::Exclamation);
-    return target;
+    return report.written ? target : QString(); // a damaged source is not written in part
 }

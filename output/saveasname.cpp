@@ -3,7 +3,7 @@
 QStringList SaveAsTypes() {
     return {QStringLiteral("*.bmp"), QStringLiteral("*.gif"), QStringLiteral("*.jpg"),
             QStringLiteral("*.tif"), QStringLiteral("*.eps"), QStringLiteral("*.pcx"),
-            QStringLiteral("*.dcx"), QStringLiteral("*.*")};
+            QStringLiteral("*.dcx"), QStringLiteral("*.pdf"), QStringLiteral("*.*")};
 }
 
 QString NameForType(const QString& name, const QString& type) {
@@ -19,7 +19,8 @@ QString NameForType(const QString& name, const QString& type) {
 
 bool OffersAppend(const QString& name) {
     const QString tail = name.right(4).toLower();
-    return tail == QLatin1String(".tif") || tail == QLatin1String(".dcx");
+    return tail == QLatin1String(".tif") || tail == QLatin1String(".dcx") ||
+           tail == QLatin1String(".pdf");
 }
 
 bool HasFormatExtension(const QString& name) {

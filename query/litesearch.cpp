@@ -4,6 +4,7 @@
 #include "querynavigation.h"
 #include "widgets/classicfont.h"
 #include "archive/dao.h"
+#include "archive/fulltext.h"
 #include "widgets/dialogs.h"
 #include "system/error.h"
 #include "widgets/grid.h"
@@ -315,6 +316,11 @@ void Litesearch::RunLoadSequence() {
                 }
             }
         }
+    });
+    IgnoreErrors([&] { // the pages' text, when the archive has been read
+        if (hasImagefile && a.QueryDatabase && HasFullTextIndex(*a.QueryDatabase))
+            for (QComboBox* field : fieldbox_)
+                field->addItem(QLatin1String(QueryStatement::PageTextField));
     });
     if (!hasImagefile)
         Dialogs().MsgBox(QStringLiteral("The ") + a.TableName.toUpper() +

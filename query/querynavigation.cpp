@@ -1,6 +1,9 @@
 #include "querynavigation.h"
 
 #include "litesearch.h"
+#include "querystatement.h"
+#include "archive/fulltext.h"
+#include "widgets/imageman.h"
 #include "widgets/dialogs.h"
 #include "system/error.h"
 #include "widgets/grid.h"
@@ -59,7 +62,26 @@ void ShowQueryImage(int row, int col) {
     }
     // Mapped, shown again without reloading when it is the file on screen, asked for
     // with Insert Disk while it is missing: as the entry window's record image.
-    IgnoreErrors([&] { Imaging().ShowStoredImage(stored, label, QStringLiteral(" file not found")); });
+    bool shown = false;
+    IgnoreErrors([&] {
+        shown = Imaging().ShowStoredImage(stored, label, QStringLiteral(" file not found"));
+    });
+    if (shown) IgnoreErrors([&] { ShowFirstMatchingPage(stored, label); });
+}
+
+// After a search of the pages' text: the shown image on its first page holding the words.
+void ShowFirstMatchingPage(const QString& stored, const QString& captionBase) {
+    AppState& a = App();
+    QString words;
+    for (const QString& criterion : a.QueryCriteria)
+        if (words.isEmpty()) words = QueryStatement::PageTextWords(criterion);
+    if (words.isEmpty() || !a.QueryDatabase || !HasFullTextIndex(*a.QueryDatabase)) return;
+    const int page = OpenFullTextIndex(a.QueryDatabase)->FirstPage(stored, words);
+    ImageMan* image = Imaging().CurrentImageComponent();
+    if (page <= 0 || !image || page >= image->PageCount()) return;
+    image->SetPage(page);
+    Imaging().UpdatePageStatus();
+    Imaging().SetCurrentImageCaption(captionBase + a.PageStatusText);
 }
 
 void OpenPriorQueryImage() {

@@ -1,6 +1,8 @@
 #include "querystatement.h"
 
 #include "archive/dao.h"
+#include "archive/fulltext.h"
+#include "archive/fulltextquery.h"
 #include "archive/sqltext.h"
 #include "archive/values.h"
 
@@ -130,7 +132,26 @@ QString ComparisonText(const Criterion& c) {
     }
 }
 
+bool IsPageText(const QString& field) {
+    return field == QLatin1String(PageTextField);
+}
+
+namespace {
+const char* const PageTextOpening = "[Imagefile] IN (PAGES WITH '";
+const char* const PageTextClosing = "')";
+} // namespace
+
+QString PageTextWords(const QString& criterionText) {
+    if (!criterionText.startsWith(QLatin1String(PageTextOpening)) ||
+        !criterionText.endsWith(QLatin1String(PageTextClosing)))
+        return QString();
+    const qsizetype open = qsizetype(qstrlen(PageTextOpening));
+    return criterionText.mid(open, criterionText.size() - open - qsizetype(qstrlen(PageTextClosing)));
+}
+
 QString CriterionText(const Criterion& c) {
+    if (IsPageText(c.field))
+        return QLatin1String(PageTextOpening) + c.filter + QLatin1String(PageTextClosing);
     return QLatin1Char('[') + c.field + QStringLiteral("] ") + ComparisonText(c);
 }
 
@@ -152,6 +173,13 @@ QString StatementText(const QStringList& shown, const QString& table, const QStr
 
 std::optional<Bound> BindCriterion(const Criterion& c) {
     Bound b;
+    if (IsPageText(c.field)) {
+        const QString match = FullTextMatch(c.filter);
+        if (match.isEmpty()) return std::nullopt;
+        b.sql = FullTextImageCondition(SqlText::QuoteName(QStringLiteral("Imagefile")));
+        b.params = {match};
+        return b;
+    }
     const QString column = Compared(c);
     auto one = [&](const char* comparison, const QString& text) -> std::optional<Bound> {
         const auto value = ValueFor(c.typeCode, text);

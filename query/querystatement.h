@@ -19,6 +19,13 @@ inline constexpr int OperatorCount = 7;
 // The texts of the operator lists, by code.
 QStringList OperatorTexts();
 
+// The field entry of the pages' text (the archive's full-text index): any operator, the
+// filter taken as words (FullTextMatch), a record matching when a page of its image does.
+inline constexpr char PageTextField[] = "(Page text)";
+bool IsPageText(const QString& field);
+// The words of a page-text criterion's text (CriterionText), "" for any other criterion.
+QString PageTextWords(const QString& criterionText);
+
 // "#" for date fields, "'" for text fields, "" (the value stands bare) for the others.
 QString QuoteMark(int typeCode);
 

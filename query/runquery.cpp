@@ -127,6 +127,11 @@ bool Litesearch::ReadCriterion(int i, std::optional<QueryStatement::Criterion>* 
     const int op = operatorbox_[i]->currentIndex();
     if (op < 0) return refuse(QStringLiteral("Please specify the operator."));
     const QString field = fieldbox_[i]->itemText(ordinal);
+    if (QueryStatement::IsPageText(field)) {
+        *criterion = QueryStatement::Criterion{field, FieldType::Memo, op, box->text()};
+        a.QueryCriteria[i] = QueryStatement::CriterionText(**criterion);
+        return true;
+    }
     if (ordinal >= int(a.QueryFieldInfo[0].size()))
         return refuse(QStringLiteral("The field ") + field + QStringLiteral(" cannot be searched."));
     const int type = a.QueryFieldInfo[0][ordinal];

@@ -19,8 +19,9 @@
 #include <QScreen>
 
 namespace {
+// The first reserved slot holds PDF, so that the numbers stored for the others stay theirs.
 const char* const fileTypeNames[15] = {"tif",   "bmp",   "pcx",   "dcx",   "jpg",
-                                       "(res)", "(res)", "(res)", "(res)", "(res)",
+                                       "PDF",   "(res)", "(res)", "(res)", "(res)",
                                        "gif",   "tga",   "img",   "COPY",  "TIFF"};
 
 void openStartupWindow() {

@@ -1,9 +1,10 @@
 #include "archivetransfer.h"
 
+#include "archive/archivewriter.h"
 #include "archive/csvtable.h"
 #include "archive/dao.h"
-#include "system/error.h"
 #include "archive/jetimport.h"
+#include "system/error.h"
 
 #include <QFile>
 #include <QLocale>
@@ -17,9 +18,18 @@ std::optional<QString> TakeValue(const QStringList& args, int* i) {
     return args[++*i];
 }
 
+// A --map option: nullopt when args[*i] is none; inside, nullopt when its value is missing.
+std::optional<std::optional<QString>> TakeMap(const QStringList& args, int* i) {
+    const QString& a = args[*i];
+    if (a == QLatin1String("--map")) return TakeValue(args, i);
+    if (a.startsWith(QLatin1String("--map="))) return std::optional(a.mid(6));
+    return std::nullopt;
+}
+
 int ImportCsv(const QStringList& args, QTextStream& out) {
     QStringList files;
     QString table, types;
+    QVector<JetImport::PathMap> maps;
     bool replace = false;
     auto separator = CsvTable::Separator::Comma;
     for (int i = 0; i < args.size(); ++i) {
@@ -35,6 +45,9 @@ int ImportCsv(const QStringList& args, QTextStream& out) {
             const auto v = TakeValue(args, &i);
             if (!v) return 2;
             (a == QLatin1String("--table") ? table : types) = *v;
+        } else if (auto map = TakeMap(args, &i)) {
+            if (!*map) return 2;
+            maps << JetImport::ParseMap(**map);
         } else if (a.startsWith(QLatin1String("--"))) {
             return 2;
         } else {
@@ -42,12 +55,15 @@ int ImportCsv(const QStringList& args, QTextStream& out) {
         }
     }
     if (files.size() != 2 || table.isEmpty() || types.isEmpty()) return 2;
-    const auto result = CsvTable::Import(files[0], files[1], table,
-                                         CsvTable::ParseTypes(types, table), separator, replace);
-    out << table << ": " << result.rowsRead << " rows read, " << result.rowsWritten
-        << " written\n";
+    const auto result = CsvTable::Import(
+        files[0], files[1], table, CsvTable::ParseTypes(types, table), separator, replace, maps);
+    out << table << ": " << result.rowsRead << " rows read, " << result.rowsWritten << " written\n";
     for (const QString& p : result.problems)
         out << "Not converted: " << p << "\n";
+    for (int i = 0; i < maps.size(); ++i)
+        if (result.mapUsed.value(i) == 0)
+            out << "Warning: the map " << maps[i].from << "=" << maps[i].to << " matched no path\n";
+    if (!maps.isEmpty()) out << "Paths unchanged by any map: " << result.pathsUnchanged << "\n";
     out << (result.NothingLost() ? "Nothing was lost.\n"
                                  : "Not everything came over: see the lines above.\n");
     return result.NothingLost() ? 0 : 1;
@@ -57,6 +73,8 @@ int ImportCsv(const QStringList& args, QTextStream& out) {
 int Import(const QStringList& args, QTextStream& out) {
     // Files in the C form of numbers and dates, whatever the locale of the shell.
     QLocale::setDefault(QLocale::c());
+    // Stopped by the user: no half-written file stays beside the target.
+    ArchiveWriter::RemoveTemporaryOnSignals();
     if (args.contains(QLatin1String("--from-csv"))) return ImportCsv(args, out);
     QStringList files;
     JetImport::Options options;
@@ -66,11 +84,11 @@ int Import(const QStringList& args, QTextStream& out) {
             options.replace = true;
         } else if (a == QLatin1String("--check-images")) {
             options.checkImages = true;
-        } else if (a == QLatin1String("--map") || a.startsWith(QLatin1String("--map="))) {
-            std::optional<QString> v = a == QLatin1String("--map") ? TakeValue(args, &i)
-                                                                   : std::optional(a.mid(6));
-            if (!v) return 2;
-            options.maps << JetImport::ParseMap(*v);
+        } else if (a == QLatin1String("--partial")) {
+            options.partial = true;
+        } else if (auto map = TakeMap(args, &i)) {
+            if (!*map) return 2;
+            options.maps << JetImport::ParseMap(**map);
         } else if (a.startsWith(QLatin1String("--"))) {
             return 2;
         } else {

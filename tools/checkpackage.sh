@@ -31,6 +31,11 @@ mkdir -p "$WORK/demo"
 "$ROOT/usr/bin/filomat-archive" demo "$WORK/demo"
 INI=$XDG_CONFIG_HOME/filomat/filomat.ini
 grep -q "DEMO.MDB" "$INI" || { echo "no settings in $INI" >&2; exit 1; }
+# The PDF module is found in the installed library folder.
+"$ROOT/usr/bin/filomat-image" convert "$WORK/demo/demo/scans/SCAN0001.TIF" "$WORK/scan.pdf"
+info=$("$ROOT/usr/bin/filomat-image" info "$WORK/scan.pdf")
+[[ $info == "PDF, "* ]] ||
+    { echo "the installed filomat-image cannot read the PDF it wrote: $info" >&2; exit 1; }
 touch "$WORK/stamp"
 status=0
 QT_QPA_PLATFORM=offscreen timeout 5 "$ROOT/usr/bin/filomat" >/dev/null 2>&1 || status=$?

@@ -12,7 +12,9 @@ BUILD=${FILOMAT_BUILD_DIR:-$ROOT/build}
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libtiff-dev libsqlite3-dev
           libgraphicsmagick++1-dev ghostscript xvfb xauth fonts-liberation
           poppler-utils mdbtools-dev mdbtools libcsv-dev sqlite3 xz-utils libtiff-tools
-          libpq-dev postgresql)
+          qt6-pdf-dev libqpdf-dev qpdf
+          libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-deu
+          tesseract-ocr-fra tesseract-ocr-osd libpq-dev postgresql)
 
 # Installs the packages named that are not installed yet: as root directly, otherwise
 # through sudo where there is one; without either it prints the command and stops.

@@ -4,20 +4,25 @@
 //   filomat-archive demo DIR
 //   filomat-archive autotext create|list FILE, add ABBR TEXT FILE, remove ABBR FILE
 //   filomat-archive import / export (archivetransfer.h)
+//   filomat-archive ocr / search (archiveocr.h)
+//   filomat-archive copy (archivecopy.h)
 #include "archivecopy.h"
+#include "archiveocr.h"
 #include "archivetransfer.h"
+#include "archive/archivewriter.h"
 #include "autotextarchive.h"
-#include "demoarchive.h"
 #include "archive/dao.h"
 #include "system/error.h"
 #include "system/filelocations.h"
 #include "tools/toolsupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 const char* const UsageText =
@@ -26,10 +31,12 @@ const char* const UsageText =
     "       filomat-archive demo DIR\n"
     "       filomat-archive autotext create|list FILE | add ABBR TEXT FILE | remove ABBR FILE\n"
     "       filomat-archive import OLD.MDB NEW.MDB [--replace] [--map FROM=TO]... "
-    "[--check-images]\n"
+    "[--check-images] [--partial]\n"
     "       filomat-archive import --from-csv FILE NEW.MDB --table NAME --types TYPES [--tsv] "
-    "[--replace]\n"
+    "[--replace] [--map FROM=TO]...\n"
     "       filomat-archive export ARCHIVE TABLE [--csv|--tsv]\n"
+    "       filomat-archive ocr ARCHIVE [--table T] [--jobs N] [--lang eng+deu]\n"
+    "       filomat-archive search ARCHIVE WORDS... [--table T] [--limit N]\n"
     "       filomat-archive copy SOURCE TARGET   (files or postgresql:// URIs)\n";
 
 int Usage() {
@@ -53,9 +60,15 @@ void Describe(const QString& file, QTextStream& out) {
     for (const QString& name : db->TableNames()) {
         auto def = db->TableDefByName(name);
         out << "table " << def->Name() << "\n";
-        for (const FieldInfo& f : def->Fields())
-            out << "  " << f.Name << "\t" << f.Type << "\t" << f.Size << "\t" << f.DeclaredType
-                << "\n";
+        for (const FieldInfo& f : def->Fields()) {
+            out << "  " << f.Name << "\t" << f.Type << "\t" << f.Size << "\t" << f.DeclaredType;
+            // A field the archive counts up for each new record (brought over from Jet).
+            auto counter = db->OpenQuery(
+                QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?"),
+                {ArchiveWriter::AutoNumberTrigger(def->Name(), f.Name)});
+            if (!counter->Eof()) out << "\tAutoNumber";
+            out << "\n";
+        }
     }
 }
 } // namespace
@@ -71,11 +84,21 @@ QString DemoSettingsFile() {
     return where.SettingsFile;
 }
 
+// The program that draws the demo: beside this one in the build folder, in
+// libexec/filomat when installed.
+QString DemoProgram() {
+    const QDir here(QCoreApplication::applicationDirPath());
+    const QString beside = here.filePath(QStringLiteral("filomat-archive-demo"));
+    if (QFileInfo::exists(beside)) return beside;
+    return QDir::cleanPath(here.filePath(QStringLiteral("../libexec/filomat/filomat-archive-demo")));
+}
+
 int main(int argc, char** argv) {
     ToolSupport::Prepare();
     if (auto status = ToolSupport::StandardOptions(argc, argv, "filomat-archive", UsageText))
         return *status;
-    QGuiApplication app(argc, argv);
+    // Qt Core only: the archive commands need no fonts, no platform and no image library.
+    QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) return Usage();
     const QString command = args.takeFirst();
@@ -92,12 +115,22 @@ int main(int argc, char** argv) {
                                    ? ArchiveTransfer::Import(args, out)
                                    : ArchiveTransfer::Export(args, out);
             return status == 2 ? Usage() : status;
-        } else if (command == QLatin1String("copy"))
+        } else if (command == QLatin1String("copy")) {
             return ArchiveCopy::Command(args, out) == 2 ? Usage() : 0;
-        else if (command == QLatin1String("demo") && args.size() == 1)
-            for (const QString& line : Demo::Make(args[0], DemoSettingsFile()))
-                out << line << "\n";
-        else
+        } else if (command == QLatin1String("ocr") || command == QLatin1String("search")) {
+            const int status = command == QLatin1String("ocr") ? ArchiveOcr::Ocr(args, out)
+                                                               : ArchiveOcr::Search(args, out);
+            return status == 2 ? Usage() : status;
+        } else if (command == QLatin1String("demo") && args.size() == 1) {
+            // Drawn by its own program, the one that links the image libraries.
+            const QByteArray demo = QFile::encodeName(DemoProgram());
+            const QByteArray dir = QFile::encodeName(args[0]);
+            const QByteArray settings = QFile::encodeName(DemoSettingsFile());
+            ::execl(demo.constData(), demo.constData(), dir.constData(), settings.constData(),
+                    nullptr);
+            throw Error(ErrorNumber::FileNotFound,
+                        QStringLiteral("Cannot run '%1'.").arg(QFile::decodeName(demo)));
+        } else
             return Usage();
     } catch (const Error& e) {
         out.flush();

@@ -3,6 +3,7 @@
 #include "image/codecs/backends.h"
 #include "image/codecs/codecutil.h"
 #include "image/codecs/owncodecs.h"
+#include "image/codecs/pdfformat.h"
 #include "image/codecs/tiffcodec.h"
 
 #include <QFile>
@@ -22,6 +23,7 @@ QString Sniff(const QString& path, const QByteArray& head, const QByteArray& tai
         starts("\x02\x00\x09\x00\x00\x03", 6))
         return QStringLiteral("WMF");
     if (starts("%!PS", 4) || starts("\xC5\xD0\xD3\xC6", 4)) return QStringLiteral("EPS");
+    if (PdfFormat::LooksLikePdf(head)) return QStringLiteral("PDF");
     if (PcxCodec::LooksLikePcx(head)) return QStringLiteral("PCX");
     const QString ext = QFileInfo(path).suffix().toLower();
     const bool tga = TgaCodec::LooksLikeTga(head, tail, size);
@@ -46,6 +48,7 @@ QString FormatOfExtension(const QString& extension) {
     if (e == QLatin1String("img")) return QStringLiteral("IMG");
     if (e == QLatin1String("eps")) return QStringLiteral("EPS");
     if (e == QLatin1String("wmf")) return QStringLiteral("WMF");
+    if (e == QLatin1String("pdf")) return QStringLiteral("PDF");
     return QString();
 }
 
@@ -71,6 +74,7 @@ std::unique_ptr<ImageSource> Open(const QString& path) {
         return QtFormats::Open(path, format);
     if (format == QLatin1String("EPS") || format == QLatin1String("WMF"))
         return MagickFormats::Open(path, format);
+    if (format == QLatin1String("PDF")) return PdfFormat::Open(path);
     if (!format.isEmpty()) return OwnFormats::Open(path, format);
     CodecError::Unsupported(path);
 }
@@ -81,7 +85,7 @@ CodecFeatures Features(const QString& extension) {
     if (f.isEmpty()) return c;
     c.read = true;
     c.write = f != QLatin1String("WMF");
-    c.multiPage = f == QLatin1String("TIFF") || f == QLatin1String("DCX");
+    c.multiPage = f == QLatin1String("TIFF") || f == QLatin1String("DCX") || f == QLatin1String("PDF");
     return c;
 }
 
@@ -96,6 +100,7 @@ void WritePage(const QString& path, const ImagePage& page, bool append,
                                            ? QStringLiteral("a drawn page has no pixels to save")
                                            : QStringLiteral("no image"));
     if (f == QLatin1String("TIFF")) return TiffCodec::WritePage(path, page, append);
+    if (f == QLatin1String("PDF")) return PdfFormat::Write(path, {PdfFormat::Page{page, {}}}, append);
     if (f == QLatin1String("DCX") || f == QLatin1String("PCX") || f == QLatin1String("TGA") ||
         f == QLatin1String("IMG"))
         return OwnFormats::Write(path, page, append, f);

@@ -235,8 +235,11 @@ private slots:
         QTest::newRow("longest prefix") << "C:\\DOCS\\OLD\\Sub\\B.TIF" << "/mnt/old/Sub/B.TIF" << true;
         QTest::newRow("other drive") << "D:\\X\\C.TIF" << "D:\\X\\C.TIF" << false;
         QTest::newRow("UNC") << "\\\\Server\\Scans\\D.tif" << "/net/scans/D.tif" << true;
+        QTest::newRow("not at a folder boundary") << "C:\\SCANS\\A.TIF" << "C:\\SCANS\\A.TIF" << false;
+        QTest::newRow("at a folder boundary") << "C:\\SCAN\\A.TIF" << "/new/A.TIF" << true;
     }
-    // The longest matching prefix wins, case disregarded; slashes after mapping only.
+    // The longest prefix matching at a folder boundary wins, case disregarded; slashes
+    // after mapping only.
     void mapPath() {
         QFETCH(QString, stored);
         QFETCH(QString, expected);
@@ -244,7 +247,8 @@ private slots:
         const QVector<JetImport::PathMap> maps{
             JetImport::ParseMap("C:\\DOCS\\=/srv/archive/DOCS/"),
             JetImport::ParseMap("c:\\docs\\old\\=/mnt/old/"),
-            JetImport::ParseMap("\\\\SERVER\\SCANS\\=/net/scans/")};
+            JetImport::ParseMap("\\\\SERVER\\SCANS\\=/net/scans/"),
+            JetImport::ParseMap("C:\\SCAN=/new")};
         bool was = !mapped;
         QCOMPARE(JetImport::MapPath(stored, maps, &was), expected);
         QCOMPARE(was, mapped);
@@ -253,26 +257,46 @@ private slots:
 
     void imagefileMapped_data() {
         QTest::addColumn<QStringList>("maps");
-        QTest::addColumn<QString>("expected"); // "@" stands for the test's folder
+        QTest::addColumn<QStringList>("files"); // made first; "@" stands for the test's folder
+        QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("code");
-        QTest::addColumn<int>("missing");
-        QTest::newRow("mixed case") << QStringList{"pROJ=/srv/x/"} << "/srv/x/ect1" << 10 << 1;
-        QTest::newRow("longest prefix") << QStringList{"P=/a/", "proj=/b/"} << "/b/ect1" << 10 << 1;
-        QTest::newRow("no match") << QStringList{"C:\\=/c/"} << "Project1" << 10 << 1;
-        QTest::newRow("file there") << QStringList{"PROJ=@/"} << "@/ect1" << 10 << 0;
+        QTest::addColumn<QStringList>("lines"); // in the report
+        const QString none = "Images: 1 checked, 0 missing";
+        const QString one = "Images: 1 checked, 1 missing";
+        QTest::newRow("mixed case") << QStringList{"x:\\sc=/srv/x"} << QStringList()
+                                    << "/srv/x/P1" << 10 << QStringList{one};
+        QTest::newRow("longest prefix") << QStringList{"X:\\=/a/", "x:\\SC\\=/b/"} << QStringList()
+                                        << "/b/P1" << 10 << QStringList{one};
+        QTest::newRow("only at a folder boundary")
+            << QStringList{"X:\\S=/new"} << QStringList() << "X:\\SC\\P1" << 10
+            << QStringList{one, "Warning: the map X:\\S=/new matched no path",
+                           "Paths unchanged by any map: 1"};
+        QTest::newRow("file there") << QStringList{"X:\\SC\\=@/"} << QStringList{"@/P1"} << "@/P1"
+                                    << 10 << QStringList{none, "Paths unchanged by any map: 0"};
+        QTest::newRow("found under another case")
+            << QStringList{"X:\\SC\\=@/scans/"} << QStringList{"@/Scans/p1"} << "@/Scans/p1" << 10
+            << QStringList{none + ", 1 found under another case of the name"};
+        QTest::newRow("two files but for case")
+            << QStringList{"X:\\SC\\=@/scans/"} << QStringList{"@/Scans/p1", "@/SCANS/P1"}
+            << "@/scans/P1" << 10
+            << QStringList{one + ", 1 ambiguous (more than one file matches but for case)"};
         QTest::newRow("longer than a text")
-            << QStringList{"P=/" + QString(260, 'd') + "\\"} << "/" + QString(260, 'd') + "/roject1"
-            << 12 << 1;
+            << QStringList{"X:\\SC\\=/" + QString(260, 'd') + "\\"} << QStringList()
+            << "/" + QString(260, 'd') + "/P1" << 12
+            << QStringList{one, "to LONGTEXT to hold the mapped paths"};
     }
-    // The Imagefile paths rewritten by the maps (the longest prefix, case disregarded),
-    // the field widened where they no longer fit, the missing files counted. The fixture's
-    // PROJ_NAME field is renamed Imagefile in a copy (same length, one page byte-run).
+    // The Imagefile paths rewritten by the maps (the longest prefix at a folder boundary,
+    // case disregarded), the field widened where they no longer fit, the missing files
+    // counted and those found under another case written as found. The fixture's
+    // PROJ_NAME field is renamed Imagefile in a copy, its value "Project1" made the path
+    // "X:\SC\P1" (same lengths, in place).
     void imagefileMapped() {
         FILOMAT_REQUIRE_FIXTURES();
         QFETCH(QStringList, maps);
+        QFETCH(QStringList, files);
         QFETCH(QString, expected);
         QFETCH(int, code);
-        QFETCH(int, missing);
+        QFETCH(QStringList, lines);
         QTemporaryDir dir;
         QFile in(JetFixture("test2V1997.mdb"));
         QVERIFY(in.open(QIODevice::ReadOnly));
@@ -280,12 +304,18 @@ private slots:
         const int at = int(bytes.indexOf(QByteArray("\x09PROJ_NAME")));
         QVERIFY(at > 0);
         bytes.replace(at + 1, 9, "Imagefile");
+        QVERIFY(bytes.contains("Project1"));
+        bytes.replace("Project1", "X:\\SC\\P1");
         const QString jet = dir.filePath("IMAGES.MDB");
         QFile out(jet);
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(bytes);
         out.close();
-        QFile(dir.filePath("ect1")).open(QIODevice::WriteOnly);
+        for (QString file : files) {
+            file.replace('@', dir.path());
+            QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+            QFile(file).open(QIODevice::WriteOnly);
+        }
 
         QStringList args{"import", jet, dir.filePath("NEW.MDB"), "--check-images"};
         for (const QString& m : maps)
@@ -293,8 +323,9 @@ private slots:
         int status = 0;
         const QByteArray report = Run(Tool(), args, &status);
         QVERIFY2(status == 0, report);
-        QVERIFY2(report.contains(QStringLiteral("Images: 1 checked, %1 missing").arg(missing).toUtf8()),
-                 report);
+        for (const QString& line : lines)
+            QVERIFY2(report.contains((line + '\n').toUtf8()) || report.contains(line.toUtf8()),
+                     report);
         auto db = DefaultWorkspace()->OpenDatabase(dir.filePath("NEW.MDB"), false, true);
         QCOMPARE(db->OpenQuery("SELECT Imagefile FROM MSP_PROJECTS")->Text(0),
                  QString(expected).replace('@', dir.path()));
@@ -328,7 +359,7 @@ private slots:
         QByteArray err;
         Run(Tool(), {"import", cut.fileName(), dir.filePath("NEW.MDB")}, &status, &err);
         QCOMPARE(status, 1);
-        QVERIFY2(err.contains("truncated or damaged") || err.contains("not a Jet"), err);
+        QVERIFY2(err.startsWith("Cannot read"), err);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"CUT.MDB"});
     }
 
@@ -413,6 +444,80 @@ private slots:
         QCOMPARE(status, 1);
         QVERIFY2(err.contains("No type is given for the field 'T'."), err);
         QVERIFY(!QFileInfo::exists(dir.filePath("OTHER.MDB")));
+    }
+
+    void csvCases_data() {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QStringList>("options"); // after --types
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("lines"); // in the output or the error
+        QTest::addColumn<QString>("value");     // of SELECT * ... rowid 1, field 0; "" none
+        QTest::newRow("fraction into a LONG")
+            << QByteArray("\"N\"\n\"1.5\"\n") << QStringList{"N:LONG"} << 1
+            << QStringList{"Not converted: row 1, field N, value \"1.5\": loses digits as LONG: read as 2"}
+            << "2";
+        QTest::newRow("five decimals into a CURRENCY")
+            << QByteArray("\"N\"\n\"1.23456\"\n") << QStringList{"N:CURRENCY"} << 1
+            << QStringList{"value \"1.23456\": loses digits as CURRENCY: read as 1.2346"} << "1.2346";
+        QTest::newRow("a whole number written with an exponent")
+            << QByteArray("\"N\"\n\"1e3\"\n") << QStringList{"N:LONG"} << 0
+            << QStringList{"Nothing was lost."} << "1000";
+        QTest::newRow("unknown type")
+            << QByteArray("\"N\"\n\"1\"\n") << QStringList{"N:NUMBERISH"} << 1
+            << QStringList{"The type 'NUMBERISH' of the field 'N' is none the archive knows."} << "";
+        QTest::newRow("error names the target")
+            << QByteArray("\"N\",\"n\"\n\"1\",\"2\"\n") << QStringList{"N:LONG"} << 1
+            << QStringList{"duplicate column name: n (@/NEW.MDB)"} << "";
+        QTest::newRow("Imagefile mapped")
+            << QByteArray("\"Imagefile\"\n\"C:\\SCAN\\A.TIF\"\n\"C:\\SCANS\\B.TIF\"\n")
+            << QStringList{"Imagefile:TEXT(40)", "--map", "c:\\scan=/new", "--map", "D:\\=/d/"} << 0
+            << QStringList{"Warning: the map D:\\=/d/ matched no path", "Paths unchanged by any map: 1"}
+            << "/new/A.TIF";
+    }
+    // Values that lose digits in their type are listed; unknown types are refused; an error
+    // names the target, never its temporary file; --map rewrites the Imagefile paths.
+    void csvCases() {
+        QFETCH(QByteArray, csv);
+        QFETCH(QStringList, options);
+        QFETCH(int, status);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, value);
+        QTemporaryDir dir;
+        QFile in(dir.filePath("in.csv"));
+        QVERIFY(in.open(QIODevice::WriteOnly));
+        in.write(csv);
+        in.close();
+        const QString target = dir.filePath("NEW.MDB");
+        int got = 0;
+        QByteArray err;
+        const QString out = QString::fromUtf8(
+            Run(Tool(), QStringList{"import", "--from-csv", in.fileName(), target, "--table", "T",
+                                    "--types"} + options, &got, &err) + err);
+        QCOMPARE(got, status);
+        for (const QString& line : lines)
+            QVERIFY2(out.contains(QString(line).replace('@', dir.path())), qPrintable(out));
+        QVERIFY2(!out.contains(".part"), qPrintable(out));
+        if (value.isEmpty()) {
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"in.csv"});
+            return;
+        }
+        auto db = DefaultWorkspace()->OpenDatabase(target, false, true);
+        QCOMPARE(db->OpenQuery("SELECT * FROM T WHERE rowid = 1")->Text(0), value);
+    }
+
+    // Currency values are written as plain decimals, never with an exponent.
+    void csvCurrencyPlain() {
+        QTemporaryDir dir;
+        const QString archive = dir.filePath("C.MDB");
+        CreateArchive(archive, "T", {{"C", "CURRENCY"}});
+        auto db = DefaultWorkspace()->OpenDatabase(archive);
+        for (double v : {0.0001, -0.0001, 123456789.5, 0.0})
+            db->Execute("INSERT INTO T VALUES (?)", {v});
+        db.reset();
+        int status = 0;
+        const QByteArray out = Run(Tool(), {"export", archive, "T"}, &status);
+        QCOMPARE(status, 0);
+        QCOMPARE(out, QByteArray("\"C\"\n\"0.0001\"\n\"-0.0001\"\n\"123456789.5\"\n\"0\"\n"));
     }
 
     void roundTrip_data() {

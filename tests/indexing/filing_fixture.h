@@ -25,7 +25,7 @@ struct FilingFixture : EditformFixture {
     QString scans, docs;
 
     FilingFixture() {
-        const char* names[15] = {"tif",   "bmp",   "pcx", "dcx", "jpg", "(res)", "(res)", "(res)",
+        const char* names[15] = {"tif",   "bmp",   "pcx", "dcx", "jpg", "PDF",   "(res)", "(res)",
                                  "(res)", "(res)", "gif", "tga", "img", "COPY",  "TIFF"};
         for (int i = 0; i < 15; ++i)
             App().FileTypeNames[i] = QString::fromLatin1(names[i]);

@@ -89,7 +89,8 @@ private slots:
         QTest::addColumn<bool>("autoDel");
         QTest::newRow("tif") << 0 << false;
         QTest::newRow("TIFF") << 14 << false;
-        QTest::newRow("(res)") << 5 << false;
+        QTest::newRow("(res)") << 6 << false;
+        QTest::newRow("PDF") << 5 << false;
         QTest::newRow("COPY") << 13 << false;
         QTest::newRow("COPY, Auto-Del") << 13 << true;
     }

@@ -71,7 +71,7 @@ private slots:
     void savesEachType_data() {
         QTest::addColumn<QString>("type");
         QTest::addColumn<bool>("lossless");
-        for (const char* t : {"*.bmp", "*.gif", "*.tif", "*.pcx", "*.dcx"})
+        for (const char* t : {"*.bmp", "*.gif", "*.tif", "*.pcx", "*.dcx", "*.pdf"})
             QTest::newRow(t) << QString(t) << true;
         QTest::newRow("*.jpg") << "*.jpg" << false;
         QTest::newRow("*.eps") << "*.eps" << false;
@@ -84,7 +84,7 @@ private slots:
         Choose(d, type);
         const QString name = "scan." + type.right(3);
         QCOMPARE(d->Filenamebox()->text(), name);
-        QCOMPARE(d->Thebutton(1)->isVisibleTo(d), type == "*.tif" || type == "*.dcx");
+        QCOMPARE(d->Thebutton(1)->isVisibleTo(d), type == "*.tif" || type == "*.dcx" || type == "*.pdf");
         d->Thebutton(0)->click();
         QCOMPARE(f->dialogs.messages().size(), 0);
         QVERIFY(!d->isVisible()); // hidden, not closed

@@ -1,0 +1,9 @@
+#pragma once
+// The user's search words as a safe FTS5 match expression (bound, never spliced into SQL):
+// words are matched as they are (each quoted, so no user text is ever read as FTS5
+// syntax), "a phrase" in double quotes, word* as a prefix, AND / OR / NOT (in capitals)
+// between terms, two terms side by side both wanted. Operators out of place are dropped;
+// an empty result means nothing to search for.
+#include <QString>
+
+QString FullTextMatch(const QString& words);
