@@ -21,7 +21,7 @@
 #include <unistd.h>
 
 namespace {
-constexpr int kBusyTimeoutMs = 250;
+constexpr int kBusyTimeoutMs = 250, kWriteBusyTimeoutMs = 5000;
 
 const FieldInfo& FieldAt(const QVector<FieldInfo>& fields, int ordinal) {
     if (ordinal < 0 || ordinal >= fields.size())
@@ -193,6 +193,9 @@ std::shared_ptr<Connection> Connect(const QString& path, bool readOnly) {
     // Reading the schema is the first access: it recovers a journal and finds a locked or
     // damaged file before anything could be written.
     c->TableNames();
+    // Once open, a write waits longer for another program's transaction on the file (other
+    // clerks filing into the same archive) before it reports the file locked.
+    sqlite3_busy_timeout(c->db, kWriteBusyTimeoutMs);
     // After a rollback the file is whole again; a write-ahead log may still hold pages that
     // the file has not yet taken in, so the file alone is not judged then.
     if (journal && !QFileInfo::exists(canonical + QStringLiteral("-wal"))) CheckContents(path);

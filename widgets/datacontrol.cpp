@@ -253,6 +253,10 @@ struct Datacontrol::Impl {
         }
         qint64 written = current;
         Sqlite::InTransaction(db->Handle(), db->Name(), [&] {
+            // Optimistic locking: the row is written only while it holds what the clerk was
+            // shown; another program's save in between leaves both its values and the
+            // clerk's typed text as they are.
+            if (!adding && !StoredAsShown()) ChangedByOther();
             Sqlite::Statement st(db->Handle(), sql, db->Name());
             int i = 1;
             for (const auto& [ordinal, value] : values) {
@@ -261,6 +265,7 @@ struct Datacontrol::Impl {
             }
             if (!adding) sqlite3_bind_int64(st.get(), i, current);
             st.Run();
+            if (!adding && sqlite3_changes(db->Handle()) == 0) ChangedByOther();
             if (adding) written = sqlite3_last_insert_rowid(db->Handle());
             if (companion) companion(*db);
         });
@@ -268,6 +273,24 @@ struct Datacontrol::Impl {
         touched.insert(written);
         mode = None;
         Load(written);
+    }
+
+    // True when the current row, read again, holds the values it held when it was shown
+    // (read the same way, so that equal stays equal whatever form the store keeps).
+    bool StoredAsShown() {
+        fetch.Reset();
+        sqlite3_bind_int64(fetch.get(), 1, current);
+        QVariantList stored;
+        if (fetch.Step())
+            for (int i = 0; i < def->FieldCount(); ++i)
+                stored.append(Values::Column(fetch.get(), i, def->Field(i).Type));
+        fetch.Reset();
+        return !stored.isEmpty() && stored == row;
+    }
+    [[noreturn]] static void ChangedByOther() {
+        throw Error(ErrorNumber::ChangedByOther,
+                    QStringLiteral("The record was changed by someone else after it was shown, "
+                                   "so it was not saved."));
     }
 
     // The stored row is saved as it stands: its companion runs on its own.

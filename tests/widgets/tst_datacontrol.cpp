@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QTest>
+#include <sqlite3.h>
 
 namespace {
 // A binder on a Letters archive with one box per field.
@@ -187,6 +188,54 @@ private slots:
         QVERIFY(!b.data.WillWrite(&b.pages));
         b.rs().MoveNext();
         QCOMPARE(b.Count("Sender = 'Adamson'"), 1);
+    }
+
+    // Two clerks on one record: the later save is refused and told, the typed text stays
+    // in the boxes, the earlier save's values stay in the table; reloading shows them.
+    void aRecordChangedByAnotherIsNotOverwritten() {
+        Bound first(kThree);
+        Datacontrol other;
+        QLineEdit otherSender;
+        other.SetDatabaseName(first.archive.path);
+        other.SetRecordSource("Letters");
+        other.Bind(&otherSender, "Sender");
+        other.Refresh();
+        first.data.Refresh();
+        first.sender.setText("Adams & Co");
+        otherSender.setText("Adams Ltd");
+        other.Recordset().MoveNext(); // the other clerk saves first
+        Error e = CatchError([&] { first.rs().MoveNext(); });
+        QCOMPARE(e.number(), int(ErrorNumber::ChangedByOther));
+        QVERIFY(e.text().contains("changed by someone else"));
+        QCOMPARE(first.sender.text(), QString("Adams & Co"));
+        QCOMPARE(first.Count("Sender = 'Adams Ltd' AND Amount = 10"), 1);
+        QCOMPARE(first.Count("Sender = 'Adams & Co'"), 0);
+        first.data.UpdateControls();
+        QCOMPARE(first.sender.text(), QString("Adams Ltd"));
+        first.pages.setText("9");
+        first.rs().MoveNext();
+        QCOMPARE(first.Count("Sender = 'Adams Ltd' AND Pages = 9"), 1);
+
+        // Another program's connection changing a field the clerk did not touch counts too.
+        sqlite3* program = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(first.archive.path).constData(), &program),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(program, "UPDATE Letters SET Amount = 99 WHERE Sender = 'Baker'",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        first.sender.setText("Bakers");
+        QCOMPARE(CatchError([&] { first.rs().MoveNext(); }).number(),
+                 int(ErrorNumber::ChangedByOther));
+        QCOMPARE(first.Count("Sender = 'Baker' AND Amount = 99"), 1);
+        // And a record deleted meanwhile is not brought back.
+        QCOMPARE(sqlite3_exec(program, "DELETE FROM Letters WHERE Sender = 'Baker'", nullptr,
+                              nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(program);
+        QCOMPARE(CatchError([&] { first.rs().MoveNext(); }).number(),
+                 int(ErrorNumber::ChangedByOther));
+        QCOMPARE(first.Count("Sender LIKE 'Baker%'"), 0);
+        QCOMPARE(first.sender.text(), QString("Bakers"));
     }
 
     void updateControlsDropsTypedChanges() {
