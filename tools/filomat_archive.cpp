@@ -5,8 +5,9 @@
 //   filomat-archive autotext create|list FILE, add ABBR TEXT FILE, remove ABBR FILE
 //   filomat-archive import / export (archivetransfer.h)
 //   filomat-archive ocr / search (archiveocr.h)
-//   filomat-archive copy (archivecopy.h)
+//   filomat-archive copy / file (archivecopy.h, filescan.h)
 #include "archivecopy.h"
+#include "filescanlaunch.h"
 #include "archiveocr.h"
 #include "archivetransfer.h"
 #include "archive/archivewriter.h"
@@ -37,7 +38,9 @@ const char* const UsageText =
     "       filomat-archive export ARCHIVE TABLE [--csv|--tsv]\n"
     "       filomat-archive ocr ARCHIVE [--table T] [--jobs N] [--lang eng+deu]\n"
     "       filomat-archive search ARCHIVE WORDS... [--table T] [--limit N]\n"
-    "       filomat-archive copy SOURCE TARGET   (files or postgresql:// URIs)\n";
+    "       filomat-archive copy SOURCE TARGET   (files or postgresql:// URIs)\n"
+    "       filomat-archive file ARCHIVE --table T --image SCAN --dir DIR --name FIRST "
+    "--format FMT [--set FIELD=VALUE]... [--auto-del]\n";
 
 int Usage() {
     std::fputs(UsageText, stderr);
@@ -117,6 +120,8 @@ int main(int argc, char** argv) {
             return status == 2 ? Usage() : status;
         } else if (command == QLatin1String("copy")) {
             return ArchiveCopy::Command(args, out) == 2 ? Usage() : 0;
+        } else if (command == QLatin1String("file")) {
+            FileScan::RunFilingProgram(args);
         } else if (command == QLatin1String("ocr") || command == QLatin1String("search")) {
             const int status = command == QLatin1String("ocr") ? ArchiveOcr::Ocr(args, out)
                                                                : ArchiveOcr::Search(args, out);
