@@ -528,7 +528,7 @@ QString Redacted(const QString& uri) {
     QUrlQuery query(url);
     query.removeAllQueryItems(QStringLiteral("password"));
     url.setQuery(query);
-    return url.toString(QUrl::FullyDecoded);
+    return url.toString();
 }
 
 std::shared_ptr<Database> Open(const QString& uri, bool readOnly) {

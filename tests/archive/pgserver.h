@@ -15,10 +15,12 @@
 class PgServer {
 public:
     // The one server of this process, started on the first call; nullptr when PostgreSQL
-    // is not installed or did not start (Why() tells).
-    static PgServer* Shared() {
-        static std::unique_ptr<PgServer> server = [] {
+    // is not installed or did not start (Reason() tells). Tests run it without flushing to
+    // the disk; durable (for the benchmarks) keeps the server's default fsync and commits.
+    static PgServer* Shared(bool durable = false) {
+        static std::unique_ptr<PgServer> server = [durable] {
             auto s = std::unique_ptr<PgServer>(new PgServer);
+            s->durable_ = durable;
             if (s->Start()) return s;
             Reason() = s->why_;
             return std::unique_ptr<PgServer>();
@@ -109,11 +111,11 @@ private:
         if (!Run({bin + "/initdb", "-D", data_, "-U", "filomat", "-A", "trust", "-E", "UTF8",
                   "--locale=C", "--no-sync"}))
             return false;
-        const QString options = QStringLiteral(
-                                    "-c listen_addresses='' -c unix_socket_directories='%1' "
-                                    "-c fsync=off -c synchronous_commit=off "
-                                    "-c full_page_writes=off -c max_connections=40")
-                                    .arg(dir_.path());
+        QString options = QStringLiteral("-c listen_addresses='' -c unix_socket_directories='%1' "
+                                         "-c max_connections=40")
+                              .arg(dir_.path());
+        if (!durable_)
+            options += QStringLiteral(" -c fsync=off -c synchronous_commit=off -c full_page_writes=off");
         running_ = Run({ctl_, "-D", data_, "-l", dir_.filePath("log"), "-o", options, "-w",
                         "start"});
         return running_;
@@ -122,6 +124,7 @@ private:
     QString ctl_, data_;
     mutable QString why_;
     bool running_ = false;
+    bool durable_ = false;
     int created_ = 0;
 };
 

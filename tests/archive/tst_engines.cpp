@@ -3,6 +3,7 @@
 #include "archive/fieldtypes.h"
 #include "archive/pgengine.h"
 #include "archive/pgsql.h"
+#include "archive/sqltext.h"
 #include "archive/textcompare.h"
 #include "archive/values.h"
 #include "system/error.h"
@@ -84,6 +85,13 @@ private slots:
         QCOMPARE(count("Sender = 'MÜLLER'"), 1);
         QCOMPARE(count("Sender = ?", {"øSTER"}), 1);
         QCOMPARE(count("Imagefile = ?", {"/A/ärger.tif"}), 1);
+        // The lookup the program runs for a record's image narrows on the Imagefile index.
+        for (const QString& key : {"/A/ärger.tif", "/a/ÄRGER.TIF", "/A/B.TIF"}) {
+            const auto l = SqlText::EqualsLookup("Letters", "Imagefile", key);
+            QCOMPARE(db->OpenQuery(l.statement, l.params)->Bof(), false);
+        }
+        const auto none = SqlText::EqualsLookup("Letters", "Imagefile", "/a/ärger.ti");
+        QVERIFY(db->OpenQuery(none.statement, none.params)->Eof());
         QCOMPARE(count("Sender LIKE 'mü*'"), 1);
         QCOMPARE(count("Sender LIKE '?STER'"), 1);
         QCOMPARE(count("Sender LIKE 'SMI*'"), 1);
@@ -191,4 +199,60 @@ private slots:
 
 };
 FILOMAT_TEST(TestEngines)
+
+// The program's statements as the server receives them.
+class TestPgStatements : public QObject {
+    Q_OBJECT
+private slots:
+    void rewrite_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("server");
+        QTest::newRow("names in their spelling")
+            << "SELECT sender, [Received] FROM letters WHERE \"IMAGEFILE\" = ?"
+            << "SELECT \"Sender\", \"Received\" FROM \"Letters\" WHERE \"Imagefile\" = $1";
+        QTest::newRow("numbered parameters") << "UPDATE Letters SET Pages = ?2 WHERE rowid = ?1"
+                                             << "UPDATE \"Letters\" SET \"Pages\" = $2 WHERE rowid = $1";
+        QTest::newRow("like folds")
+            << "SELECT * FROM Letters WHERE Sender LIKE 'M%' ESCAPE '\\' AND Pages = ?"
+            << "SELECT * FROM \"Letters\" WHERE \"Sender\" ILIKE 'M%' COLLATE filomat_fold ESCAPE '\\' "
+               "AND \"Pages\" = $1";
+        QTest::newRow("SQLite collations")
+            << "SELECT * FROM Letters WHERE Imagefile COLLATE NOCASE >= ?2 ORDER BY Sender COLLATE BINARY"
+            << "SELECT * FROM \"Letters\" WHERE \"Imagefile\"  >= $2 ORDER BY \"Sender\" COLLATE \"C\"";
+        QTest::newRow("null-safe equality") << "DELETE FROM Letters WHERE Sender IS ? AND Pages IS NOT NULL"
+                                            << "DELETE FROM \"Letters\" WHERE \"Sender\" IS NOT DISTINCT "
+                                               "FROM $1 AND \"Pages\" IS NOT NULL";
+        QTest::newRow("functions, casts and aliases stay")
+            << "SELECT count(*) AS Count, CAST(Pages AS TEXT) FROM Letters"
+            << "SELECT count(*) AS \"Count\", CAST(\"Pages\" AS TEXT) FROM \"Letters\"";
+        QTest::newRow("table before its field list") << "INSERT INTO letters (sender) VALUES ('x')"
+                                                     << "INSERT INTO \"Letters\" (\"Sender\") VALUES ('x')";
+        QTest::newRow("texts untouched") << "SELECT * FROM Letters WHERE Sender = 'letters ?'"
+                                         << "SELECT * FROM \"Letters\" WHERE \"Sender\" = 'letters ?'";
+    }
+    void rewrite() {
+        QFETCH(QString, statement);
+        QFETCH(QString, server);
+        const PgSql::Names names{{"letters", "Letters"}, {"sender", "Sender"},
+                                 {"received", "Received"}, {"imagefile", "Imagefile"},
+                                 {"pages", "Pages"}};
+        QCOMPARE(PgSql::Rewrite(statement, names), server);
+    }
+    void passwordsNeverShown() {
+        QCOMPARE(PgEngine::Redacted("postgresql://clerk:secret@db.example/archive"),
+                 QString("postgresql://clerk@db.example/archive"));
+        QVERIFY(!PgEngine::Redacted("postgresql://clerk@/archive?host=/run/pg&password=secret")
+                     .contains("secret"));
+        QCOMPARE(PgEngine::Redacted("postgresql://clerk@/archive?host=/run/pg"),
+                 QString("postgresql://clerk@/archive?host=/run/pg"));
+        // A server that cannot be reached is told without the password.
+        const Error e = CatchError([] {
+            DefaultWorkspace()->OpenDatabase("postgresql://clerk:secret@/none?host=/nonexistent");
+        });
+        QCOMPARE(e.number(), 3151);
+        QVERIFY(!e.text().contains("secret"));
+        QVERIFY(e.text().contains("postgresql://clerk@/none"));
+    }
+};
+FILOMAT_TEST(TestPgStatements)
 #include "tst_engines.moc"
