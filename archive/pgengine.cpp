@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
+#include <cstring>
 #include <libpq-fe.h>
 
 namespace PgEngine {
@@ -70,11 +71,17 @@ struct Connection {
     bool schemaLoaded = false;
     QVector<Table> tables;
     PgSql::Names names;
+    QHash<QString, QByteArray> statements; // prepared on the server, by their text
+    QHash<QString, QString> rewritten;     // the program's statements as the server reads them
+    int preparedCount = 0;
     ~Connection() { PQfinish(conn); }
 
     // Runs one statement with every value bound as text (bytea as binary); throws Error.
-    Result Exec(const QString& sql, const QVariantList& params = {}) {
-        if (PQstatus(conn) == CONNECTION_BAD && depth == 0) PQreset(conn);
+    Result Exec(const QString& sql, const QVariantList& params = {}, bool prepare = false) {
+        if (PQstatus(conn) == CONNECTION_BAD && depth == 0) {
+            statements.clear();
+            PQreset(conn);
+        }
         std::vector<QByteArray> texts(params.size());
         std::vector<const char*> values(params.size());
         std::vector<int> lengths(params.size()), formats(params.size());
@@ -102,13 +109,45 @@ struct Connection {
             lengths[i] = int(texts[i].size());
         }
         const QByteArray text = sql.toUtf8();
-        Result r(PQexecParams(conn, text.constData(), int(params.size()), nullptr, values.data(),
-                              lengths.data(), formats.data(), 0),
+        // A statement run again is prepared once on the server (parsed and planned once).
+        QByteArray* prepared = nullptr;
+        if (prepare) {
+            auto it = statements.find(sql);
+            if (it == statements.end() && statements.size() >= 256 && depth == 0) {
+                PQclear(PQexec(conn, "DEALLOCATE ALL")); // statements built from values
+                statements.clear();
+                it = statements.end();
+            }
+            if (it == statements.end()) {
+                const QByteArray id = "filomat_" + QByteArray::number(++preparedCount);
+                Result p(PQprepare(conn, id.constData(), text.constData(), int(params.size()),
+                                   nullptr),
+                         PQclear);
+                if (PQresultStatus(p.get()) != PGRES_COMMAND_OK)
+                    throw ServerError(conn, p.get(), name);
+                it = statements.insert(sql, id);
+            }
+            prepared = &*it;
+        }
+        Result r(prepared ? PQexecPrepared(conn, prepared->constData(), int(params.size()),
+                                           values.data(), lengths.data(), formats.data(), 0)
+                          : PQexecParams(conn, text.constData(), int(params.size()), nullptr,
+                                         values.data(), lengths.data(), formats.data(), 0),
                  PQclear);
         const auto status = PQresultStatus(r.get());
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            if (PQstatus(conn) == CONNECTION_BAD) Forget();
             throw ServerError(conn, r.get(), name);
+        }
         return r;
+    }
+    // After the schema changed or the connection was lost, statements are prepared anew.
+    void Forget() {
+        if (!statements.isEmpty() && PQstatus(conn) == CONNECTION_OK && depth == 0)
+            PQclear(PQexec(conn, "DEALLOCATE ALL"));
+        statements.clear();
+        rewritten.clear();
+        schemaLoaded = false;
     }
 
     void LoadSchema() {
@@ -236,9 +275,26 @@ public:
     QString Text(int ordinal) const override {
         const FieldInfo& f = FieldAt(fields_, ordinal);
         if (Eof()) NoCurrentRecord();
-        if (f.Type == FieldType::Text || f.Type == FieldType::Memo) {
-            const int c = columns_[ordinal];
-            return QString::fromUtf8(PQgetvalue(r_.get(), row_, c), PQgetlength(r_.get(), row_, c));
+        const int c = columns_[ordinal];
+        const char* raw = PQgetvalue(r_.get(), row_, c);
+        const int n = PQgetlength(r_.get(), row_, c);
+        // The server's text is already the shown one for texts, whole numbers and dates.
+        switch (f.Type) {
+        case FieldType::Text:
+        case FieldType::Memo:
+            return QString::fromUtf8(raw, n);
+        case FieldType::Byte:
+        case FieldType::Integer:
+        case FieldType::Long:
+            if (PQftype(r_.get(), c) == 21 || PQftype(r_.get(), c) == 23)
+                return QString::fromLatin1(raw, n);
+            break;
+        case FieldType::DateTime:
+            if (PQftype(r_.get(), c) == 1114 && n == 19)
+                return QString::fromLatin1(raw, std::memcmp(raw + 10, " 00:00:00", 9) == 0 ? 10 : 19);
+            break;
+        default:
+            break;
         }
         return Values::ToText(Value(ordinal), f.Type);
     }
@@ -341,7 +397,7 @@ public:
              first != QLatin1String("VALUES")) ||
             (first == QLatin1String("WITH") && changes.match(statement).hasMatch()))
             throw Error(kNotSelect, QStringLiteral("Cannot execute a select query: the statement changes data."));
-        Result r = c_->Exec(statement, params);
+        Result r = c_->Exec(statement, params, true);
         // The hidden rowid column shows only where the statement names it.
         const QString lower = statement.toLower();
         QVector<int> columns;
@@ -401,11 +457,11 @@ public:
             else
                 inserted = nullptr;
         }
-        Result r = c_->Exec(statement, params);
+        const bool ddl = first == QLatin1String("CREATE") || first == QLatin1String("ALTER") ||
+                         first == QLatin1String("DROP") || first == QLatin1String("COMMENT");
+        Result r = c_->Exec(statement, params, !ddl);
         if (inserted && PQntuples(r.get()) > 0) lastRowid_ = QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
-        if (first == QLatin1String("CREATE") || first == QLatin1String("ALTER") ||
-            first == QLatin1String("DROP") || first == QLatin1String("COMMENT"))
-            c_->schemaLoaded = false;
+        if (ddl) c_->Forget();
     }
 
     void InTransaction(const std::function<void()>& body) override {
@@ -419,7 +475,6 @@ public:
             PQclear(PQexec(c_->conn, level == 0 ? "ROLLBACK"
                                                 : QStringLiteral("ROLLBACK TO SAVEPOINT s%1; RELEASE s%1")
                                                       .arg(level).toLatin1().constData()));
-            c_->schemaLoaded = false;
             throw;
         }
         --c_->depth;
@@ -460,7 +515,7 @@ public:
                      .arg(index.Unique ? QStringLiteral("UNIQUE ") : QString(),
                           SqlText::QuoteName(index.Name), SqlText::QuoteName(table),
                           cols.join(QLatin1String(", "))));
-        c_->schemaLoaded = false;
+        c_->Forget();
     }
 
     void AddTable(const QString& table, const FieldList& fields) override {
@@ -497,7 +552,7 @@ public:
                              .arg(SqlText::QuoteName(table + QLatin1String("_Imagefile")),
                                   SqlText::QuoteName(table), SqlText::QuoteName(imagefile)));
         });
-        c_->schemaLoaded = false;
+        c_->Forget();
     }
 
 private:
@@ -507,7 +562,12 @@ private:
     }
     QString Rewritten(const QString& sql) const {
         c_->Tables();
-        return PgSql::Rewrite(SqlText::Translate(sql), c_->names);
+        auto it = c_->rewritten.constFind(sql);
+        if (it != c_->rewritten.constEnd()) return *it;
+        const QString out = PgSql::Rewrite(SqlText::Translate(sql), c_->names);
+        if (c_->rewritten.size() > 500) c_->rewritten.clear();
+        c_->rewritten.insert(sql, out);
+        return out;
     }
     std::shared_ptr<Connection> c_;
     qint64 lastRowid_ = 0;
