@@ -1,6 +1,7 @@
 #include "widgets/datacontrol.h"
 
 #include "archive/daoformat.h"
+#include "archive/pgengine.h"
 #include "system/error.h"
 #include "archive/sqlitestmt.h"
 #include "archive/sqltext.h"
@@ -411,6 +412,12 @@ void Datacontrol::Rerun(bool atFirst) {
 }
 
 void Datacontrol::Load(bool atFirst) {
+    // The binder keeps its statements on the SQLite connection itself.
+    if (PgEngine::IsServerName(d->path))
+        throw Error(3251, QStringLiteral("'%1' is an archive on a server: records are entered into "
+                                         "it with filomat-archive file, or into a file copy of it "
+                                         "(filomat-archive copy).")
+                              .arg(PgEngine::Redacted(d->path)));
     if (!d->db) d->db = DefaultWorkspace()->OpenDatabase(d->path);
     if (d->source.trimmed().isEmpty())
         throw Error(3078, QStringLiteral("The record source is empty."));

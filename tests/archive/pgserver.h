@@ -116,12 +116,22 @@ private:
                               .arg(dir_.path());
         if (!durable_)
             options += QStringLiteral(" -c fsync=off -c synchronous_commit=off -c full_page_writes=off");
+        options_ = options;
         running_ = Run({ctl_, "-D", data_, "-l", dir_.filePath("log"), "-o", options, "-w",
                         "start"});
         return running_;
     }
+
+public:
+    // Stops the server (every connection cut) and starts it again; false when it failed.
+    bool Restart() {
+        return Run({ctl_, "-D", data_, "-l", dir_.filePath("log"), "-o", options_, "-m", "fast",
+                    "-w", "restart"});
+    }
+
+private:
     QTemporaryDir dir_{QDir::tempPath() + "/fpg-XXXXXX"};
-    QString ctl_, data_;
+    QString ctl_, data_, options_;
     mutable QString why_;
     bool running_ = false;
     bool durable_ = false;

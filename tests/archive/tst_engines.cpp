@@ -255,4 +255,34 @@ private slots:
     }
 };
 FILOMAT_TEST(TestPgStatements)
+
+// A server restarted under an open archive: the next statement is told the connection was
+// lost, the one after reconnects, and what was not saved is not there twice.
+class TestServerRestart : public QObject {
+    Q_OBJECT
+private slots:
+    void saveAfterRestart() {
+        FILOMAT_PGSERVER(server);
+        ArchiveFixture a("TEST.MDB", server->NewArchive());
+        auto db = a.Open();
+        db->Execute("INSERT INTO Letters (Sender, Pages) VALUES (?, ?)", {"Miller", 1});
+        QVERIFY(server->Restart());
+        auto save = [&] {
+            db->InTransaction([&] {
+                db->Execute("UPDATE Letters SET Pages = Pages + 1 WHERE Sender = ?", {"Miller"});
+                db->Execute("INSERT INTO Letters (Sender, Pages) VALUES (?, ?)", {"Smith", 1});
+            });
+        };
+        const Error told = CatchError(save);
+        QCOMPARE(told.number(), 3151);
+        QVERIFY(told.text().contains(a.path));
+        save(); // the retry reconnects
+        auto q = db->OpenQuery("SELECT Sender, Pages FROM Letters ORDER BY rowid");
+        QStringList rows;
+        for (; !q->Eof(); q->MoveNext())
+            rows << q->Value(0).toString() + " " + q->Value(1).toString();
+        QCOMPARE(rows, QStringList({"Miller 2", "Smith 1"}));
+    }
+};
+FILOMAT_TEST(TestServerRestart)
 #include "tst_engines.moc"

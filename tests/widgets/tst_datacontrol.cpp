@@ -238,6 +238,20 @@ private slots:
         QCOMPARE(first.sender.text(), QString("Bakers"));
     }
 
+    // A server archive is refused with the reason, its password never shown.
+    void serverArchiveRefused() {
+        Datacontrol data;
+        QLineEdit sender;
+        data.SetDatabaseName("postgresql://clerk:secret@/letters?host=/nonexistent");
+        data.SetRecordSource("Letters");
+        data.Bind(&sender, "Sender");
+        const Error e = CatchError([&] { data.Refresh(); });
+        QCOMPARE(e.number(), 3251);
+        QVERIFY(e.text().contains("postgresql://clerk@/letters"));
+        QVERIFY(!e.text().contains("secret"));
+        QCOMPARE(CatchError([&] { data.Recordset().AddNew(); }).number(), 3251);
+    }
+
     void updateControlsDropsTypedChanges() {
         Bound b(kThree);
         b.data.Refresh();
