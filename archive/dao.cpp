@@ -2,6 +2,7 @@
 
 #include "archive/daoformat.h"
 
+#include "system/atomicfile.h"
 #include "system/error.h"
 #include "archive/fieldtypes.h"
 #include "archive/pgengine.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QTemporaryFile>
 #include <QtEndian>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -110,6 +110,42 @@ bool HasJournal(const QString& path) {
            QFileInfo::exists(path + QStringLiteral("-wal"));
 }
 
+// A rollback journal left by an interrupted save ("hot"): SQLite rolls it back only on a
+// connection that may write, and refuses a read-only one ("the database is read-only").
+// A read-only open therefore first lets a read-write connection roll it back, as the
+// sqlite3 tool does; when the file may not be written, it says what the archive needs.
+void RollBackForReading(const QString& path, const QString& canonical) {
+    if (QFileInfo::exists(canonical + QStringLiteral("-wal"))) return;
+    const QFileInfo journal(canonical + QStringLiteral("-journal"));
+    if (!journal.exists() || journal.size() == 0) return;
+    auto needsRecovery = [&](const QString& why) {
+        return Error(ErrorNumber::ReadOnlyDatabase,
+                     QStringLiteral("The archive '%1' needs recovery: a save into it was "
+                                    "interrupted, and its journal '%1-journal' must be rolled "
+                                    "back (%2). Open it once as a user who may write the file "
+                                    "and its folder (for instance: sqlite3 '%1' 'PRAGMA "
+                                    "integrity_check'), then again. Keep the journal: the "
+                                    "archive is only whole with it.")
+                         .arg(path, why));
+    };
+    const Error writable = CatchError([&] { CheckWritable(path); });
+    if (writable.number() != 0) throw needsRecovery(QStringLiteral("the file is read-only"));
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(canonical).constData(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK && sqlite3_db_readonly(db, "main") == 1) rc = SQLITE_READONLY;
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        // The first read of the schema rolls the journal back.
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    }
+    const QString why = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    const int code = rc;
+    sqlite3_close_v2(db);
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED) return; // another program's save: its own
+    if (code != SQLITE_OK) throw needsRecovery(why);
+}
+
 // Checks the file's contents: its header and its size against the page count the header
 // records. Before SQLite opens a file without a journal (an empty or damaged file is refused
 // before anything is written), after SQLite has recovered one with a journal.
@@ -179,6 +215,7 @@ std::shared_ptr<Connection> Connect(const QString& path, bool readOnly) {
     CheckAccess(path);
     // A journal left by a crash is SQLite's to roll back (or a log's to replay): the file
     // is judged only once SQLite has done so. Never delete or skip a journal.
+    if (readOnly) RollBackForReading(path, canonical);
     const bool journal = HasJournal(canonical);
     if (!journal) CheckContents(path);
     if (!readOnly) CheckWritable(path);
@@ -469,14 +506,16 @@ void CreateArchive(const QString& path, const QString& table, const FieldList& f
     if (!target.absoluteDir().exists())
         throw Error(ErrorNumber::PathNotFound,
                     QStringLiteral("Path not found: '%1'.").arg(target.absolutePath()));
-    QTemporaryFile tmp(target.absoluteFilePath() + QStringLiteral(".XXXXXX"));
-    if (!tmp.open())
-        throw Error(ErrorNumber::PermissionDenied,
-                    QStringLiteral("Cannot create '%1': %2").arg(path, tmp.errorString()));
-    tmp.close();
+    AtomicFile::Pending tmp(
+        path,
+        [path](int, const QString& reason) {
+            throw Error(ErrorNumber::PermissionDenied,
+                        QStringLiteral("Cannot create '%1': %2").arg(path, reason));
+        },
+        AtomicFile::Mode::CreateNew);
     {
         sqlite3* raw = nullptr;
-        const int rc = sqlite3_open_v2(QFile::encodeName(tmp.fileName()).constData(), &raw,
+        const int rc = sqlite3_open_v2(QFile::encodeName(tmp.path()).constData(), &raw,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         std::unique_ptr<sqlite3, int (*)(sqlite3*)> guard(raw, sqlite3_close_v2);
         if (rc != SQLITE_OK) Sqlite::Throw(raw, rc, path);
@@ -488,8 +527,7 @@ void CreateArchive(const QString& path, const QString& table, const FieldList& f
         SqliteDatabase db(conn);
         CreateTable(db, table, fields);
     }
-    tmp.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (!QFile::rename(tmp.fileName(), path))
-        throw Error(ErrorNumber::PermissionDenied, QStringLiteral("Cannot create '%1'.").arg(path));
-    tmp.setAutoRemove(false);
+    QFile::setPermissions(tmp.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                          QFile::ReadOther);
+    tmp.Commit(); // never over a file that appeared meanwhile
 }

@@ -1,5 +1,6 @@
 #include "archive/daoformat.h"
 
+#include "system/atomicfile.h"
 #include "system/error.h"
 #include "archive/sqlitestmt.h"
 #include "archive/sqltext.h"
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 namespace ArchiveFormat {
 namespace {
@@ -103,15 +103,18 @@ QString FreeBackupName(const QString& path) {
 // gives the copy its name; an existing file is never replaced.
 QString Backup(sqlite3* db, const QString& path) {
     const QFileInfo info(path);
-    QTemporaryFile tmp(info.absoluteFilePath() + QStringLiteral(".XXXXXX"));
-    if (!tmp.open())
-        throw Error(ErrorNumber::PermissionDenied,
-                    QStringLiteral("Cannot convert '%1' to the current archive format: no backup "
-                                   "copy can be written beside it (%2).")
-                        .arg(path, tmp.errorString()));
-    tmp.close();
+    const QString name = FreeBackupName(path);
+    AtomicFile::Pending tmp(
+        name,
+        [path, name](int, const QString& reason) {
+            throw Error(ErrorNumber::PermissionDenied,
+                        QStringLiteral("Cannot convert '%1' to the current archive format: the "
+                                       "backup copy '%2' cannot be written (%3).")
+                            .arg(path, name, reason));
+        },
+        AtomicFile::Mode::CreateNew);
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(tmp.fileName()).constData(), &raw,
+    int rc = sqlite3_open_v2(QFile::encodeName(tmp.path()).constData(), &raw,
                              SQLITE_OPEN_READWRITE, nullptr);
     std::unique_ptr<sqlite3, int (*)(sqlite3*)> dst(raw, sqlite3_close_v2);
     if (rc == SQLITE_OK) {
@@ -123,18 +126,13 @@ QString Backup(sqlite3* db, const QString& path) {
         rc = sqlite3_errcode(raw);
     }
     if (rc != SQLITE_OK) {
-        const Error e = Sqlite::ErrorFor(raw, rc, tmp.fileName());
+        const Error e = Sqlite::ErrorFor(raw, rc, tmp.path());
         throw Error(e.number(), QStringLiteral("Cannot convert '%1' to the current archive "
                                                "format: the backup copy failed (%2).")
                                     .arg(path, e.text()));
     }
     dst.reset();
-    const QString name = FreeBackupName(path);
-    if (!QFile::rename(tmp.fileName(), name))
-        throw Error(ErrorNumber::PermissionDenied,
-                    QStringLiteral("Cannot convert '%1': the backup copy '%2' cannot be written.")
-                        .arg(path, name));
-    tmp.setAutoRemove(false);
+    tmp.Commit(); // an existing file is never replaced
     return name;
 }
 

@@ -75,6 +75,14 @@ Mapping FromDeclared(const QString& declared) {
     return {e->code, qMax(1, n)};
 }
 
+QStringList TypeNames() {
+    QStringList names;
+    for (const Entry& e : kTable)
+        for (const char* n : e.names)
+            if (n) names << (e.size < 0 ? QStringLiteral("%1(n)").arg(QLatin1String(n)) : QLatin1String(n));
+    return names;
+}
+
 QString CanonicalName(int code, int size) {
     for (const Entry& e : kTable) {
         if (e.code != code || !e.names[0]) continue;

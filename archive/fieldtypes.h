@@ -2,6 +2,7 @@
 // The one table between declared column types and the classic field type codes and
 // sizes. Reading a table back and creating one both go through it.
 #include <QString>
+#include <QStringList>
 
 namespace FieldTypes {
 struct Mapping {
@@ -16,6 +17,9 @@ Mapping FromDeclared(const QString& declared);
 QString ColumnDeclaration(const QString& declared);
 // The canonical type name of a code ("TEXT(40)" for text of size 40), "" for other.
 QString CanonicalName(int code, int size);
+// The type names a declaration may use, canonical ones first, each once ("TEXT(n)" for the
+// sized ones); any other name is not a field type of ours.
+QStringList TypeNames();
 // True for the codes 1 to 7.
 bool IsNumeric(int code);
 } // namespace FieldTypes

@@ -12,9 +12,12 @@ target_sources(filomat_image PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/codecs/tiffcodec.h
   ${CMAKE_CURRENT_LIST_DIR}/codecs/tiffhandle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codecs/tiffread.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/codecs/tiffsamples.h
+  ${CMAKE_CURRENT_LIST_DIR}/codecs/tiffsamples.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codecs/tiffwrite.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codecs/tiffcopy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codecs/qtformats.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/codecs/jpegwrite.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codecs/owncodecs.h
   ${CMAKE_CURRENT_LIST_DIR}/codecs/pcx.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codecs/tga.cpp
@@ -22,4 +25,6 @@ target_sources(filomat_image PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/codecs/ownformats.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codecs/magickformats.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codecs/postscript.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/codecs/childprocess.h
+  ${CMAKE_CURRENT_LIST_DIR}/codecs/childprocess.cpp
 )

@@ -16,6 +16,9 @@ struct ImagePage {
     int colorCount = 0;   // 2 bilevel, 16, 256, or 16777216 for true colour
     int bitsPerPixel = 0; // as stored in the file (1, 2, 4, 8, 16, 24, 32, 48)
     bool drawn = false;   // a vector image (WMF, EPS): the image holds a rendering
+    // Empty, or what of a damaged page could not be decoded (such parts are white),
+    // for the caller to tell the user: the page is shown as far as it was read.
+    QString damage;
 };
 
 // What a page is, without its pixels.

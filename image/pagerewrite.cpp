@@ -4,6 +4,7 @@
 #include "image/codecs/owncodecs.h"
 #include "image/codecs/pdfformat.h"
 #include "image/codecs/tiffcodec.h"
+#include "system/atomicfile.h"
 #include "system/error.h"
 
 #include <QFile>
@@ -59,14 +60,7 @@ void CheckList(const QString& file, const QVector<int>& pages, int count) {
         throw Error(ErrorNumber::InvalidProperty,
                     QStringLiteral("%1 must keep at least one of its pages.").arg(file));
     for (int p : pages)
-        if (p < 0 || p >= count) CodecError::BadPage(file, p, count);
-}
-
-void FlushPath(const QString& path, int flags) {
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
-    const bool ok = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0) ::close(fd);
-    if (!ok) CodecError::WriteFailure(path, QString::fromLocal8Bit(strerror(errno)));
+        if (p < 0 || p >= count) CodecError::BadPage(file, p + 1, count); // counted from 1
 }
 
 // ---- TIFF: the chosen directories into a new file of the same byte order and kind.
@@ -267,22 +261,19 @@ void RewritePages(const QString& file, const QVector<int>& pages,
     const Kind kind = KindOf(target);
     if (!QFileInfo(target).isWritable())
         throw Error(ErrorNumber::PermissionDenied, QStringLiteral("Permission denied: %1").arg(file));
-    CodecUtil::TempBeside temp(target);
+    AtomicFile::Pending temp(target, CodecUtil::WriteFailureOf(target));
     if (kind == Kind::Tiff)
         RewriteTiff(target, pages, temp.path());
     else if (kind == Kind::Pdf)
         RewritePdf(target, pages, temp.path());
     else
         RewriteDcx(target, pages, temp.path());
-    if (beforeReplacing) beforeReplacing();
-    temp.Commit();
-    // The rename is done; a folder that cannot be flushed does not undo it.
-    IgnoreErrors([&] { FlushPath(QFileInfo(target).absolutePath(), O_RDONLY | O_DIRECTORY); });
+    temp.Commit({}, beforeReplacing);
 }
 
 void RemovePage(const QString& file, int index) {
     const int count = MultiPageCount(file);
-    if (index < 0 || index >= count) CodecError::BadPage(file, index, count);
+    if (index < 0 || index >= count) CodecError::BadPage(file, index + 1, count);
     if (count == 1)
         throw Error(ErrorNumber::InvalidProperty,
                     QStringLiteral("%1 has one page only; it is deleted, not rewritten.").arg(file));

@@ -155,6 +155,9 @@ void frmImage::BuildMenus() {
     QMenu* help = AddMenu(parent, menuBar_, QStringLiteral("mnuHelp"), QStringLiteral("&Help"));
     AddEntry(help, "mnuOnlineHelp", "Online &Help ", K(),
              [](frmImage*) { Dialogs().SendKey(Qt::Key_F1); });
+    // The entries' shortcuts work before the menu is first opened: "nosave" holds from the
+    // start.
+    if (App().OptionsText.contains(QLatin1String("nosave"))) FileMenuOpening();
 }
 
 void frmImage::FileMenuOpening() {

@@ -111,7 +111,13 @@ bool ShowStoredImage(const QString& stored, const QString& captionBase,
         w->Open();
         return true;
     }
-    if (!LoadWithInsertDisk(im, p, notFoundTail)) return false;
+    const bool hadFile = !im->FileName().isEmpty();
+    if (!LoadWithInsertDisk(im, p, notFoundTail)) {
+        // The file it showed is gone from the window: so is its name from the caption (a
+        // new window keeps its "New").
+        if (hadFile) w->SetCaption(QString());
+        return false;
+    }
     FinishStoredImage(w, captionBase.isNull() ? p : captionBase);
     return true;
 }

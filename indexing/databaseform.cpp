@@ -1,4 +1,5 @@
 #include "databaseform.h"
+#include "shell/savesettings.h"
 
 #include "indexing/editform.h"
 #include "indexing/jetconversion.h"
@@ -309,14 +310,9 @@ void Databaseform::OKButtonClick() {
     AppState& a = App();
     // Both keys are stored in one replacement of the file, or neither: a choice that cannot
     // be stored is reported and the window stays open with nothing changed.
-    QString why;
-    if (!Profile::WriteAll({{QStringLiteral("Database"), QStringLiteral("Database"), a.DatabaseName},
-                            {QStringLiteral("Database"), QStringLiteral("Table"), a.TableName}},
-                           a.IniFile, &why)) {
-        Dialogs().MsgBox(QStringLiteral("Cannot save the settings to %1: %2").arg(a.IniFile, why),
-                         MsgButtons::OK, MsgIcon::Exclamation);
+    if (!SaveSettings({{QStringLiteral("Database"), QStringLiteral("Database"), a.DatabaseName},
+                       {QStringLiteral("Database"), QStringLiteral("Table"), a.TableName}}))
         return;
-    }
     IgnoreErrors([] { System::DoEvents(); });
     IgnoreErrors([&] {
         if (a.Form(QStringLiteral("Databaseform")) == this)

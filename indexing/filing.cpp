@@ -2,6 +2,7 @@
 
 #include "system/error.h"
 #include "system/numbers.h"
+#include "system/atomicfile.h"
 #include "system/staletemp.h"
 
 #include <QDir>
@@ -162,40 +163,10 @@ void ReplaceFile(const QString& from, const QString& to) {
 }
 
 void CopyFileSafely(const QString& source, const QString& target) {
-    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) throw FileError(errno, source);
-    struct stat st {};
-    ::fstat(in, &st);
-    const QString temp = TemporaryNameBeside(target);
-    const QByteArray tempName = QFile::encodeName(temp);
-    const int out =
-        ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0666);
-    if (out < 0) {
-        const int err = errno;
-        ::close(in);
+    if (::access(QFile::encodeName(source).constData(), R_OK) != 0) throw FileError(errno, source);
+    AtomicFile::ReplaceWithCopy(source, target, [&](int err, const QString&) {
         throw FileError(err == ENOENT ? ENOTDIR : err, target);
-    }
-    int err = 0;
-    const bool copied = ReadAll(in,
-                                [&](const char* d, size_t n) {
-                                    if (WriteAll(out, d, n)) return true;
-                                    err = errno;
-                                    return false;
-                                }) &&
-                        ::fsync(out) == 0;
-    if (!copied && err == 0) err = errno;
-    ::close(in);
-    if (::close(out) != 0 && copied) err = errno;
-    if (!copied || err != 0 || !SameContents(source, temp)) {
-        ::unlink(tempName.constData());
-        throw FileError(err ? err : EIO, target);
-    }
-    try {
-        ReplaceFile(temp, target);
-    } catch (...) {
-        ::unlink(tempName.constData());
-        throw;
-    }
+    });
 }
 
 void MoveFileSafely(const QString& source, const QString& target) {

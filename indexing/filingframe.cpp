@@ -1,4 +1,5 @@
 #include "filingframe.h"
+#include "shell/savesettings.h"
 
 #include "indexing/filing.h"
 #include "indexing/filingcommit.h"
@@ -208,8 +209,7 @@ void FilingFrame::AutoDelClicked() {
 void FilingFrame::AutoDubClicked() {
     const bool on = autoDub_->isChecked();
     filenamebox_->setText(on ? DubFileName(ImagefileText()) : QString());
-    Profile::Write(Section, QStringLiteral("AutoDub"),
-                   on ? QStringLiteral(" 1") : QStringLiteral(" 0"), App().IniFile);
+    SaveSettings({{Section, QStringLiteral("AutoDub"), on ? QStringLiteral(" 1") : QStringLiteral(" 0")}});
 }
 
 bool FilingFrame::eventFilter(QObject* watched, QEvent* event) {

@@ -1,4 +1,5 @@
 #include "savedirform.h"
+#include "shell/savesettings.h"
 
 #include "indexing/filing.h"
 #include "indexing/filingcontext.h"
@@ -204,10 +205,10 @@ void Savedirform::Ok() {
         label =
             App().DestDirectory.size() > 1 ? App().DestDirectory.chopped(1) : App().DestDirectory;
     }
-    Profile::Write(Section, QStringLiteral("DestFile"), label, App().IniFile);
-    Profile::Write(Section, QStringLiteral("FileType"),
-                   QLatin1Char(' ') + QString::number(qMax(0, formatlist_->currentIndex())),
-                   App().IniFile);
+    if (!SaveSettings({{Section, QStringLiteral("DestFile"), label},
+                       {Section, QStringLiteral("FileType"),
+                        QLatin1Char(' ') + QString::number(qMax(0, formatlist_->currentIndex()))}}))
+        return; // said; the window stays open
     CloseWindow();
 }
 

@@ -41,6 +41,8 @@ QComboBox* EditableCombo(QWidget* parent) {
     auto* c = new QComboBox(parent);
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
+    // What is typed is the value: no completion from the list ("4" is not "48").
+    c->setCompleter(nullptr);
     return c;
 }
 
@@ -235,7 +237,7 @@ void frmPrint::ShowPage(int index) {
 }
 
 // Draws one page; false when drawing failed (the job is then aborted and the error shown).
-bool frmPrint::PrintPage(PrintJob& job, int index) {
+bool frmPrint::PrintPage(PrintJob& job, int index, bool onlyPage) {
     ImageMan* im = ShownImage::Component();
     if (im->PageCount() > 1 && im->Page() != index) ShowPage(index);
     PrintPlacement p;
@@ -266,6 +268,9 @@ bool frmPrint::PrintPage(PrintJob& job, int index) {
         drawing.emplace(*job.Device(), [&](QPainter* painter) { RenderOn(im, painter); });
     });
     if (e.number() == 0 && e.text().isEmpty()) {
+        // A document of one grey (or bilevel) page is written as a grey one: Qt's PDF
+        // writer keeps 8-bit grey only so.
+        if (onlyPage && drawing->Replayable() && drawing->GreyOnly()) job.PreferGrey();
         job.StartPage();
         if (drawing->Replayable())
             drawing->ReplayOn(job.Painter());
@@ -299,7 +304,7 @@ void frmPrint::PrintImage() {
                 PrintStopRequested = 0;
                 break;
             }
-            if (!PrintPage(job, i)) return;
+            if (!PrintPage(job, i, pages.first == pages.last)) return;
         }
         job.End();
         finished = true;

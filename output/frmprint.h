@@ -55,7 +55,8 @@ private:
     explicit frmPrint(QWidget* parent = nullptr);
     void Load();
     void ShowPage(int index); // the image window follows the printed page
-    bool PrintPage(class PrintJob& job, int index);
+    // onlyPage: the job prints this page alone (a grey one then makes a grey document).
+    bool PrintPage(class PrintJob& job, int index, bool onlyPage = false);
 
     QGroupBox* frame1_ = nullptr;
     QCheckBox* optbox_ = nullptr;

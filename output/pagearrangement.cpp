@@ -1,12 +1,12 @@
 #include "pagearrangement.h"
 
+#include "system/atomicfile.h"
 #include "system/error.h"
 #include "image/pagerewrite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -15,38 +15,11 @@ namespace {
                 QStringLiteral("Cannot write %1: %2").arg(target, why));
 }
 
-// Whether two files hold the same bytes, read in pieces.
-bool SameBytes(const QString& a, const QString& b) {
-    QFile fa(a), fb(b);
-    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly)) return false;
-    if (fa.size() != fb.size()) return false;
-    while (!fa.atEnd()) {
-        const QByteArray pa = fa.read(1 << 20), pb = fb.read(1 << 20);
-        if (pa != pb || pa.isEmpty()) return false;
-    }
-    return fb.atEnd();
-}
-
 // Copies source into target through a file beside it, renamed once read back.
 void CopyInto(const QString& source, const QString& target) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) CopyFailed(target, in.errorString());
-    QSaveFile out(target);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly)) CopyFailed(target, out.errorString());
-    while (!in.atEnd()) {
-        const QByteArray piece = in.read(1 << 20);
-        if (piece.isEmpty() || out.write(piece) != piece.size()) {
-            out.cancelWriting();
-            CopyFailed(target, out.errorString());
-        }
-    }
-    if (!out.flush()) {
-        out.cancelWriting();
-        CopyFailed(target, out.errorString());
-    }
-    if (!out.commit()) CopyFailed(target, out.errorString());
-    if (!SameBytes(source, target)) CopyFailed(target, QStringLiteral("the copy differs"));
+    AtomicFile::ReplaceWithCopy(source, target, [target](int, const QString& reason) {
+        CopyFailed(target, reason);
+    });
 }
 } // namespace
 

@@ -1,13 +1,12 @@
 #include "printjob.h"
 
+#include "system/atomicfile.h"
 #include "system/error.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
-#include <QTemporaryFile>
-#include <cstdio>
 
 namespace {
 [[noreturn]] void PrinterError(const QString& detail) {
@@ -19,6 +18,7 @@ PrintJob::PrintJob(QPrinter* printer) : printer_(printer) {}
 
 PrintJob::~PrintJob() {
     if (pages_ > 0 && !done_) Abort();
+    if (grey_ && !painter_.isActive()) printer_->setColorMode(QPrinter::Color);
 }
 
 void PrintJob::StartPage() {
@@ -27,18 +27,15 @@ void PrintJob::StartPage() {
         if (printer_->outputFormat() == QPrinter::PdfFormat) {
             target_ = printer_->outputFileName();
             if (target_.isEmpty()) PrinterError(QStringLiteral("no printer and no file is chosen"));
-            QTemporaryFile part(QFileInfo(target_).absoluteDir().filePath(
-                QStringLiteral(".%1.XXXXXX.pdf").arg(QFileInfo(target_).completeBaseName())));
-            if (!part.open())
-                PrinterError(QStringLiteral("cannot write in the folder of %1").arg(target_));
-            partial_ = part.fileName();
-            part.setAutoRemove(false);
-            part.close();
-            printer_->setOutputFileName(partial_);
+            const QString target = target_;
+            partial_ = std::make_unique<AtomicFile::Pending>(target, [target](int, const QString&) {
+                PrinterError(QStringLiteral("cannot write in the folder of %1").arg(target));
+            });
+            printer_->setOutputFileName(partial_->path());
         }
         if (!painter_.begin(printer_)) {
-            if (!partial_.isEmpty()) QFile::remove(partial_);
             RestoreOutputName();
+            partial_.reset();
             PrinterError(printer_->printerName().isEmpty() ? target_ : printer_->printerName());
         }
     } else if (!printer_->newPage()) {
@@ -64,8 +61,20 @@ double PrintJob::PrintableHeight() const {
     return printer_->pageRect(QPrinter::Inch).height() * 1440;
 }
 
+void PrintJob::PreferGrey() {
+    if (pages_ > 0 || printer_->outputFormat() != QPrinter::PdfFormat ||
+        printer_->colorMode() == QPrinter::GrayScale)
+        return;
+    printer_->setColorMode(QPrinter::GrayScale);
+    grey_ = true;
+}
+
 void PrintJob::RestoreOutputName() {
-    if (!partial_.isEmpty()) printer_->setOutputFileName(target_);
+    if (grey_ && !painter_.isActive()) {
+        printer_->setColorMode(QPrinter::Color);
+        grey_ = false;
+    }
+    if (partial_) printer_->setOutputFileName(target_);
 }
 
 void PrintJob::End() {
@@ -76,17 +85,23 @@ void PrintJob::End() {
     done_ = true;
     const bool ok = painter_.end();
     RestoreOutputName();
-    if (partial_.isEmpty()) {
+    if (!partial_) {
         if (!ok) PrinterError(QStringLiteral("the document could not be ended"));
         return;
     }
     // The finished file replaces the chosen one in one step.
-    if (!ok || QFileInfo(partial_).size() == 0 ||
-        std::rename(QFile::encodeName(partial_).constData(),
-                    QFile::encodeName(target_).constData()) != 0) {
-        QFile::remove(partial_);
-        PrinterError(QStringLiteral("cannot write %1").arg(target_));
-    }
+    const std::unique_ptr<AtomicFile::Pending> partial = std::move(partial_);
+    const QString target = target_;
+    const auto cannotWrite = [target] { PrinterError(QStringLiteral("cannot write %1").arg(target)); };
+    if (!ok) cannotWrite();
+    const Error e = CatchError([&] {
+        partial->Commit([&](const QString& temp) {
+            QFile f(temp);
+            if (!f.open(QIODevice::ReadOnly) || f.size() == 0 || !f.read(5).startsWith("%PDF-"))
+                cannotWrite();
+        });
+    });
+    if (e.number() != 0) cannotWrite();
 }
 
 void PrintJob::Abort() {
@@ -96,5 +111,5 @@ void PrintJob::Abort() {
     printer_->abort();
     if (painter_.isActive()) painter_.end();
     RestoreOutputName();
-    if (!partial_.isEmpty()) QFile::remove(partial_);
+    partial_.reset();
 }

@@ -5,6 +5,11 @@
 // half-printed file and an earlier file as it was.
 #include <QPainter>
 #include <QString>
+#include <memory>
+
+namespace AtomicFile {
+class Pending;
+}
 
 class QPaintDevice;
 class QPrinter;
@@ -30,6 +35,9 @@ public:
     double PrintableWidth() const;
     double PrintableHeight() const;
     int Pages() const { return pages_; }
+    // Before the first page: a PDF document is written in grey (its images 8-bit grey,
+    // compressed without loss; bilevel ones stay one bit a pixel).
+    void PreferGrey();
     // Ends the document (nothing happens when no page was started). Throws Error 482.
     void End();
     // Discards the document: the printer's job is cancelled, a PDF file is not written.
@@ -40,7 +48,8 @@ private:
     QPrinter* printer_;
     QPainter painter_;
     QString target_; // the PDF file chosen, when printing to a file
-    QString partial_;
+    std::unique_ptr<AtomicFile::Pending> partial_; // the file being written, for a PDF
     int pages_ = 0;
+    bool grey_ = false; // the printer's colour mode is to be restored
     bool done_ = false;
 };

@@ -91,8 +91,16 @@ RecordedDrawing::RecordedDrawing(const QPaintDevice& like,
     }
     painter.end();
     // The drawing's own copies are gone: the images are turned without copying them.
-    for (Piece& piece : pieces_)
+    for (Piece& piece : pieces_) {
         piece.image = BlackOnWhite(std::move(piece.image));
+        if (piece.image.depth() > 1 && piece.image.isGrayscale()) {
+            // A grey page goes to the printer as 8-bit grey, which a PDF stores as such,
+            // losslessly (not as lossy colour JPEG).
+            if (piece.image.format() != QImage::Format_Grayscale8)
+                piece.image = piece.image.convertToFormat(QImage::Format_Grayscale8);
+            piece.hints |= QPainter::LosslessImageRendering;
+        }
+    }
 }
 
 void RecordedDrawing::ReplayOn(QPainter* painter) const {
@@ -104,6 +112,12 @@ void RecordedDrawing::ReplayOn(QPainter* painter) const {
         painter->drawImage(piece.target, piece.image, piece.source);
         painter->restore();
     }
+}
+
+bool RecordedDrawing::GreyOnly() const {
+    for (const Piece& piece : pieces_)
+        if (!piece.image.isGrayscale()) return false;
+    return true;
 }
 
 QImage RecordedDrawing::BlackOnWhite(QImage image) {

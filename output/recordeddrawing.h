@@ -7,7 +7,8 @@
 //
 // Bilevel images go to the printer as black-and-white images (colour 0 black, 1 white),
 // which a PDF file stores as one bit a pixel; with the colours the other way round Qt's
-// PDF writer would store 24-bit, lossily compressed colour.
+// PDF writer would store 24-bit, lossily compressed colour. Grey images go as 8-bit grey
+// drawn losslessly, which a PDF stores as grey, compressed without loss.
 #include <QImage>
 #include <QPainter>
 #include <QRectF>
@@ -38,6 +39,8 @@ public:
         QPainter::RenderHints hints;
     };
     const std::vector<Piece>& Pieces() const { return pieces_; }
+    // Whether every image recorded is grey or black and white.
+    bool GreyOnly() const;
 
     // The same image with black as colour 0 and white as colour 1 when it is a bilevel
     // image with the two the other way round; any other image as it is.

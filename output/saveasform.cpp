@@ -113,6 +113,11 @@ void Saveasform::Save(bool append) {
                          MsgButtons::OK, MsgIcon::Exclamation);
         return;
     }
+    if (HasWildcard(name)) {
+        Dialogs().MsgBox(QStringLiteral("Please enter a file name without wildcards (* or ?)."),
+                         MsgButtons::OK, MsgIcon::Exclamation);
+        return;
+    }
     const QString target = SaveTarget(name, dir1_->Path());
     // A new file never replaces an existing one unasked.
     if (!append && QFileInfo::exists(target) &&

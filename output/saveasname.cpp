@@ -28,9 +28,13 @@ bool HasFormatExtension(const QString& name) {
     return dot >= 0 && dot == name.size() - 4;
 }
 
+bool HasWildcard(const QString& name) {
+    return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
+}
+
 QString SaveTarget(const QString& name, const QString& folder) {
     const QString trimmed = name.trimmed();
-    if (trimmed.contains(QLatin1Char(':')) || trimmed.startsWith(QLatin1Char('/'))) return trimmed;
+    if (trimmed.startsWith(QLatin1Char('/'))) return trimmed;
     return folder.endsWith(QLatin1Char('/')) ? folder + trimmed
                                              : folder + QLatin1Char('/') + trimmed;
 }

@@ -14,6 +14,10 @@ bool OffersAppend(const QString& name);
 // The first full stop stands exactly three characters before the end: a three-character
 // extension and no full stop earlier in the name.
 bool HasFormatExtension(const QString& name);
-// The file a name saves to: a name holding a colon, or beginning with '/', is the whole
-// path (without the blanks around it); any other name is taken in `folder`.
+// True when a name holds a wildcard ('*' or '?'), as the type's own "*.tif" does: such a
+// name names no one file and is refused.
+bool HasWildcard(const QString& name);
+// The file a name saves to: an absolute name (beginning with '/') is the whole path
+// (without the blanks around it); any other name, one holding a colon too, is taken in
+// `folder`. (A drive letter of the older systems is a mount point here.)
 QString SaveTarget(const QString& name, const QString& folder);

@@ -1,4 +1,5 @@
 #include "litesearch.h"
+#include "shell/savesettings.h"
 
 #include "querydefaults.h"
 #include "querynavigation.h"
@@ -202,6 +203,12 @@ void Litesearch::BuildControls() {
     connect(grid_, &Grid::KeyDown, this, [this](int key, Qt::KeyboardModifiers) {
         if (key == Qt::Key_Delete) RemoveSelectedRows();
     });
+    connect(grid_, &Grid::RowsRemoved, this, [this](int first, int count) {
+        if (fillAt_ >= first + count)
+            fillAt_ -= count;
+        else if (fillAt_ > first)
+            fillAt_ = first;
+    });
 }
 
 void Litesearch::BuildButtons() {
@@ -276,11 +283,19 @@ void Litesearch::SetWindowSize(double width, double height) {
 void Litesearch::RunLoadSequence() {
     AppState& a = App();
     setWindowTitle(QStringLiteral("Search Lite"));
-    IgnoreErrors([&] {
-        a.QueryDatabase.reset();
+    // Searching only reads: an archive this user cannot write is searched read-only.
+    // What keeps it from opening at all is said, as is a table that cannot be read.
+    Error failed(0, QString());
+    a.QueryDatabase.reset();
+    a.QueryTableDef.reset();
+    {
         auto workspace = a.DefaultWorkspace ? a.DefaultWorkspace : DefaultWorkspace();
-        a.QueryDatabase = workspace->OpenDatabase(a.DatabaseName, false, false);
-    });
+        const Error writable = CatchError(
+            [&] { a.QueryDatabase = workspace->OpenDatabase(a.DatabaseName, false, false); });
+        if (writable.number() != 0)
+            failed = CatchError(
+                [&] { a.QueryDatabase = workspace->OpenDatabase(a.DatabaseName, false, true); });
+    }
     const double width = Twips::ScreenWidth() - 120;
     const double height = Twips::ScreenHeight() - 1320;
     IgnoreErrors([&] {
@@ -291,10 +306,11 @@ void Litesearch::RunLoadSequence() {
     IgnoreErrors([&] {
         grid_->resize(Twips::Size(width - GridLeft - 180, height - GridTop - 780));
     });
-    IgnoreErrors([&] {
-        a.QueryTableDef.reset();
-        if (a.QueryDatabase) a.QueryTableDef = a.QueryDatabase->TableDefByName(a.TableName);
-    });
+    if (a.QueryDatabase) {
+        // A table that is not there is told below, as a table without Imagefile.
+        failed = CatchError([&] { a.QueryTableDef = a.QueryDatabase->TableDefByName(a.TableName); });
+        if (failed.number() == ErrorNumber::ItemNotFound) failed = Error(0, QString());
+    }
     bool hasImagefile = false;
     IgnoreErrors([&] {
         if (!a.QueryTableDef) return;
@@ -322,7 +338,9 @@ void Litesearch::RunLoadSequence() {
             for (QComboBox* field : fieldbox_)
                 field->addItem(QLatin1String(QueryStatement::PageTextField));
     });
-    if (!hasImagefile)
+    if (failed.number() != 0)
+        Dialogs().MsgBox(failed.text(), MsgButtons::OK, MsgIcon::Exclamation);
+    else if (!hasImagefile)
         Dialogs().MsgBox(QStringLiteral("The ") + a.TableName.toUpper() +
                              QStringLiteral(" database table does not have a field called "
                                             "'Imagefile'.  You will not be able to do a search."),
@@ -351,19 +369,17 @@ void Litesearch::ReadDefaults() {
 
 void Litesearch::SaveSetting() {
     const QString section = QLatin1String(QueryDefaults::WriteSection);
-    const QString& ini = App().IniFile;
-    Profile::Write(section, QStringLiteral("Field1"),
-                   QString::number(fieldbox_[0]->currentIndex()), ini);
-    Profile::Write(section, QStringLiteral("Field2"),
-                   QString::number(fieldbox_[1]->currentIndex()), ini);
-    Profile::Write(section, QStringLiteral("Operator1"),
-                   QString::number(operatorbox_[0]->currentIndex()), ini);
-    Profile::Write(section, QStringLiteral("Operator2"),
-                   QString::number(operatorbox_[1]->currentIndex()), ini);
     QVector<int> selected;
     for (int i = 0; i < selectbox_->count(); ++i)
         if (selectbox_->item(i)->isSelected()) selected << i;
-    Profile::Write(section, QStringLiteral("List"), QueryDefaults::ListText(selected), ini);
+    // All five in one replacement of the file; a failure is said.
+    SaveSettings({{section, QStringLiteral("Field1"), QString::number(fieldbox_[0]->currentIndex())},
+                  {section, QStringLiteral("Field2"), QString::number(fieldbox_[1]->currentIndex())},
+                  {section, QStringLiteral("Operator1"),
+                   QString::number(operatorbox_[0]->currentIndex())},
+                  {section, QStringLiteral("Operator2"),
+                   QString::number(operatorbox_[1]->currentIndex())},
+                  {section, QStringLiteral("List"), QueryDefaults::ListText(selected)}});
 }
 
 void Litesearch::Clear() {

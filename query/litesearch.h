@@ -100,6 +100,7 @@ private:
     Grid* grid_ = nullptr;
     int fillDepth_ = 0;
     int fillGeneration_ = 0; // a new search ends the fill of the one before
+    int fillAt_ = 1;         // the grid row the fill adds its next row at
     bool closing_ = false;
     QObject* keyPreview_ = nullptr; // sees the window's keys first (Esc)
 };

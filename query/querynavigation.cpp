@@ -50,11 +50,11 @@ void ShowQueryImage(int row, int col) {
     }
     IgnoreErrors([] { Imaging().EnsureImageWindow(); });
     AppState& a = App();
-    // The current cell's text is the caption; the row's image path is in ImagefileColumn
-    // (read in place, so that the user's selection of rows stays).
+    // The current cell's text is the caption; the row's image path is the row's data, as
+    // stored (read in place, so that the user's selection of rows stays).
     Q_UNUSED(col);
     const QString label = g->Text();
-    const QString stored = g->TextAt(g->Row(), a.ImagefileColumn);
+    const QString stored = g->RowData(g->Row());
     a.CurrentImageFile = stored;
     if (stored.isEmpty()) {
         IgnoreErrors([] { Imaging().ShowCurrentImage(); });

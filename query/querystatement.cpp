@@ -5,6 +5,7 @@
 #include "archive/fulltextquery.h"
 #include "archive/sqltext.h"
 #include "archive/values.h"
+#include "shownnumber.h"
 
 #include <cmath>
 
@@ -12,6 +13,17 @@ namespace QueryStatement {
 namespace {
 bool IsTextual(int typeCode) {
     return typeCode == FieldType::Text || typeCode == FieldType::Memo;
+}
+
+// Fields whose stored REAL reads otherwise than the grid shows it ("7.0" for "7").
+bool IsFractional(int typeCode) {
+    return typeCode == FieldType::Single || typeCode == FieldType::Double ||
+           typeCode == FieldType::Currency;
+}
+
+// A date or date and time as the archive stores it: midnight as the bare date.
+QString StoredDate(const QDateTime& d, bool hasTime) {
+    return Values::DateToIso(d, hasTime && d.time() != QTime(0, 0));
 }
 
 // The filter of IS IN without blanks, also inside its values.
@@ -44,7 +56,7 @@ std::optional<QVariant> ValueFor(int typeCode, const QString& text) {
         bool hasTime = false;
         const auto d = Values::ParseDate(text, &hasTime);
         if (!d) return std::nullopt;
-        return QVariant(Values::DateToIso(*d, hasTime));
+        return QVariant(StoredDate(*d, hasTime));
     }
     const auto n = Values::ParseNumber(text);
     if (!n) return std::nullopt;
@@ -64,7 +76,7 @@ QString LikePattern(const Criterion& c) {
         // A date is matched in its stored form, from the date the check read.
         bool hasTime = false;
         const auto d = Values::ParseDate(c.filter, &hasTime);
-        core = d ? Values::DateToIso(*d, hasTime) : SqlText::WildcardToLike(c.filter);
+        core = d ? StoredDate(*d, hasTime) : SqlText::WildcardToLike(c.filter);
     } else {
         core = SqlText::WildcardToLike(c.filter);
     }
@@ -199,7 +211,12 @@ std::optional<Bound> BindCriterion(const Criterion& c) {
     case Includes:
         b.params = {LikePattern(c)};
         // The escape only where the pattern has one: the comparison then runs without it.
-        b.sql = SqlText::QuoteName(c.field) + QStringLiteral(" LIKE ?") +
+        // A number field's pattern matches the value as shown.
+        b.sql = (IsFractional(c.typeCode)
+                     ? QLatin1String(ShownNumberFunction) + QLatin1Char('(') +
+                           SqlText::QuoteName(c.field) + QStringLiteral(", %1)").arg(c.typeCode)
+                     : SqlText::QuoteName(c.field)) +
+                QStringLiteral(" LIKE ?") +
                 (b.params[0].toString().contains(QLatin1Char('\\')) ? QStringLiteral(" ESCAPE '\\'")
                                                                     : QString());
         return b;

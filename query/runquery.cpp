@@ -1,5 +1,6 @@
 // The search of the Search Lite window: checks, statement, and the fill of the grid.
 #include "litesearch.h"
+#include "shownnumber.h"
 #include "archive/dao.h"
 #include "widgets/dialogs.h"
 #include "system/error.h"
@@ -151,6 +152,7 @@ bool Litesearch::Fill(const QString& statementText,
         a.QueryRecordset.reset();
         if (!bound) throw Error(3075, statementText);
         if (!a.QueryDatabase) throw Error(3024, statementText);
+        QueryStatement::RegisterShownNumber(a.QueryDatabase->Handle());
         cursor = a.QueryDatabase->OpenQuery(bound->sql, bound->params);
         a.QueryRecordset = cursor;
     });
@@ -171,9 +173,11 @@ bool Litesearch::Fill(const QString& statementText,
     } depth{self};
     QElapsedTimer sinceEvents;
     sinceEvents.start();
-    int index = 1;
+    // The rows go in ahead of the empty last row; a Delete meanwhile moves the place
+    // (RowsRemoved), so that the fill always continues right after the rows shown.
+    fillAt_ = grid->Rows() - 1;
     const int fields = cursor->FieldCount();
-    QString row;
+    QString row, value, image;
     const Error failed = CatchError([&] {
         while (!cursor->Eof()) {
             if (sinceEvents.elapsed() >= FillEventsIntervalMs) {
@@ -192,28 +196,29 @@ bool Litesearch::Fill(const QString& statementText,
             row.clear();
             for (int j = 0; j < fields; ++j) {
                 if (j > 0) row += QLatin1Char('\t');
-                row += cursor->Text(j);
+                value = cursor->Text(j);
+                // The row's data keeps the image path as stored; its cells show each value
+                // whole in its column, a tab in it shown as a space.
+                if (j == fields - 1) image = value;
+                value.replace(QLatin1Char('\t'), QLatin1Char(' '));
+                row += value;
             }
-            grid->AddItem(row, index);
-            ++index;
+            grid->AddItem(row, fillAt_, image);
+            ++fillAt_;
             cursor->MoveNext();
         }
     });
-    Q_UNUSED(failed); // a cursor that fails part-way leaves the rows read so far
+    // A cursor or the grid failing part-way leaves the rows read so far, and says why.
+    if (failed.number() != 0 && self && fillGeneration_ == generation)
+        Exclaim(failed.text());
     return self && fillGeneration_ == generation;
 }
 
 void Litesearch::RemoveSelectedRows() {
     IgnoreErrors([&] {
-        const int m = grid_->SelEndRow() - grid_->SelStartRow() + 1;
-        QPointer<Litesearch> self(this);
-        for (int n = 0; n < m; ++n) {
-            System::DoEvents();
-            if (!self) return;
-            if (!grid_->IsSelected(grid_->Row(), grid_->Col())) return;
-            // The selection's first row goes each time, so that exactly the selected rows
-            // go wherever the current cell stands in them.
-            grid_->RemoveItem(grid_->SelStartRow());
-        }
+        // Only while the current cell is in the selection: the selected rows go at once.
+        if (!grid_->IsSelected(grid_->Row(), grid_->Col())) return;
+        const int first = grid_->SelStartRow();
+        grid_->RemoveItems(first, grid_->SelEndRow() - first + 1);
     });
 }

@@ -1,5 +1,7 @@
 #include "system/profile.h"
 
+#include "system/atomicfile.h"
+#include "system/error.h"
 #include "system/numbers.h"
 
 #include <QDir>
@@ -7,7 +9,6 @@
 #include <QTemporaryFile>
 #include <unistd.h>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <optional>
 
@@ -232,19 +233,18 @@ bool rewriteInPlace(const QString& file, const QByteArray& old, const QByteArray
 
 bool replaceFile(const QString& file, const QByteArray& old, const QByteArray& out,
                  QString* error) {
-    QSaveFile save(file);
-    if (!save.open(QIODevice::WriteOnly)) {
-        if (QFileInfo::exists(file)) return rewriteInPlace(file, old, out, error);
-        if (error) *error = save.errorString();
-        return false;
-    }
-    if (save.write(out) != out.size()) {
-        if (error) *error = save.errorString();
-        save.cancelWriting();
-        return false;
-    }
-    if (save.commit()) return true;
-    if (error) *error = save.errorString();
+    QString why;
+    const Error e = CatchError([&] {
+        AtomicFile::ReplaceWithBytes(file, out, [&](int err, const QString& reason) {
+            why = reason;
+            throw Error(err, reason);
+        });
+    });
+    if (e.number() == 0) return true;
+    const QString folder = QFileInfo(file).absolutePath();
+    if (QFileInfo::exists(file) && ::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+        return rewriteInPlace(file, old, out, error);
+    if (error) *error = why.isEmpty() ? e.text() : why;
     return false;
 }
 

@@ -36,6 +36,11 @@ grep -q "DEMO.MDB" "$INI" || { echo "no settings in $INI" >&2; exit 1; }
 info=$("$ROOT/usr/bin/filomat-image" info "$WORK/scan.pdf")
 [[ $info == "PDF, "* ]] ||
     { echo "the installed filomat-image cannot read the PDF it wrote: $info" >&2; exit 1; }
+# The GraphicsMagick helper is found in the installed helpers' folder.
+"$ROOT/usr/bin/filomat-image" convert "$WORK/demo/demo/scans/SCAN0001.TIF" "$WORK/scan.gif" --pages 1
+info=$("$ROOT/usr/bin/filomat-image" info "$WORK/scan.gif")
+[[ $info == "GIF, 1 pages"* ]] ||
+    { echo "the installed filomat-image cannot write GIF: $info" >&2; exit 1; }
 touch "$WORK/stamp"
 status=0
 QT_QPA_PLATFORM=offscreen timeout 5 "$ROOT/usr/bin/filomat" >/dev/null 2>&1 || status=$?

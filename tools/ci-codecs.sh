@@ -14,12 +14,12 @@ TESTDATA=${FILOMAT_TESTDATA:-$ROOT/../shared/testdata}
 
 echo "== codec tests under ASan+UBSan"
 cmake -S "$ROOT" -B "$ASAN_DIR" -G Ninja -DFILOMAT_SANITIZE=ON >/dev/null
-cmake --build "$ASAN_DIR" -j "$JOBS" --target test_image
+cmake --build "$ASAN_DIR" -j "$JOBS" --target test_image filomat-magick
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
 # Qt and the system libraries it loads keep some allocations until exit; leaks are not checked.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-for class in TestCodecs TestCodecWrite TestTiffDepths TestCorpus; do
+for class in TestCodecs TestCodecWrite TestTiffDepths TestTiffSamples TestDamagedPages TestDrawnFormats TestCorpus; do
     "$ASAN_DIR/bin/test_image" -class "$class"
 done
 

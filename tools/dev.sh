@@ -9,7 +9,7 @@ ROOT=$PWD
 BUILD=${FILOMAT_BUILD_DIR:-$ROOT/build}
 
 # Package names that Debian 12, Debian 13 and Ubuntu 24.04 all carry.
-PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libtiff-dev libsqlite3-dev
+PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libtiff-dev libjpeg-dev libsqlite3-dev
           libgraphicsmagick++1-dev ghostscript xvfb xauth fonts-liberation
           poppler-utils mdbtools-dev mdbtools libcsv-dev sqlite3 xz-utils libtiff-tools
           qt6-pdf-dev libqpdf-dev qpdf
@@ -66,6 +66,13 @@ ci-deps)
     install_fuzzing
     ;;
 start)
+    # Without a display the window system cannot start (Qt aborts): say so first.
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+        echo "tools/dev.sh: no display was found (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
+        echo "Run it on a virtual display:  xvfb-run -a tools/dev.sh start" >&2
+        echo "(xvfb-run comes with the package xvfb, which tools/dev.sh deps installs.)" >&2
+        exit 1
+    fi
     install_missing
     build
     # First run: a demo archive beside the executable, so that there is something to see.

@@ -5,6 +5,7 @@
 #include "system/error.h"
 #include "image/imagecodec.h"
 #include "widgets/imageman.h"
+#include "tools/convertpdf.h"
 #include "tools/toolsupport.h"
 
 #include <QApplication>
@@ -64,6 +65,12 @@ std::vector<int> PageList(const QString& text, int count) {
 }
 
 int Convert(const QString& src, const QString& dst, const QString& pageText) {
+    // A PDF is written whole in one go, its pages kept as they are.
+    if (QFileInfo(dst).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
+        std::unique_ptr<ImageSource> source = Codecs::Open(src);
+        ConvertPdf::Write(src, dst, PageList(pageText, source->PageCount()), false, QString());
+        return 0;
+    }
     ImageMan m;
     m.SetFileName(src);
     const std::vector<int> pages = PageList(pageText, m.PageCount());
@@ -82,11 +89,20 @@ int Convert(const QString& src, const QString& dst, const QString& pageText) {
     m.SetSaveSettingA(5);
     m.SetSaveSettingB(2);
     bool first = true;
-    for (int p : pages) {
-        m.SetPage(p);
-        m.SetAppendPage(first ? 0 : 1);
-        m.SaveToFile(temp.fileName());
-        first = false;
+    try {
+        for (int p : pages) {
+            m.SetPage(p);
+            m.SetAppendPage(first ? 0 : 1);
+            m.SaveToFile(temp.fileName());
+            first = false;
+        }
+    } catch (const Error& e) {
+        // The messages name the file asked for, not the hidden one it is built in.
+        QFile::remove(temp.fileName());
+        QString text = e.text();
+        text.replace(temp.fileName(), dst);
+        text.replace(QFileInfo(temp.fileName()).fileName(), QFileInfo(dst).fileName());
+        throw Error(e.number(), text);
     }
     if (std::rename(QFile::encodeName(temp.fileName()).constData(),
                     QFile::encodeName(dst).constData()) != 0) {
@@ -96,8 +112,10 @@ int Convert(const QString& src, const QString& dst, const QString& pageText) {
     return 0;
 }
 
-const char* const UsageText = "usage: filomat-image info FILE\n"
-                              "       filomat-image convert SRC DST [--pages 3,1,2]\n";
+const char* const UsageText =
+    "usage: filomat-image info FILE\n"
+    "       filomat-image convert SRC DST [--pages 3,1,2]\n"
+    "       filomat-image convert SRC DST.pdf --ocr [--lang eng+deu] [--pages 3,1,2]\n";
 
 int Usage() {
     std::fputs(UsageText, stderr);
@@ -121,6 +139,24 @@ int main(int argc, char** argv) {
             return Info(args[1]);
         }
         QApplication app(argc, argv); // convert goes through the image component, a widget
+        // convert into a searchable PDF: the OCR workers read each page first.
+        if (args.size() >= 4 && args[0] == QLatin1String("convert") && args.contains("--ocr")) {
+            QString pageText, languages = QStringLiteral("eng");
+            for (int i = 3; i < args.size(); ++i) {
+                if (args[i] == QLatin1String("--ocr")) continue;
+                if (i + 1 >= args.size()) return Usage();
+                if (args[i] == QLatin1String("--pages")) pageText = args[++i];
+                else if (args[i] == QLatin1String("--lang")) languages = args[++i];
+                else return Usage();
+            }
+            if (QFileInfo(args[2]).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
+                throw Error(ErrorNumber::InvalidProperty,
+                            QStringLiteral("--ocr writes a searchable PDF: name a .pdf target."));
+            std::unique_ptr<ImageSource> source = Codecs::Open(args[1]);
+            ConvertPdf::Write(args[1], args[2], PageList(pageText, source->PageCount()), true,
+                              languages);
+            return 0;
+        }
         if (args.size() == 3 && args[0] == QLatin1String("convert"))
             return Convert(args[1], args[2], QString());
         if (args.size() == 5 && args[0] == QLatin1String("convert") &&

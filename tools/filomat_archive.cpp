@@ -13,6 +13,7 @@
 #include "archive/archivewriter.h"
 #include "autotextarchive.h"
 #include "archive/dao.h"
+#include "archive/fieldtypes.h"
 #include "system/error.h"
 #include "system/filelocations.h"
 #include "tools/toolsupport.h"
@@ -22,11 +23,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
+#include <string>
 #include <unistd.h>
 
 namespace {
-const char* const UsageText =
+const char* const UsageHead =
     "usage: filomat-archive create FILE TABLE NAME:TYPE ...\n"
     "       filomat-archive describe FILE\n"
     "       filomat-archive demo DIR\n"
@@ -42,8 +45,18 @@ const char* const UsageText =
     "       filomat-archive file ARCHIVE --table T --image SCAN --dir DIR --name FIRST "
     "--format FMT [--set FIELD=VALUE]... [--auto-del]\n";
 
+// The usage with the field types that create takes.
+const std::string& UsageText() {
+    static const std::string text =
+        std::string(UsageHead) + "TYPE of create: " +
+        FieldTypes::TypeNames().join(QLatin1String(", ")).toStdString() +
+        " (any case; TEXT without a size holds 255 characters).\n"
+        "Filomat indexes a table with a text field Imagefile among its first 30 fields.\n";
+    return text;
+}
+
 int Usage() {
-    std::fputs(UsageText, stderr);
+    std::fputs(UsageText().c_str(), stderr);
     return 2;
 }
 
@@ -53,9 +66,22 @@ void Create(const QStringList& args) {
         const int colon = int(fieldText.indexOf(QLatin1Char(':')));
         if (colon <= 0 || colon + 1 >= fieldText.size())
             throw Error(5, QStringLiteral("Field '%1' is not written NAME:TYPE.").arg(fieldText));
-        fields.append({fieldText.left(colon), fieldText.mid(colon + 1)});
+        const QString type = fieldText.mid(colon + 1);
+        if (FieldTypes::FromDeclared(type).code == FieldType::Other)
+            throw Error(5, QStringLiteral("Field '%1' has the unknown type '%2'; the types are: %3.")
+                               .arg(fieldText.left(colon), type,
+                                    FieldTypes::TypeNames().join(QLatin1String(", "))));
+        fields.append({fieldText.left(colon), type});
     }
+    const bool indexed = std::any_of(fields.begin(), fields.end(), [](const auto& f) {
+        return f.first.compare(QLatin1String("Imagefile"), Qt::CaseInsensitive) == 0;
+    });
     CreateArchive(args[0], args[1], fields);
+    if (!indexed)
+        std::fprintf(stderr,
+                     "Warning: table %s has no field Imagefile; Filomat indexes only tables with "
+                     "a text field Imagefile among their first 30 fields.\n",
+                     qPrintable(args[1]));
 }
 
 void Describe(const QString& file, QTextStream& out) {
@@ -98,7 +124,8 @@ QString DemoProgram() {
 
 int main(int argc, char** argv) {
     ToolSupport::Prepare();
-    if (auto status = ToolSupport::StandardOptions(argc, argv, "filomat-archive", UsageText))
+    if (auto status =
+            ToolSupport::StandardOptions(argc, argv, "filomat-archive", UsageText().c_str()))
         return *status;
     // Qt Core only: the archive commands need no fonts, no platform and no image library.
     QCoreApplication app(argc, argv);

@@ -6,7 +6,7 @@ if(FILOMAT_FUZZ)
   set(codecs ${PROJECT_SOURCE_DIR}/image/codecs)
   add_executable(fuzz_codecs ${CMAKE_CURRENT_LIST_DIR}/fuzz/fuzz_codecs.cpp
     ${codecs}/codecutil.cpp ${codecs}/pcx.cpp ${codecs}/tga.cpp ${codecs}/gemimg.cpp
-    ${codecs}/tiffread.cpp ${codecs}/tiffhandle.cpp ${codecs}/orient.cpp)
+    ${codecs}/tiffread.cpp ${codecs}/tiffsamples.cpp ${codecs}/tiffhandle.cpp ${codecs}/orient.cpp)
   target_include_directories(fuzz_codecs PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(fuzz_codecs PRIVATE -fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer)
   target_link_options(fuzz_codecs PRIVATE -fsanitize=fuzzer,address,undefined)

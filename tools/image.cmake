@@ -1,7 +1,15 @@
 # filomat-image: information about image files and conversion between formats,
 # through the same image component as the program's windows.
-add_executable(filomat-image ${CMAKE_CURRENT_LIST_DIR}/filomat-image.cpp)
-target_link_libraries(filomat-image PRIVATE filomat_widgets)
+add_executable(filomat-image ${CMAKE_CURRENT_LIST_DIR}/filomat-image.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convertpdf.h ${CMAKE_CURRENT_LIST_DIR}/convertpdf.cpp)
+# The archive's full-text reader drives the OCR workers for convert --ocr.
+target_link_libraries(filomat-image PRIVATE filomat_widgets filomat_archive)
+
+# GraphicsMagick runs in the helper filomat-magick only: the programs do not load it.
+add_test(NAME programs_load_no_graphicsmagick
+         COMMAND sh -c "ldd \"$1\" \"$2\"" ldd $<TARGET_FILE:filomat> $<TARGET_FILE:filomat-image>)
+set_tests_properties(programs_load_no_graphicsmagick PROPERTIES
+  PASS_REGULAR_EXPRESSION "libQt6Core" FAIL_REGULAR_EXPRESSION "GraphicsMagick")
 
 # The tool's output as scripts read it, on the shared fixtures.
 set(_fixtures "${PROJECT_SOURCE_DIR}/../shared/testdata")
@@ -27,3 +35,10 @@ add_test(NAME filomat_image_bad_page
          COMMAND filomat-image convert "${_fixtures}/tiff/multipage.tif"
                  "${CMAKE_CURRENT_BINARY_DIR}/never.tif" --pages 4)
 set_tests_properties(filomat_image_bad_page PROPERTIES WILL_FAIL TRUE)
+# A failure names the file asked for, never the hidden temporary file it is built in.
+add_test(NAME filomat_image_names_target
+         COMMAND filomat-image convert "${_fixtures}/tiff/multipage.tif"
+                 "${CMAKE_CURRENT_BINARY_DIR}/never.wmf" --pages 1)
+set_tests_properties(filomat_image_names_target PROPERTIES
+  PASS_REGULAR_EXPRESSION "Cannot write image file: [^\n]*/never\\.wmf "
+  FAIL_REGULAR_EXPRESSION "\\.filomat-image-")

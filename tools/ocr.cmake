@@ -8,3 +8,14 @@ target_link_libraries(filomat-ocr-worker PRIVATE filomat_image PkgConfig::TESSER
 target_sources(filomat-archive PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/archiveocr.h ${CMAKE_CURRENT_LIST_DIR}/archiveocr.cpp)
 add_dependencies(filomat-archive filomat-ocr-worker)
+add_dependencies(filomat-image filomat-ocr-worker)
+
+# convert --ocr writes a PDF whose invisible text layer any reader finds (the typed
+# letter of the CCITT test document), and that qpdf passes.
+set(_fax "${PROJECT_SOURCE_DIR}/../shared/testdata/tiff/CCITT_1.TIF")
+if(EXISTS "${_fax}")
+  add_test(NAME filomat_image_searchable_pdf
+           COMMAND sh -c "\"$0\" convert \"$1\" \"$2\" --ocr && pdftotext \"$2\" - | grep -q SLEREXE && qpdf --check \"$2\" >/dev/null"
+                   $<TARGET_FILE:filomat-image> "${_fax}" "${CMAKE_CURRENT_BINARY_DIR}/searchable.pdf")
+  set_tests_properties(filomat_image_searchable_pdf PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endif()

@@ -63,8 +63,15 @@ public:
         quint32 length = 0;
     };
 
+    // A row's text (its cells joined by tabs) and its data, a text the grid keeps for the
+    // row's owner and never shows.
+    struct Row {
+        Span text;
+        Span data;
+    };
+
     Grid* grid = nullptr;
-    std::vector<Span> rows;     // every grid row, the header row 0 included
+    std::vector<Row> rows;      // every grid row, the header row 0 included
     int cols = 2;
     int pendingAt = 0;          // grid row of the first pending row
     int pendingCount = 0;
@@ -75,11 +82,12 @@ public:
         rows.resize(2);
     }
 
-    QStringView RowView(int r) const {
-        const Span& s = rows[size_t(r)];
+    QStringView View(const Span& s) const {
         if (s.length == 0) return {};
         return QStringView(chunks_[s.chunk].data() + s.offset, qsizetype(s.length));
     }
+    QStringView RowView(int r) const { return View(rows[size_t(r)].text); }
+    QStringView DataView(int r) const { return View(rows[size_t(r)].data); }
 
     Span Store(QStringView text) {
         Span s;
@@ -100,6 +108,10 @@ public:
         live_ -= s.length;
         dead_ += s.length;
     }
+    void Release(const Row& r) {
+        Release(r.text);
+        Release(r.data);
+    }
     // Rewrites the store without the texts of removed or replaced rows once they
     // outweigh the live ones.
     void CompactIfWasteful() {
@@ -107,20 +119,29 @@ public:
         std::vector<std::vector<QChar>> old;
         old.swap(chunks_);
         live_ = dead_ = 0;
-        for (Span& s : rows) {
-            if (s.length == 0) continue;
+        auto move = [&](Span& s) {
+            if (s.length == 0) return;
             const QStringView t(old[s.chunk].data() + s.offset, qsizetype(s.length));
             s = Store(t);
+        };
+        for (Row& r : rows) {
+            move(r.text);
+            move(r.data);
         }
     }
     void SetRowText(int r, QStringView text) {
-        Release(rows[size_t(r)]);
-        rows[size_t(r)] = Store(text);
+        Release(rows[size_t(r)].text);
+        rows[size_t(r)].text = Store(text);
+        CompactIfWasteful();
+    }
+    void SetRowData(int r, QStringView data) {
+        Release(rows[size_t(r)].data);
+        rows[size_t(r)].data = Store(data);
         CompactIfWasteful();
     }
     qint64 LiveChars() const { return live_; }
     qint64 Bytes() const {
-        qint64 b = qint64(rows.capacity() * sizeof(Span));
+        qint64 b = qint64(rows.capacity() * sizeof(Row));
         for (const auto& c : chunks_)
             b += qint64(c.capacity() * sizeof(QChar));
         return b;
@@ -207,10 +228,13 @@ public:
             CompactIfWasteful();
         }
     }
-    void RemoveAt(int r) {
-        beginRemoveRows(QModelIndex(), r - 1, r - 1);
-        Release(rows[size_t(r)]);
-        rows.erase(rows.begin() + r);
+    // Removes the rows first to first + count - 1 (scrolling rows, none pending) in one
+    // change of the view.
+    void RemoveRange(int first, int count) {
+        beginRemoveRows(QModelIndex(), first - 1, first + count - 2);
+        for (int r = first; r < first + count; ++r)
+            Release(rows[size_t(r)]);
+        rows.erase(rows.begin() + first, rows.begin() + first + count);
         endRemoveRows();
         CompactIfWasteful();
     }
@@ -416,11 +440,14 @@ void Grid::SetFixedAlignment(int col, int code) {
     horizontalHeader()->viewport()->update();
 }
 
-void Grid::AddItem(const QString& text, int index) {
+void Grid::AddItem(const QString& text, int index, const QString& data) {
     if (index < 1 || index > Rows()) throw Error(30009, QStringLiteral("Invalid Row value"));
     GridModel& m = *model_;
     if (m.pendingCount > 0 && index != m.pendingAt + m.pendingCount) SyncView();
-    m.rows.insert(m.rows.begin() + index, m.Store(text));
+    GridModel::Row row;
+    row.text = m.Store(text);
+    row.data = m.Store(data);
+    m.rows.insert(m.rows.begin() + index, row);
     if (m.pendingCount == 0) m.pendingAt = index;
     ++m.pendingCount;
     if (row_ >= index) ++row_;
@@ -437,15 +464,40 @@ void Grid::AddItem(const QString& text, int index) {
 }
 
 void Grid::RemoveItem(int index) {
-    CheckRow(index);
-    if (index < 1) throw Error(30009, QStringLiteral("Invalid Row value"));
-    if (Rows() <= 2) throw Error(30015, QStringLiteral("Cannot remove last non-fixed row"));
-    SyncView();
-    settingCurrent_ = true;
-    model_->RemoveAt(index);
-    settingCurrent_ = false;
-    if (row_ > index) --row_;
-    row_ = std::min(row_, Rows() - 1);
+    RemoveItems(index, 1);
+}
+
+void Grid::RemoveItems(int first, int count) {
+    if (count < 1) return;
+    CheckRow(first);
+    if (first < 1) throw Error(30009, QStringLiteral("Invalid Row value"));
+    CheckRow(first + count - 1);
+    // The last scrolling row stays: all but it go, then the refusal.
+    const bool all = count >= Rows() - 1;
+    const int n = all ? count - 1 : count;
+    if (n > 0) {
+        SyncView();
+        settingCurrent_ = true;
+        model_->RemoveRange(first, n);
+        settingCurrent_ = false;
+        if (row_ >= first + n)
+            row_ -= n;
+        else if (row_ > first)
+            row_ = first; // as when the rows go one by one
+        row_ = std::min(row_, Rows() - 1);
+        emit RowsRemoved(first, n);
+    }
+    if (all) throw Error(30015, QStringLiteral("Cannot remove last non-fixed row"));
+}
+
+QString Grid::RowData(int row) const {
+    if (row < 0 || row >= Rows()) return QString();
+    return model_->DataView(row).toString();
+}
+
+void Grid::SetRowData(int row, const QString& data) {
+    CheckRow(row);
+    model_->SetRowData(row, data);
 }
 
 namespace {

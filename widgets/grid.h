@@ -56,11 +56,19 @@ public:
 
     // Inserts a row whose cells are the tab-separated parts of text at index (1 to
     // Rows(); Rows() appends); the rows from index on move down by one. Parts beyond the
-    // last column are not shown.
-    void AddItem(const QString& text, int index);
+    // last column are not shown. data is the row's data (RowData), never shown.
+    void AddItem(const QString& text, int index, const QString& data = QString());
     // Removes a scrolling row; the rows below move up. The current cell stays at its row
     // number when its row is removed, and follows its row otherwise.
     void RemoveItem(int index);
+    // Removes count scrolling rows from first on in one change of the view (time linear
+    // in the rows kept and removed), as count RemoveItem(first) would: when they are all
+    // the scrolling rows, the last of them stays and 30015 is thrown.
+    void RemoveItems(int first, int count);
+    // A text kept with the row for its owner (what the row stands for), moving with it;
+    // "" outside the grid and for rows added without one.
+    QString RowData(int row) const;
+    void SetRowData(int row, const QString& data);
 
     // The selection: one rectangle of cells; with nothing selected, the current cell.
     int SelStartRow() const;
@@ -83,6 +91,8 @@ signals:
     void DblClick();
     // A key pressed while the grid has the focus (before the grid's own handling).
     void KeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // Rows first to first + count - 1 were removed (the rows below moved up by count).
+    void RowsRemoved(int first, int count);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -9,9 +9,14 @@
 namespace QtFormats {
 // format: "BMP", "JPEG", "PNG" or "GIF".
 std::unique_ptr<ImageSource> Open(const QString& path, const QString& format);
-// format: "BMP", "JPEG" or "PNG"; returns the encoded file.
+// format: "BMP" or "PNG"; returns the encoded file (JPEG: JpegFormat::Write).
 QByteArray Encode(const ImagePage& page, const QString& format, const QString& path);
 } // namespace QtFormats
+
+namespace JpegFormat {
+// Writes the page as a JPEG file beside path, renamed over it, in bounded memory.
+void Write(const QString& path, const ImagePage& page);
+} // namespace JpegFormat
 
 namespace OwnFormats {
 // "PCX", "DCX", "TGA" or "IMG".

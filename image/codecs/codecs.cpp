@@ -89,8 +89,11 @@ CodecFeatures Features(const QString& extension) {
     return c;
 }
 
-void WritePage(const QString& path, const ImagePage& page, bool append,
+void WritePage(const QString& path, const ImagePage& given, bool append,
                const QString& formatExtension) {
+    // Bits beyond a bilevel row's width are never written as memory held them.
+    ImagePage page = given;
+    if (page.image.depth() == 1) CodecUtil::ClearPadding(page.image);
     const QString ext = formatExtension.isEmpty() ? QFileInfo(path).suffix() : formatExtension;
     const QString f = FormatOfExtension(ext);
     if (f.isEmpty() || f == QLatin1String("WMF"))
@@ -104,6 +107,7 @@ void WritePage(const QString& path, const ImagePage& page, bool append,
     if (f == QLatin1String("DCX") || f == QLatin1String("PCX") || f == QLatin1String("TGA") ||
         f == QLatin1String("IMG"))
         return OwnFormats::Write(path, page, append, f);
+    if (f == QLatin1String("JPEG")) return JpegFormat::Write(path, page);
     QByteArray bytes = f == QLatin1String("GIF") || f == QLatin1String("EPS")
                            ? MagickFormats::Encode(page, f, path)
                            : QtFormats::Encode(page, f, path);

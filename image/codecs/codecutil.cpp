@@ -70,60 +70,28 @@ QByteArray ReadFile(const QString& path) {
     return bytes;
 }
 
-namespace {
-std::atomic<int> tempCounter{0};
+AtomicFile::Failure WriteFailureOf(const QString& path) {
+    return [path](int, const QString& reason) { CodecError::WriteFailure(path, reason); };
 }
 
-TempBeside::TempBeside(const QString& target) : target_(target) {
-    QFileInfo info(target);
-    QString dir = info.absolutePath();
-    if (!QFileInfo(dir).isDir()) CodecError::WriteFailure(target, QStringLiteral("no such folder"));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QString name = QStringLiteral("%1/.%2.%3-%4.tmp")
-                           .arg(dir, info.fileName())
-                           .arg(getpid())
-                           .arg(tempCounter.fetch_add(1));
-        QByteArray native = QFile::encodeName(name);
-        int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            struct stat st;
-            if (::stat(QFile::encodeName(target).constData(), &st) == 0)
-                (void)::fchmod(fd, st.st_mode & 07777);
-            ::close(fd);
-            temp_ = name;
-            return;
-        }
-        if (errno != EEXIST)
-            CodecError::WriteFailure(target, QString::fromLocal8Bit(strerror(errno)));
+void ClearPadding(QImage& image) {
+    if (image.isNull()) return;
+    const qint64 bits = qint64(image.width()) * image.depth();
+    const qint64 full = bits / 8, line = image.bytesPerLine();
+    const int used = int(bits % 8);
+    if (full + (used ? 1 : 0) >= line && used == 0) return;
+    const bool lsb = image.format() == QImage::Format_MonoLSB;
+    const uchar keep = lsb ? uchar((1u << used) - 1) : uchar(0xFF00u >> used);
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* row = image.scanLine(y);
+        qint64 from = full;
+        if (used) row[from++] &= keep;
+        if (from < line) std::memset(row + from, 0, size_t(line - from));
     }
-    CodecError::WriteFailure(target, QStringLiteral("no temporary name"));
-}
-
-TempBeside::~TempBeside() {
-    if (!done_ && !temp_.isEmpty()) ::unlink(QFile::encodeName(temp_).constData());
-}
-
-void TempBeside::Commit() {
-    QByteArray from = QFile::encodeName(temp_);
-    int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        (void)::fsync(fd);
-        ::close(fd);
-    }
-    if (::rename(from.constData(), QFile::encodeName(target_).constData()) != 0)
-        CodecError::WriteFailure(target_, QString::fromLocal8Bit(strerror(errno)));
-    done_ = true;
 }
 
 void ReplaceFile(const QString& path, const QByteArray& bytes) {
-    TempBeside temp(path);
-    QFile f(temp.path());
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() ||
-        !f.flush())
-        CodecError::WriteFailure(path, f.errorString());
-    f.close();
-    if (f.error() != QFileDevice::NoError) CodecError::WriteFailure(path, f.errorString());
-    temp.Commit();
+    AtomicFile::ReplaceWithBytes(path, bytes, WriteFailureOf(path));
 }
 
 bool TruncateFile(const QString& path, qint64 size) {

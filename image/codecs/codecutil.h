@@ -2,6 +2,7 @@
 // Helpers shared by the codecs: the errors they raise, bounds-checked reading of
 // a byte buffer, whole-file replacement through a temporary file beside the
 // target, and small image utilities.
+#include "system/atomicfile.h"
 #include "system/error.h"
 #include "image/imagecodec.h"
 
@@ -113,25 +114,11 @@ private:
 
 // Reads a whole file (53 when missing, 321 when it cannot be read).
 QByteArray ReadFile(const QString& path);
-// Writes bytes to a temporary file beside path and renames it over path.
+// How a failed replacement of an image file is reported (AtomicFile): "Cannot write
+// image file: PATH (REASON)".
+AtomicFile::Failure WriteFailureOf(const QString& path);
+// Writes bytes to a temporary file beside path, reads them back and renames it over path.
 void ReplaceFile(const QString& path, const QByteArray& bytes);
-
-// A file written beside its target under a temporary name; Commit renames it over
-// the target, otherwise the destructor removes it.
-class TempBeside {
-public:
-    explicit TempBeside(const QString& target);
-    ~TempBeside();
-    TempBeside(const TempBeside&) = delete;
-    TempBeside& operator=(const TempBeside&) = delete;
-    const QString& path() const { return temp_; }
-    void Commit();
-
-private:
-    QString target_;
-    QString temp_;
-    bool done_ = false;
-};
 
 // Shrinks a file back to size (after a failed append). Returns false on failure.
 bool TruncateFile(const QString& path, qint64 size);
@@ -140,6 +127,9 @@ bool TruncateFile(const QString& path, qint64 size);
 // white and 1 black (the fax convention). Converts MonoLSB and flips a
 // black-on-0 table.
 void NormaliseBilevel(QImage& image);
+// Clears the bits and bytes beyond the width in each row (Qt leaves them as memory
+// held them, and some writers copy whole bytes or whole rows).
+void ClearPadding(QImage& image);
 // True when a 1-bit image's table holds exactly black and white (either order).
 bool IsBlackAndWhite(const QImage& mono);
 // True when a table of two colours holds exactly black and white (either order).

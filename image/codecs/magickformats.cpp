@@ -1,59 +1,41 @@
-// WMF reading, GIF and EPS writing through GraphicsMagick; EPS reading goes to
+// WMF reading, GIF and EPS writing through GraphicsMagick, run as the helper
+// program filomat-magick in a sandboxed child process (childprocess.h): the
+// program itself never loads GraphicsMagick, and a drawing that takes too long
+// or too much memory is stopped at its limits. EPS reading goes to
 // PostScript::Render.
 #include "image/codecs/backends.h"
+#include "image/codecs/childprocess.h"
 #include "image/codecs/codecutil.h"
 
-#include <Magick++.h>
-#include <QDir>
 #include <QFile>
-#include <QPainter>
+#include <QImageReader>
+#include <QImageWriter>
 #include <cstdlib>
-#include <cstring>
-#include <utility>
-#include <vector>
 
 namespace MagickFormats {
 namespace {
 
-using namespace MagickLib; // the resource limits of GraphicsMagick's C interface
-
 constexpr double DrawnDpi = 150;
 // The largest drawing rendered: 4000 x 4000 pixels, 26 inches square at 150 dpi.
-constexpr magick_int64_t MaxDrawnPixels = 16'000'000;
+constexpr qint64 MaxDrawnPixels = 16'000'000;
+// GraphicsMagick holds a page at 8 bytes a pixel and quantises a copy: pages up
+// to this many pixels are written as GIF or EPS within the helper's memory.
+constexpr qint64 MaxEncodedPixels = 50'000'000;
+constexpr qint64 EncodeMemory = qint64(1536) << 20;
+constexpr int EncodeTimeMs = 120'000;
 
-void Initialise() {
-    static bool done = [] {
-        Magick::InitializeMagick(nullptr);
-        return true;
-    }();
-    (void)done;
+QString Helper(const QString& path) {
+    const QString helper = ChildProcess::OurProgram(QStringLiteral("filomat-magick"));
+    if (helper.isEmpty())
+        CodecError::Unsupported(path, QStringLiteral("the helper filomat-magick is not installed"));
+    return helper;
 }
 
-QString Text(const std::exception& e) {
-    return QString::fromLocal8Bit(e.what()).trimmed();
+// The first line the helper wrote, or `fallback`.
+QString FirstLine(const QString& messages, const QString& fallback) {
+    const QString line = messages.section(QLatin1Char('\n'), 0, 0).trimmed();
+    return line.isEmpty() ? fallback : line;
 }
-
-// Limits on what GraphicsMagick may take while it draws a file, restored after.
-class DrawLimits {
-public:
-    DrawLimits() {
-        for (const auto& [type, limit] : Limits) {
-            saved_.append(GetMagickResourceLimit(type));
-            SetMagickResourceLimit(type, limit);
-        }
-    }
-    ~DrawLimits() {
-        for (qsizetype i = 0; i < saved_.size(); ++i)
-            SetMagickResourceLimit(Limits[i].first, magick_int64_t(saved_[i]));
-    }
-
-private:
-    static constexpr std::pair<ResourceType, magick_int64_t> Limits[] = {
-        {PixelsResource, MaxDrawnPixels}, {WidthResource, 20000},
-        {HeightResource, 20000},          {MemoryResource, magick_int64_t(256) << 20},
-        {MapResource, magick_int64_t(256) << 20}, {DiskResource, magick_int64_t(256) << 20}};
-    QList<magick_uint64_t> saved_;
-};
 
 // A placeable WMF gives its size in its header: refused before drawing when too large.
 void CheckPlaceableSize(const QString& path) {
@@ -73,44 +55,37 @@ void CheckPlaceableSize(const QString& path) {
 
 ImagePage ReadDrawn(const QString& path, const QString& format) {
     if (format == QLatin1String("EPS")) return PostScript::Render(path, DrawnDpi);
-    Initialise();
     CheckPlaceableSize(path);
-    const DrawLimits limits;
-    Magick::Image im;
-    try {
-        im.density(Magick::Geometry(unsigned(DrawnDpi), unsigned(DrawnDpi)));
-        im.read(format.toStdString() + ":" + QFile::encodeName(path).toStdString());
-    } catch (const Magick::Warning&) {
-        // a warning still leaves a picture
-    } catch (const std::exception& e) {
-        CodecError::Unsupported(path, Text(e));
-    }
-    const qint64 w = im.columns(), h = im.rows();
-    if (w == 0 || h == 0) CodecError::Corrupted(path, QStringLiteral("nothing drawn"));
-    CodecError::CheckSize(path, w, h);
-    QImage rgba(int(w), int(h), QImage::Format_RGBA8888);
-    if (rgba.isNull()) CodecError::TooLarge(path, w, h);
-    std::vector<uint8_t> pixels(size_t(w * h * 4));
-    try {
-        im.write(0, 0, unsigned(w), unsigned(h), "RGBA", Magick::CharPixel, pixels.data());
-    } catch (const Magick::Warning&) {
-    } catch (const std::exception& e) {
-        CodecError::Corrupted(path, Text(e));
-    }
-    for (int y = 0; y < h; ++y) {
-        std::memcpy(rgba.scanLine(y), pixels.data() + size_t(y) * w * 4, size_t(w * 4));
-        // GraphicsMagick's "A" is opacity for some coders; make it alpha
-        if (im.matte() == false)
-            for (int x = 0; x < w; ++x)
-                rgba.scanLine(y)[4 * x + 3] = 0xFF;
-    }
-    QImage flat(int(w), int(h), QImage::Format_RGB32);
-    flat.fill(Qt::white);
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, rgba);
-    painter.end();
+    const QString helper = Helper(path);
+    const ChildProcess::Sandbox sandbox(path);
+    // a copy under a plain name: GraphicsMagick reads brackets in a name as a page choice
+    const QString input = sandbox.FilePath(QStringLiteral("drawing.wmf")),
+                  output = sandbox.FilePath(QStringLiteral("drawing.ppm"));
+    if (!QFile::copy(path, input)) CodecError::Unsupported(path, QStringLiteral("cannot be read"));
+    ChildProcess::Limits limits;
+    limits.timeMs = PostScript::TimeLimitMs;
+    limits.memoryBytes = PostScript::MemoryLimit;
+    limits.outputBytes = MaxDrawnPixels * 3 + 4096;
+    const ChildProcess::Outcome run = sandbox.Run(
+        helper,
+        {QStringLiteral("draw"), format, input, output, QString::number(int(DrawnDpi)),
+         QString::number(MaxDrawnPixels)},
+        limits);
+    if (!run.inTime)
+        CodecError::Unsupported(path, QStringLiteral("drawing not finished within %1 s")
+                                          .arg(PostScript::TimeLimitMs / 1000));
+    if (!run.normalExit)
+        CodecError::Unsupported(path, QStringLiteral("GraphicsMagick stopped at its limits"));
+    if (run.exitCode != 0)
+        CodecError::Unsupported(path, FirstLine(run.messages, QStringLiteral("not drawn")));
+    QImageReader reader(output, "ppm");
+    const QSize size = reader.size();
+    if (!size.isValid()) CodecError::Corrupted(path, QStringLiteral("nothing drawn"));
+    CodecError::CheckSize(path, size.width(), size.height());
+    const QImage image = reader.read();
+    if (image.isNull()) CodecError::Corrupted(path, reader.errorString());
     ImagePage out;
-    out.image = flat;
+    out.image = image.convertToFormat(QImage::Format_RGB32);
     out.drawn = true;
     out.dpiX = out.dpiY = DrawnDpi;
     out.bitsPerPixel = 24;
@@ -126,35 +101,51 @@ std::unique_ptr<ImageSource> Open(const QString& path, const QString& format) {
 }
 
 QByteArray Encode(const ImagePage& page, const QString& format, const QString& path) {
-    Initialise();
-    QImage img = page.image.convertToFormat(QImage::Format_RGB888);
+    const QImage& img = page.image;
     if (img.isNull()) CodecError::WriteFailure(path, QStringLiteral("no image"));
-    const int w = img.width(), h = img.height();
-    std::vector<uint8_t> packed(size_t(w) * h * 3);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(packed.data() + size_t(y) * w * 3, img.constScanLine(y), size_t(w) * 3);
-    try {
-        Magick::Image im(unsigned(w), unsigned(h), "RGB", Magick::CharPixel, packed.data());
-        if (page.dpiX > 0 && page.dpiY > 0) {
-            im.resolutionUnits(Magick::PixelsPerInchResolution);
-            im.density(Magick::Geometry(unsigned(page.dpiX + 0.5), unsigned(page.dpiY + 0.5)));
-        }
-        if (page.image.depth() == 1)
-            im.type(Magick::BilevelType);
-        else if (format == QLatin1String("GIF")) {
-            im.quantizeDither(false);
-            im.quantizeColors(256);
-            im.quantize();
-        }
-        im.magick(format.toStdString());
-        Magick::Blob blob;
-        im.write(&blob);
-        return QByteArray(static_cast<const char*>(blob.data()), qsizetype(blob.length()));
-    } catch (const Magick::Warning&) {
-        CodecError::WriteFailure(path, QStringLiteral("GraphicsMagick warning"));
-    } catch (const std::exception& e) {
-        CodecError::WriteFailure(path, Text(e));
+    const qint64 pixels = qint64(img.width()) * img.height();
+    if (pixels > MaxEncodedPixels)
+        CodecError::WriteFailure(
+            path, QStringLiteral("a page of %1 x %2 pixels is too large to write as %3 "
+                                 "(at most %4 million pixels)")
+                      .arg(img.width())
+                      .arg(img.height())
+                      .arg(format)
+                      .arg(MaxEncodedPixels / 1'000'000));
+    const QString helper = Helper(path);
+    const ChildProcess::Sandbox sandbox(path);
+    // Bilevel pages go as PBM (GraphicsMagick keeps them bilevel), all others as PPM.
+    const bool bilevel = img.depth() == 1;
+    const QString input = sandbox.FilePath(bilevel ? QStringLiteral("page.pbm")
+                                                   : QStringLiteral("page.ppm")),
+                  output = sandbox.FilePath(QStringLiteral("page.out"));
+    {
+        QImage flat = img;
+        if (bilevel) CodecUtil::NormaliseBilevel(flat);
+        QImageWriter writer(input, bilevel ? "pbm" : "ppm");
+        if (!writer.write(bilevel ? flat : flat.convertToFormat(QImage::Format_RGB32)))
+            CodecError::WriteFailure(path, writer.errorString());
     }
+    ChildProcess::Limits limits;
+    limits.timeMs = EncodeTimeMs;
+    limits.memoryBytes = EncodeMemory;
+    limits.outputBytes = qint64(4) << 30;
+    const ChildProcess::Outcome run = sandbox.Run(
+        helper,
+        {QStringLiteral("encode"), format, input, output,
+         QString::number(page.dpiX > 0 && page.dpiY > 0 ? int(page.dpiX + 0.5) : 0),
+         QString::number(page.dpiX > 0 && page.dpiY > 0 ? int(page.dpiY + 0.5) : 0)},
+        limits);
+    if (!run.inTime)
+        CodecError::WriteFailure(
+            path, QStringLiteral("writing not finished within %1 s").arg(EncodeTimeMs / 1000));
+    if (!run.normalExit)
+        CodecError::WriteFailure(path, QStringLiteral("GraphicsMagick stopped at its limits"));
+    if (run.exitCode != 0)
+        CodecError::WriteFailure(path, FirstLine(run.messages, QStringLiteral("not written")));
+    QFile f(output);
+    if (!f.open(QIODevice::ReadOnly)) CodecError::WriteFailure(path, f.errorString());
+    return f.readAll();
 }
 
 } // namespace MagickFormats

@@ -11,6 +11,8 @@
 namespace PcxCodec {
 bool LooksLikePcx(const QByteArray& head);
 ImagePage Decode(const QByteArray& data, const QString& name);
+// The facts of a page from its 128-byte header alone (as Decode would give them).
+PageFacts Facts(const QByteArray& head, const QString& name);
 QByteArray Encode(const ImagePage& page);
 } // namespace PcxCodec
 

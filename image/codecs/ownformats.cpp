@@ -37,6 +37,12 @@ public:
         if (!file_.seek(at)) CodecError::Corrupted(path_);
         return PcxCodec::Decode(file_.read(end - at), path_);
     }
+    // From the page's header alone: a file of a thousand large pages is told at once.
+    PageFacts Facts(int page) override {
+        if (page < 0 || page >= PageCount()) CodecError::BadPage(path_, page, PageCount());
+        if (!file_.seek(offsets_[page])) CodecError::Corrupted(path_);
+        return PcxCodec::Facts(file_.read(128), path_);
+    }
 
 private:
     QString path_;

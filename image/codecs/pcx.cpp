@@ -29,9 +29,21 @@ QList<QRgb> HeaderPalette(const ByteView& v, int count, int version) {
     return table;
 }
 
-// Four CGA colours: the background from the header's first byte, the
-// foreground set from its palette and intensity bits.
-QList<QRgb> CgaPalette(const ByteView& v) {
+// Four CGA colours. PC Paintbrush writes the four as colour triples in the header's
+// palette (version 2 and from version 4 on); only a header without them (version 3,
+// or a palette left empty) falls back to the CGA register bytes: the background
+// from the first byte's upper half, the foreground set from the fourth byte's
+// palette and intensity bits.
+QList<QRgb> CgaPalette(const ByteView& v, int version) {
+    bool empty = true;
+    for (int i = 0; i < 12; ++i)
+        if (v.u8(16 + i)) empty = false;
+    if (version != 3 && !empty) {
+        QList<QRgb> table;
+        for (int i = 0; i < 4; ++i)
+            table.append(qRgb(v.u8(16 + 3 * i), v.u8(17 + 3 * i), v.u8(18 + 3 * i)));
+        return table;
+    }
     const QList<QRgb>& ega = CodecUtil::Ega16();
     const int info = v.u8(19);
     const bool second = info & 0x40, bright = info & 0x20;
@@ -51,25 +63,60 @@ bool LooksLikePcx(const QByteArray& head) {
            (bpp == 1 || bpp == 2 || bpp == 4 || bpp == 8);
 }
 
-ImagePage Decode(const QByteArray& data, const QString& name) {
-    ByteView v(data, name);
+namespace {
+// The header's facts, checked: what the page is before its data is read.
+struct Header {
+    int version = 0, encoding = 0, bpp = 0, planes = 0, w = 0, h = 0, bpl = 0;
+    double dpiX = 0, dpiY = 0;
+};
+
+Header ReadHeader(const ByteView& v, const QString& name) {
     if (v.size() < 128) CodecError::Corrupted(name, QStringLiteral("short PCX header"));
     if (v.u8(0) != 0x0A) CodecError::Unsupported(name, QStringLiteral("not a PCX file"));
-    const int version = v.u8(1), encoding = v.u8(2), bpp = v.u8(3), planes = v.u8(65);
+    Header hd;
+    hd.version = v.u8(1), hd.encoding = v.u8(2), hd.bpp = v.u8(3), hd.planes = v.u8(65);
     const int xmin = v.le16(4), ymin = v.le16(6), xmax = v.le16(8), ymax = v.le16(10);
-    const int bpl = v.le16(66);
-    if (encoding > 1)
-        CodecError::Unsupported(name, QStringLiteral("PCX encoding %1").arg(encoding));
+    hd.bpl = v.le16(66);
+    const int bpp = hd.bpp, planes = hd.planes;
+    if (hd.encoding > 1)
+        CodecError::Unsupported(name, QStringLiteral("PCX encoding %1").arg(hd.encoding));
     if (xmax < xmin || ymax < ymin) CodecError::Corrupted(name, QStringLiteral("image window"));
-    const int w = xmax - xmin + 1, h = ymax - ymin + 1;
-    CodecError::CheckSize(name, w, h);
+    hd.w = xmax - xmin + 1, hd.h = ymax - ymin + 1;
+    CodecError::CheckSize(name, hd.w, hd.h);
     const bool ok = (bpp == 1 && planes >= 1 && planes <= 4) || (bpp == 2 && planes == 1) ||
                     (bpp == 4 && planes == 1) ||
                     (bpp == 8 && (planes == 1 || planes == 3 || planes == 4));
     if (!ok)
         CodecError::Unsupported(name, QStringLiteral("%1 bit x %2 planes").arg(bpp).arg(planes));
-    if (bpl == 0 || qint64(bpl) * 8 < qint64(w) * bpp)
-        CodecError::Corrupted(name, QStringLiteral("%1 bytes per line").arg(bpl));
+    if (hd.bpl == 0 || qint64(hd.bpl) * 8 < qint64(hd.w) * bpp)
+        CodecError::Corrupted(name, QStringLiteral("%1 bytes per line").arg(hd.bpl));
+    // The "resolution" of screen captures holds the screen's size.
+    const int hdpi = v.le16(12), vdpi = v.le16(14);
+    if (hdpi > 0 && vdpi > 0 && !(hdpi == hd.w && vdpi == hd.h) && !ScreenSize(hdpi, vdpi)) {
+        hd.dpiX = hdpi;
+        hd.dpiY = vdpi;
+    }
+    return hd;
+}
+} // namespace
+
+PageFacts Facts(const QByteArray& head, const QString& name) {
+    const Header hd = ReadHeader(ByteView(head, name), name);
+    PageFacts f;
+    f.width = hd.w;
+    f.height = hd.h;
+    f.dpiX = hd.dpiX;
+    f.dpiY = hd.dpiY;
+    f.bitsPerPixel = hd.bpp * hd.planes;
+    f.colorCount = f.bitsPerPixel >= 24 ? 16777216 : 1 << f.bitsPerPixel;
+    return f;
+}
+
+ImagePage Decode(const QByteArray& data, const QString& name) {
+    ByteView v(data, name);
+    const Header hd = ReadHeader(v, name);
+    const int version = hd.version, encoding = hd.encoding, bpp = hd.bpp, planes = hd.planes;
+    const int w = hd.w, h = hd.h, bpl = hd.bpl;
 
     qint64 dataEnd = v.size();
     const bool vgaPalette =
@@ -102,11 +149,8 @@ ImagePage Decode(const QByteArray& data, const QString& name) {
     }
 
     ImagePage page;
-    const int hdpi = v.le16(12), vdpi = v.le16(14);
-    if (hdpi > 0 && vdpi > 0 && !(hdpi == w && vdpi == h) && !ScreenSize(hdpi, vdpi)) {
-        page.dpiX = hdpi;
-        page.dpiY = vdpi;
-    }
+    page.dpiX = hd.dpiX;
+    page.dpiY = hd.dpiY;
     page.bitsPerPixel = bpp * planes;
     page.colorCount = page.bitsPerPixel >= 24 ? 16777216 : 1 << page.bitsPerPixel;
     QImage img;
@@ -149,7 +193,7 @@ ImagePage Decode(const QByteArray& data, const QString& name) {
                                         : qRgb(i, i, i));
             }
         } else if (bpp == 2) {
-            table = CgaPalette(v);
+            table = CgaPalette(v, version);
         } else {
             table = HeaderPalette(v, 1 << page.bitsPerPixel, version);
         }

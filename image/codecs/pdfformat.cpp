@@ -249,7 +249,7 @@ void Write(const QString& path, const QVector<Page>& pages, bool append) {
     QByteArray bytes;
     const PdfModule::Status s = backend(path).Write(&bytes, onto ? path : QString(), out, options);
     if (!s.ok()) fail(path, s);
-    CodecUtil::TempBeside temp(path);
+    AtomicFile::Pending temp(path, CodecUtil::WriteFailureOf(path));
     {
         QFile f(temp.path());
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush())
@@ -257,11 +257,12 @@ void Write(const QString& path, const QVector<Page>& pages, bool append) {
         f.close();
     }
     // Read back before it replaces anything: every page there, at its size.
-    std::unique_ptr<ImageSource> back;
-    const Error e = CatchError([&] { back = Open(temp.path()); });
-    if (!back || back->PageCount() != before + pages.size())
-        CodecError::WriteFailure(path, QStringLiteral("the written PDF did not read back"));
-    temp.Commit();
+    temp.Commit([&](const QString& written) {
+        std::unique_ptr<ImageSource> back;
+        const Error e = CatchError([&] { back = Open(written); });
+        if (!back || back->PageCount() != before + pages.size())
+            CodecError::WriteFailure(path, QStringLiteral("the written PDF did not read back"));
+    });
 }
 
 void Rearrange(const QString& file, const QVector<int>& pages, const QString& temp) {

@@ -3,17 +3,15 @@
 // anything is rendered), with limits on time, memory and the size of what it
 // writes; it is killed when it reaches one.
 #include "image/codecs/backends.h"
+#include "image/codecs/childprocess.h"
 #include "image/codecs/codecutil.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QImageReader>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <cmath>
-#include <sys/resource.h>
 
 namespace PostScript {
 namespace {
@@ -48,10 +46,8 @@ Box BoundingBox(const QByteArray& ps) {
     return box;
 }
 
-QString Detail(const QString& messagesFile) {
-    QFile f(messagesFile);
-    if (!f.open(QIODevice::ReadOnly)) return QString();
-    const QStringList lines = QString::fromLocal8Bit(f.read(4096)).split(QLatin1Char('\n'));
+QString Detail(const QString& messages) {
+    const QStringList lines = messages.split(QLatin1Char('\n'));
     for (const QString& line : lines)
         if (line.startsWith(QLatin1String("Error:"))) return line.trimmed();
     return lines.isEmpty() ? QString() : lines.first().trimmed();
@@ -81,11 +77,11 @@ ImagePage Render(const QString& path, double dpi) {
 
     const QString gs = QStandardPaths::findExecutable(QStringLiteral("gs"));
     if (gs.isEmpty()) CodecError::Unsupported(path, QStringLiteral("Ghostscript is not installed"));
-    QTemporaryDir dir;
-    if (!dir.isValid()) CodecError::Unsupported(path, dir.errorString());
-    const QString input = dir.filePath(QStringLiteral("page.eps")),
-                  output = dir.filePath(QStringLiteral("page.ppm")),
-                  messages = dir.filePath(QStringLiteral("messages.txt"));
+    // Ghostscript's safe mode still lets a file write, delete and read in its temporary
+    // folder: that folder is the sandbox's own, empty and removed afterwards.
+    const ChildProcess::Sandbox sandbox(path);
+    const QString input = sandbox.FilePath(QStringLiteral("page.eps")),
+                  output = sandbox.FilePath(QStringLiteral("page.ppm"));
     // Ghostscript crops to a box in the header only: one deferred to the trailer moves up.
     static const QRegularExpression deferred(QStringLiteral("%%BoundingBox:[ \\t]*\\(atend\\)"));
     const QRegularExpressionMatch atEnd = deferred.match(QString::fromLatin1(ps.left(65536)));
@@ -107,42 +103,29 @@ ImagePage Render(const QString& path, double dpi) {
     // The page Ghostscript makes of the box may be a few pixels larger (it
     // prefers the %%HiResBoundingBox); a file that resizes its page on its own
     // is stopped by the limit on what it writes.
-    const qint64 outputLimit = (qint64(w) + 4) * (qint64(h) + 4) * 3 + 4096;
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(messages);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setChildProcessModifier([outputLimit] {
-        const rlimit memory{rlim_t(MemoryLimit), rlim_t(MemoryLimit)};
-        const rlimit files{rlim_t(outputLimit), rlim_t(outputLimit)};
-        const rlim_t seconds = rlim_t(TimeLimitMs / 1000 + 1);
-        const rlimit cpu{seconds, seconds};
-        setrlimit(RLIMIT_AS, &memory);
-        setrlimit(RLIMIT_FSIZE, &files);
-        setrlimit(RLIMIT_CPU, &cpu);
-    });
-    const QString resolution = QStringLiteral("-r%1x%1").arg(dpi);
+    ChildProcess::Limits limits;
+    limits.timeMs = TimeLimitMs;
+    limits.memoryBytes = MemoryLimit;
+    limits.outputBytes = (qint64(w) + 4) * (qint64(h) + 4) * 3 + 4096;
+    // Only the input may be read and only the output written, besides Ghostscript's own
+    // resources and the private folder.
     QStringList args = {QStringLiteral("-q"), QStringLiteral("-dBATCH"), QStringLiteral("-dSAFER"),
-                        QStringLiteral("-dMaxBitmap=50000000"), QStringLiteral("-dNOPAUSE"),
+                        QStringLiteral("-dNOPAUSE"), QStringLiteral("-dMaxBitmap=50000000"),
                         QStringLiteral("-sDEVICE=ppmraw"), QStringLiteral("-dTextAlphaBits=4"),
                         QStringLiteral("-dGraphicsAlphaBits=4"),
-                        QStringLiteral("-r%1x%1").arg(dpi)};
+                        QStringLiteral("-r%1x%1").arg(dpi),
+                        QStringLiteral("--permit-file-read=") + input,
+                        QStringLiteral("--permit-file-write=") + output};
     // The page is the bounding box (Ghostscript moves the box's corner to the origin).
     args << (box.given ? QStringLiteral("-dEPSCrop") : QStringLiteral("-sPAPERSIZE=a4"));
     args << QStringLiteral("-sOutputFile=") + output << QStringLiteral("--") << input;
-    process.start(gs, args);
-    if (!process.waitForStarted())
-        CodecError::Unsupported(path, QStringLiteral("Ghostscript did not start"));
-    if (!process.waitForFinished(TimeLimitMs)) {
-        process.kill();
-        process.waitForFinished(-1);
+    const ChildProcess::Outcome run = sandbox.Run(gs, args, limits);
+    if (!run.inTime)
         CodecError::Unsupported(
             path, QStringLiteral("drawing not finished within %1 s").arg(TimeLimitMs / 1000));
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        QString detail = Detail(messages);
-        if (process.exitStatus() != QProcess::NormalExit)
-            detail = QStringLiteral("Ghostscript stopped at its limits");
+    if (!run.normalExit || run.exitCode != 0) {
+        QString detail = Detail(run.messages);
+        if (!run.normalExit) detail = QStringLiteral("Ghostscript stopped at its limits");
         CodecError::Unsupported(path, detail.isEmpty() ? QStringLiteral("Ghostscript failed")
                                                        : detail);
     }

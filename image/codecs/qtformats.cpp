@@ -233,11 +233,7 @@ QByteArray Encode(const ImagePage& page, const QString& format, const QString& p
             img = img.convertToFormat(QImage::Format_Indexed8, grey);
         } else if (img.format() != QImage::Format_Indexed8)
             img = img.convertToFormat(QImage::Format_RGB32);
-    } else if (format == QLatin1String("JPEG")) {
-        const bool grey =
-            img.format() == QImage::Format_Grayscale8 || img.depth() == 1 ||
-            (img.format() == QImage::Format_Indexed8 && CodecUtil::IsGreyTable(img.colorTable()));
-        img = img.convertToFormat(grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+        CodecUtil::ClearPadding(img); // BMP rows are stored whole, padding and all
     }
     img.setDotsPerMeterX(CodecUtil::DpmFromDpi(page.dpiX));
     img.setDotsPerMeterY(CodecUtil::DpmFromDpi(page.dpiY));
@@ -245,7 +241,6 @@ QByteArray Encode(const ImagePage& page, const QString& format, const QString& p
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format.toLatin1().toLower());
-    if (format == QLatin1String("JPEG")) writer.setQuality(90);
     if (!writer.write(img)) CodecError::WriteFailure(path, writer.errorString());
     return bytes;
 }

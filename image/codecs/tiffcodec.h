@@ -5,6 +5,7 @@
 #include "image/imagecodec.h"
 
 #include <QList>
+#include <QStringList>
 #include <QPair>
 #include <cstdint>
 #include <QString>
@@ -25,7 +26,10 @@ struct IfdChain {
     // of the chain when it appends need not read them again (Handle::KnowChain).
     QList<QPair<quint64, QByteArray>> fields;
 };
-// Throws 321 when the file is no TIFF, 31036 when the first directory is unreadable.
+// The most pages a TIFF file may have: a longer chain is refused, not cut.
+constexpr int MaxTiffPages = 1'000'000;
+// Throws 321 when the file is no TIFF or has more than MaxTiffPages pages, 31036 when
+// the first directory is unreadable.
 IfdChain WalkIfds(const QString& path);
 bool IsTiffSignature(const QByteArray& head);
 
@@ -43,6 +47,8 @@ public:
     void KnowChain(const IfdChain& chain);
     // The messages libtiff gave since the last call, joined.
     QString TakeMessages();
+    // The warnings libtiff gave since the last call (at most 8).
+    QStringList TakeWarnings();
     // Closes now; returns false if libtiff reported an error while flushing.
     bool Close();
 

@@ -71,7 +71,10 @@ IfdChain WalkIfds(const QString& path) {
             chain.loops = true;
             break;
         }
-        if (offset >= quint64(fileSize) || chain.offsets.size() >= 65535) break;
+        if (offset >= quint64(fileSize)) break;
+        // every page is counted, or the file refused: never a part shown as the whole
+        if (chain.offsets.size() >= MaxTiffPages)
+            CodecError::Unsupported(path, QStringLiteral("more than %1 pages").arg(MaxTiffPages));
         if (::pread(fd, field, size_t(countSize), off_t(offset)) != countSize) break;
         chain.fields.append({offset, QByteArray(reinterpret_cast<const char*>(field), countSize)});
         const quint64 count = Number(field, countSize, big);
@@ -105,7 +108,16 @@ struct Handle::Messages {
         }
         return 1;
     }
-    static int Ignore(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+    // Warnings are kept apart: most are harmless, but a fax decoder tells by one that
+    // its data ended early.
+    QStringList warnings;
+    static int Warn(TIFF*, void* user, const char*, const char* fmt, va_list ap) {
+        char text[512];
+        vsnprintf(text, sizeof text, fmt, ap);
+        auto* self = static_cast<Messages*>(user);
+        if (self->warnings.size() < 8) self->warnings.append(QString::fromLocal8Bit(text));
+        return 1;
+    }
 };
 
 namespace {
@@ -222,7 +234,7 @@ Handle::Handle(const QString& path, const char* mode) : messages_(new Messages),
     if (::fstat(io_->file.fd, &st) == 0) io_->file.size = quint64(st.st_size);
     TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(opts, &Messages::Collect, messages_.get());
-    TIFFOpenOptionsSetWarningHandlerExtR(opts, &Messages::Ignore, messages_.get());
+    TIFFOpenOptionsSetWarningHandlerExtR(opts, &Messages::Warn, messages_.get());
     TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(1) << 30);
     // "m": no memory mapping (the procs map nothing anyway).
     const QByteArray m = QByteArray(mode).replace('m', "") + 'm';
@@ -251,6 +263,12 @@ bool Handle::Close() {
     TIFFClose(tif_);
     tif_ = nullptr;
     return ok && messages_->errors.size() == before;
+}
+
+QStringList Handle::TakeWarnings() {
+    QStringList taken;
+    taken.swap(messages_->warnings);
+    return taken;
 }
 
 QString Handle::TakeMessages() {

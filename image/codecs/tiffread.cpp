@@ -1,14 +1,17 @@
 // Decoding TIFF pages into their native depth: bilevel strips straight into a
 // 1-bit image, grey and palette of any depth from 1 to 16 bits, RGB (with alpha
 // composited over white) and CMYK from strips or tiles, contiguous or planar;
-// anything else through libtiff's RGBA interface. Orientation applied. Before
+// other widths and kinds of samples (floating point, signed, 2 to 32 bits) through
+// tiffsamples.h; anything else through libtiff's RGBA interface. Orientation applied. Before
 // anything large is allocated, the strips' byte counts must be able to hold the
 // page the header declares; the buffer is filled as the strips decode.
 #include "image/codecs/codecutil.h"
 #include "image/codecs/orient.h"
 #include "image/codecs/tiffcodec.h"
+#include "image/codecs/tiffsamples.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -82,10 +85,46 @@ struct Layout {
     CodecError::Corrupted(path, detail.isEmpty() ? what : what + QStringLiteral(": ") + detail);
 }
 
+bool IsFax(uint16_t compression) {
+    return compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTRLEW ||
+           compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4;
+}
+
+// Decodes one fax strip of `rows` rows into dst, which is made white first: when
+// the data ends early (libtiff warns and reports success, or fails part way),
+// the rows it decoded are kept and the rest stay white. Returns how many rows
+// were not decoded (all when libtiff's message names no line), with what libtiff
+// said in `said`.
+uint32_t ReadFaxStrip(TIFF* tif, uint32_t strip, uint8_t* dst, uint32_t rows, qint64 rowBytes,
+                      uint8_t white, Handle& handle, QString* said) {
+    std::memset(dst, white, size_t(rows * rowBytes));
+    handle.TakeWarnings();
+    handle.TakeMessages();
+    const bool failed = TIFFReadEncodedStrip(tif, strip, dst, rows * rowBytes) < 0;
+    QStringList lines = handle.TakeWarnings();
+    lines << handle.TakeMessages();
+    bool early = failed;
+    for (const QString& line : lines)
+        early = early || line.contains(QLatin1String("Premature"), Qt::CaseInsensitive);
+    if (!early) return 0;
+    *said = lines.join(QStringLiteral("; "));
+    static const QRegularExpression atLine(QStringLiteral("at line (\\d+)"));
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch m = atLine.match(line);
+        if (m.hasMatch()) {
+            const uint32_t good = m.captured(1).toUInt();
+            return good < rows ? rows - good : 1;
+        }
+    }
+    std::memset(dst, white, size_t(rows * rowBytes));
+    return rows;
+}
+
 // Reads every plane of the directory into one buffer: plane p starts at
 // p * height * rowBytes. Returns false when the layout is not one we read natively.
+// A fax page whose data ends early is read as far as it goes; `damage` says how far.
 bool ReadPlanes(TIFF* tif, const Layout& l, qint64 rowBytes, int planes, uint8_t* out,
-                const QString& path, Handle& handle) {
+                const QString& path, Handle& handle, QString* damage) {
     const qint64 planeBytes = rowBytes * l.height;
     const int bitsPerPixel = l.bps * (planes == 1 ? l.spp : 1);
     if (l.tiled) {
@@ -120,13 +159,28 @@ bool ReadPlanes(TIFF* tif, const Layout& l, qint64 rowBytes, int planes, uint8_t
     const uint32_t stripsPerPlane = (l.height + rps - 1) / rps;
     if (TIFFNumberOfStrips(tif) < stripsPerPlane * uint32_t(planes))
         Fail(path, handle, QStringLiteral("too few strips"));
+    const bool fax = IsFax(l.compression) && l.bps == 1 && planes == 1;
+    const uint8_t white = l.photometric == PHOTOMETRIC_MINISBLACK ? 0xFF : 0x00;
+    qint64 lost = 0;
+    QString said;
     for (int p = 0; p < planes; ++p)
         for (uint32_t k = 0; k < stripsPerPlane; ++k) {
             const uint32_t rows = std::min(rps, l.height - k * rps);
             uint8_t* dst = out + p * planeBytes + qint64(k) * rps * rowBytes;
-            if (TIFFReadEncodedStrip(tif, p * stripsPerPlane + k, dst, rows * rowBytes) < 0)
+            if (fax)
+                lost += ReadFaxStrip(tif, p * stripsPerPlane + k, dst, rows, rowBytes, white,
+                                     handle, &said);
+            else if (TIFFReadEncodedStrip(tif, p * stripsPerPlane + k, dst, rows * rowBytes) < 0)
                 Fail(path, handle, QStringLiteral("strip %1 unreadable").arg(k));
         }
+    // a page of which no row decodes is not shown as a white page
+    if (lost >= qint64(l.height))
+        CodecError::Corrupted(path, QStringLiteral("no row could be decoded: ") + said);
+    if (lost > 0 && damage)
+        *damage = QStringLiteral("the page's data ends early: %1 of its %2 rows could not be "
+                                 "decoded and are left white")
+                      .arg(lost)
+                      .arg(l.height);
     return true;
 }
 
@@ -241,7 +295,8 @@ ImagePage DecodeDirectory(TIFF* tif, const QString& path, Handle& handle) {
     if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric))
         l.photometric = l.spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISWHITE;
     l.tiled = TIFFIsTiled(tif);
-    if (l.spp == 0 || l.spp > 16 || l.bps == 0 || l.bps > 32)
+    if (l.spp == 0 || l.spp > 16 || l.bps == 0 ||
+        l.bps > (l.sampleFormat == SAMPLEFORMAT_IEEEFP ? 64 : 32))
         Fail(path, handle, QStringLiteral("%1 samples of %2 bits").arg(l.spp).arg(l.bps));
 
     ImagePage page;
@@ -268,12 +323,16 @@ ImagePage DecodeDirectory(TIFF* tif, const QString& path, Handle& handle) {
     const bool uintSamples = l.sampleFormat == SAMPLEFORMAT_UINT;
     const bool colourBits = l.bps == 8 || l.bps == 16;
     const int alpha = photometric == PHOTOMETRIC_RGB && l.spp >= 4 ? AlphaKind(tif) : 0;
-    bool native =
+    const bool common =
         uintSamples && l.compression != COMPRESSION_OJPEG &&
         (((grey || palette) && l.spp == 1 && l.bps <= 16) ||
          (photometric == PHOTOMETRIC_RGB && l.spp >= 3 && colourBits) ||
          (photometric == PHOTOMETRIC_SEPARATED && l.inkSet == INKSET_CMYK && l.spp >= 4 &&
           l.bps == 8));
+    // other widths and kinds of samples (tiffsamples.h), read into the same buffer
+    const bool samples = !common && l.compression != COMPRESSION_OJPEG &&
+                         ReadsSamples(photometric, l.bps, l.spp, l.sampleFormat, l.inkSet);
+    bool native = common || samples;
     const int planes = l.planar == PLANARCONFIG_SEPARATE && l.spp > 1 ? l.spp : 1;
     const qint64 rowBytes = (qint64(l.width) * l.bps * (planes == 1 ? l.spp : 1) + 7) / 8;
     const int w = int(l.width), h = int(l.height);
@@ -285,7 +344,7 @@ ImagePage DecodeDirectory(TIFF* tif, const QString& path, Handle& handle) {
         img = QImage(w, h, QImage::Format_Mono);
         if (img.isNull()) CodecError::TooLarge(path, w, h);
         if (img.bytesPerLine() == rowBytes) {
-            native = ReadPlanes(tif, l, rowBytes, 1, img.bits(), path, handle);
+            native = ReadPlanes(tif, l, rowBytes, 1, img.bits(), path, handle, &page.damage);
             if (native) {
                 if (photometric == PHOTOMETRIC_MINISBLACK) img.invertPixels();
                 img.setColorTable({0xFFFFFFFF, 0xFF000000});
@@ -299,13 +358,21 @@ ImagePage DecodeDirectory(TIFF* tif, const QString& path, Handle& handle) {
     }
     if (native) {
         buf = Buffer(path, rowBytes * l.height * planes, l.width, l.height);
-        native = ReadPlanes(tif, l, rowBytes, planes, buf.get(), path, handle);
+        native = ReadPlanes(tif, l, rowBytes, planes, buf.get(), path, handle, &page.damage);
     }
     const auto row = [&](int y) { return buf.get() + qint64(y) * rowBytes; };
     if (!native) {
         buf.reset();
         img = ReadViaRgba(tif, l, path, handle);
         page.colorCount = 16777216;
+    } else if (samples) {
+        SampleLayout sl;
+        sl.width = w, sl.height = h, sl.bps = l.bps, sl.spp = l.spp;
+        sl.sampleFormat = l.sampleFormat, sl.photometric = photometric, sl.planes = planes;
+        sl.alpha = photometric == PHOTOMETRIC_RGB && l.spp >= 4 ? AlphaKind(tif) : 0;
+        sl.rowBytes = rowBytes;
+        img = ReadSamples(tif, sl, buf.get(), &page.colorCount);
+        if (img.isNull()) CodecError::TooLarge(path, w, h);
     } else if ((grey || palette) && l.bps == 1) {
         img = QImage(w, h, QImage::Format_Mono);
         if (img.isNull()) CodecError::TooLarge(path, w, h);

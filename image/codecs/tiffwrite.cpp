@@ -215,7 +215,7 @@ void WriteDirectories(const QString& path, bool append, const std::function<bool
         }
         return;
     }
-    CodecUtil::TempBeside temp(path);
+    AtomicFile::Pending temp(path, CodecUtil::WriteFailureOf(path));
     Handle handle(temp.path(), newFileMode);
     if (!handle) CodecError::WriteFailure(path, handle.TakeMessages());
     bool ok = write(handle);

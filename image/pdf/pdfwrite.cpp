@@ -118,20 +118,26 @@ QPDFObjectHandle glyphlessFont(QPDF& pdf, const QByteArray& ttf) {
     return font;
 }
 
-// Invisible text (rendering mode 3): each word stretched over its box.
+QByteArray short1(double v) {
+    QByteArray n = QByteArray::number(v, 'f', 1);
+    if (n.endsWith(".0")) n.chop(2);
+    return n;
+}
+
+// Invisible text (rendering mode 3) in a font of size 1: each word's text matrix
+// stretches it over its box (the glyphs are half an em wide).
 QByteArray textLayer(const PdfModule::OutPage& page, double sx, double sy, double heightPt) {
-    QByteArray t = "BT\n3 Tr\n";
+    QByteArray t = "BT\n3 Tr\n/F1 1 Tf\n";
     for (const PdfModule::Word& w : page.words) {
         QByteArray hex;
         for (QChar c : w.text)
             hex += QByteArray::number(c.unicode() | 0x10000, 16).mid(1).toUpper();
         if (hex.isEmpty() || w.box.width() <= 0 || w.box.height() <= 0) continue;
-        const double size = w.box.height() * sy;
-        const double width = w.box.width() * sx;
-        const double scale = 100.0 * width / (w.text.size() * 0.5 * size);
+        const double height = w.box.height() * sy;
+        const double width = w.box.width() * sx / (w.text.size() * 0.5);
         const double x = w.box.left() * sx, y = heightPt - w.box.bottom() * sy;
-        t += "/F1 " + num(size) + " Tf " + num(scale) + " Tz 1 0 0 1 " + num(x) + " " + num(y) +
-             " Tm <" + hex + "> Tj\n";
+        t += short1(width) + " 0 0 " + short1(height) + " " + short1(x) + " " + short1(y) + " Tm<" +
+             hex + ">Tj\n";
     }
     return t + "ET\n";
 }

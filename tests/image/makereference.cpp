@@ -2,7 +2,7 @@
 // are not ours and writes one line per page: file, page, width, height, SHA-256
 // of the pixels over white, and the decoder that made it. Run by hand when the
 // corpus changes; the test of the corpus compares our own decoding with it.
-//   make_reference TESTDATA [DUMPDIR] > tests/platform/reference/corpus.tsv
+//   make_reference TESTDATA [DUMPDIR] > tests/image/reference/corpus.tsv
 // TIFF goes to libtiff's RGBA interface, EPS to Ghostscript run directly, WMF,
 // PCX, DCX, TGA, BMP and GIF to GraphicsMagick, JPEG to Qt's reader (GraphicsMagick
 // does not apply the EXIF orientation).
@@ -92,13 +92,18 @@ const QRgb Ega[16] = {0xFF000000, 0xFF0000AA, 0xFF00AA00, 0xFF00AAAA, 0xFFAA0000
 
 // The palette a PCX header prescribes where GraphicsMagick reads the header's
 // bytes instead: version 3 files have none (the default EGA colours apply), and a
-// 2-bit CGA page gives its background and its colour set in two bytes.
+// 2-bit CGA page without colour triples in its header gives its background and
+// its colour set in two bytes (with the triples GraphicsMagick reads them right).
 QList<QRgb> PcxPalette(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     const QByteArray h = f.read(128);
     if (h.size() < 128) return {};
     const int version = uchar(h[1]), bpp = uchar(h[3]), planes = uchar(h[65]);
+    bool triples = false;
+    for (int i = 16; i < 28; ++i)
+        triples = triples || h[i] != 0;
+    if (bpp == 2 && planes == 1 && version != 3 && triples) return {};
     if (bpp == 2 && planes == 1) {
         const int info = uchar(h[19]);
         const bool burst = !(info & 0x80), second = info & 0x40, bright = info & 0x20;

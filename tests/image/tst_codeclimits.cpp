@@ -8,7 +8,9 @@
 #include "tests/testmain.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -250,6 +252,117 @@ private slots:
         QVERIFY2(o.error == 7 || o.error == 31036, qPrintable(o.how));
         // refused for what the header claims, not for memory the reader failed to get
         QVERIFY2(o.how.contains(refusal), qPrintable(o.how));
+    }
+
+    // The largest page is written as JPEG within a cap far below its decoded size in
+    // colour, or refused with the reason before anything is written (GIF and EPS go
+    // through GraphicsMagick, which holds a page at 8 bytes a pixel).
+    void largestPageWrittenOrRefused_data() {
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("jpg") << "jpg" << true;
+        QTest::newRow("gif") << "gif" << false;
+        QTest::newRow("eps") << "eps" << false;
+    }
+    void largestPageWrittenOrRefused() {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("memory caps do not apply under AddressSanitizer");
+#endif
+        QFETCH(QString, ext);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        ImagePage p;
+        p.image = QImage(20000, 20000, QImage::Format_Mono);
+        p.image.setColorTable({0xFFFFFFFF, 0xFF000000});
+        p.image.fill(0);
+        for (int i = 0; i < 20000; ++i)
+            p.image.setPixel(i, i, 1);
+        p.bitsPerPixel = 1;
+        p.colorCount = 2;
+        p.dpiX = p.dpiY = 300;
+        const QString path = dir.filePath(QStringLiteral("large.") + ext);
+        const MemoryCap::Outcome o =
+            MemoryCap::Run([&] { Codecs::WritePage(path, p, false); }, 200, 60);
+        if (written) {
+            QCOMPARE(o.how, QStringLiteral("decoded"));
+            QImageReader reader(path);
+            QCOMPARE(reader.size(), QSize(20000, 20000));
+        } else {
+            QCOMPARE(o.error, 75);
+            QVERIFY2(o.how.contains(QStringLiteral("too large to write as")), qPrintable(o.how));
+            QVERIFY(!QFile::exists(path));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), written ? 1 : 0);
+    }
+
+    // A chain of 100,000 directories is 100,000 pages, the last one as readable as the first.
+    void longDirectoryChainCountsEveryPage() {
+        constexpr int pages = 100'000;
+        QByteArray b("II*\0", 4);
+        Le32(b, 12);
+        Le32(b, 0xFFFFFFFF); // the strip every page shares, at offset 8: white
+        for (int p = 0; p < pages; ++p) {
+            const quint32 at = quint32(b.size());
+            const QList<std::array<quint32, 4>> e = {
+                {256, 4, 1, p == pages - 1 ? 7u : 1u}, {257, 4, 1, 1}, {258, 3, 1, 1},
+                {259, 3, 1, 1}, {262, 3, 1, 0}, {273, 4, 1, 8}, {277, 3, 1, 1}, {278, 4, 1, 1},
+                {279, 4, 1, 1}};
+            Le16(b, unsigned(e.size()));
+            for (const auto& f : e) {
+                Le16(b, f[0]), Le16(b, f[1]), Le32(b, f[2]);
+                if (f[1] == 3)
+                    Le16(b, f[3]), Le16(b, 0);
+                else
+                    Le32(b, f[3]);
+            }
+            Le32(b, p == pages - 1 ? 0 : at + 2 + 12 * quint32(e.size()) + 4);
+        }
+        QTemporaryDir dir;
+        const QString path = Write(dir, QStringLiteral("long.tif"), b);
+        auto source = Codecs::Open(path);
+        QCOMPARE(source->PageCount(), pages);
+        QCOMPARE(source->Facts(pages - 1).width, 7);
+        const ImagePage last = source->ReadPage(pages - 1);
+        QCOMPARE(last.image.size(), QSize(7, 1));
+        QCOMPARE(source->ReadPage(0).image.size(), QSize(1, 1));
+    }
+
+    // The facts of a DCX file's pages come from their headers: 1,023 pages whose headers
+    // promise 4000 x 4000 pixels with no data behind them are told, not decoded.
+    void dcxFactsFromHeadersOnly() {
+        constexpr int pages = 1023;
+        QByteArray b;
+        Le32(b, 987654321);
+        const quint32 first = 4 + 4 * 1024;
+        for (int p = 0; p < pages; ++p)
+            Le32(b, first + quint32(p) * 130);
+        while (b.size() < int(first))
+            Le32(b, 0);
+        for (int p = 0; p < pages; ++p) {
+            QByteArray h(128, '\0');
+            h[0] = 0x0A, h[1] = 5, h[2] = 1, h[3] = 8, h[65] = 1;
+            h[8] = char(3999 & 0xFF), h[9] = char(3999 >> 8), h[10] = char(3999 & 0xFF),
+            h[11] = char(3999 >> 8);
+            h[12] = char(200), h[14] = char(200); // 200 x 200 dpi
+            h[66] = char(4000 & 0xFF), h[67] = char(4000 >> 8);
+            b += h + QByteArray("\xC1\x00", 2);
+        }
+        QTemporaryDir dir;
+        const QString path = Write(dir, QStringLiteral("many.dcx"), b);
+        const MemoryCap::Outcome o = MemoryCap::Run(
+            [&] {
+                auto source = Codecs::Open(path);
+                if (source->PageCount() != pages) throw Error(1, QStringLiteral("page count"));
+                for (int p = 0; p < pages; ++p) {
+                    const PageFacts f = source->Facts(p);
+                    if (f.width != 4000 || f.height != 4000 || f.bitsPerPixel != 8 ||
+                        f.dpiX != 200)
+                        throw Error(2, QStringLiteral("page %1 facts").arg(p));
+                }
+            },
+            50, 5);
+        QCOMPARE(o.how, QStringLiteral("decoded"));
+        QCOMPARE(CatchError([&] { Codecs::Open(path)->ReadPage(0); }).number(), 31036);
     }
 
     // A real page of the same size decodes under the same cap: the cap leaves room.

@@ -248,7 +248,7 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("magickName");
         QTest::addColumn<int>("page");
-        for (const char* f : {"pcx/CGA_BW.PCX", "pcx/pil184.pcx", "pcx/rose.pcx", "pcx/SW0024.PCX",
+        for (const char* f : {"pcx/CGA_BW.PCX", "pcx/CGA_FSD.PCX", "pcx/pil184.pcx", "pcx/rose.pcx", "pcx/SW0024.PCX",
                               "pcx/odd_stride.pcx", "pcx/input.pcx", "tga/200x32_rgb_bl_raw.tga",
                               "tga/200x32_rgb_bl_rle.tga", "tga/200x32_rgb_tl_raw.tga",
                               "tga/200x32_p_bl_raw.tga", "tga/200x32_l_bl_rle.tga",
@@ -289,7 +289,10 @@ private slots:
         ImagePage cga4 = Load(QStringLiteral("pcx/CGA_FSD.PCX"));
         QCOMPARE(cga4.bitsPerPixel, 2);
         QCOMPARE(cga4.colorCount, 4);
-        QCOMPARE(cga4.image.colorCount(), 4);
+        // the four colours the header gives: black, light cyan, light magenta, white
+        QCOMPARE(cga4.image.colorTable(),
+                 QList<QRgb>({0xFF000000, 0xFF00FFFF, 0xFFFF00FF, 0xFFFFFFFF}));
+        QCOMPARE(qRed(cga4.image.pixel(0, 0)), 0);
     }
 
     void qtFormatDetails() {

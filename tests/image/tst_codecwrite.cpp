@@ -369,12 +369,55 @@ private slots:
         const QString src = TestMain::TestData(source);
         const QString path = Path(QStringLiteral("copy16.tif"));
         QFile::remove(path);
-        if (!into.isEmpty()) QVERIFY(QFile::copy(TestMain::TestData(into), path));
+        if (!into.isEmpty()) {
+            // The copy takes the fixture's read-only mode: made writable, as the user's is.
+            QVERIFY(QFile::copy(TestMain::TestData(into), path));
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        }
         Codecs::CopyTiffPage(src, 0, path, true);
         auto out = Codecs::Open(path);
         QCOMPARE(out->PageCount(), into.isEmpty() ? 1 : 2);
         QCOMPARE(Levels16(out->ReadPage(out->PageCount() - 1).image),
                  Levels16(Codecs::Open(src)->ReadPage(0).image));
+    }
+
+    // The bits beyond a bilevel row's width are not the page's: however they were left,
+    // the file holds them clear (our PCX and IMG readers keep the bytes as stored).
+    void bilevelRowPaddingIsWrittenClear_data() {
+        QTest::addColumn<QString>("ext");
+        QTest::newRow("pcx") << "pcx";
+        QTest::newRow("img") << "img";
+        QTest::newRow("dcx") << "dcx";
+    }
+    void bilevelRowPaddingIsWrittenClear() {
+        QFETCH(QString, ext);
+        const QString path = Path(QStringLiteral("padding.") + ext);
+        ImagePage page = CodecFixtures::Page(QStringLiteral("mono"), 203, 40);
+        const QImage drawn = page.image.copy();
+        for (int y = 0; y < page.image.height(); ++y)
+            page.image.scanLine(y)[203 / 8] |= 0x1F; // the 5 bits past pixel 202
+        Codecs::WritePage(path, page, false);
+        const ImagePage back = Codecs::Open(path)->ReadPage(0);
+        QCOMPARE(back.image.format(), QImage::Format_Mono);
+        QCOMPARE(CodecFixtures::DifferentPixels(back.image, drawn), 0);
+        for (int y = 0; y < back.image.height(); ++y)
+            QCOMPARE(int(back.image.constScanLine(y)[203 / 8] & 0x1F), 0);
+    }
+
+    // A BMP row is stored to a multiple of 4 bytes: the bytes past the width are zero,
+    // not what memory held.
+    void bmpRowPaddingIsWrittenClear() {
+        const QString path = Path(QStringLiteral("padding.bmp"));
+        ImagePage page = CodecFixtures::Page(QStringLiteral("indexed8"), 203, 10);
+        for (int y = 0; y < page.image.height(); ++y)
+            page.image.scanLine(y)[203] = 0xAB;
+        Codecs::WritePage(path, page, false);
+        const QByteArray b = Bytes(path);
+        QVERIFY(b.size() > 54);
+        const int offset = uchar(b[10]) | uchar(b[11]) << 8 | uchar(b[12]) << 16;
+        QCOMPARE(b.size() - offset, 204 * 10);
+        for (int y = 0; y < 10; ++y)
+            QCOMPARE(int(uchar(b[offset + y * 204 + 203])), 0);
     }
 
     void epsWritesAndReadsBack() {

@@ -67,6 +67,26 @@ class TestPageRewrite : public QObject {
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         return path;
     }
+    // A DCX file of three pages that differ (the shared one's pages are all alike), each
+    // with a black bar at its own place.
+    QString DistinctDcx() {
+        const QString path = dir.filePath("distinct.dcx");
+        QFile::remove(path);
+        for (int p = 0; p < 3; ++p) {
+            ImagePage page;
+            page.image = QImage(64, 32, QImage::Format_Mono);
+            page.image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+            page.image.fill(0);
+            for (int y = 4; y < 28; ++y)
+                for (int x = 8 + 16 * p; x < 16 + 16 * p; ++x)
+                    page.image.setPixel(x, y, 1);
+            page.dpiX = page.dpiY = 200;
+            page.colorCount = 2;
+            page.bitsPerPixel = 1;
+            Codecs::WritePage(path, page, p > 0, QStringLiteral("dcx"));
+        }
+        return path;
+    }
     QStringList Folder() const {
         return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
     }
@@ -93,14 +113,19 @@ private slots:
         QTest::newRow("JPEG pages, decoded and stored losslessly")
             << "tiff/doc-1211625-8-1.tiff" << QVector<int>{1, 0} << false;
         QTest::newRow("DCX") << "dcx/multipage.dcx" << QVector<int>{2, 0} << false;
+        QTest::newRow("DCX of distinct pages, reordered")
+            << "distinct.dcx" << QVector<int>{2, 0, 1} << false;
     }
     void keepsTheListedPagesInOrder() {
         QFETCH(QString, fixture);
         QFETCH(QVector<int>, pages);
         QFETCH(bool, raw);
-        const QString file = Work(fixture);
+        const bool built = fixture == QLatin1String("distinct.dcx");
+        const QString file = built ? DistinctDcx() : Work(fixture);
         QVERIFY(!file.isEmpty());
         const QList<QImage> before = Pixels(file);
+        // A wrong order shows only where the pages differ.
+        if (built) QVERIFY(before[0] != before[1] && before[1] != before[2] && before[0] != before[2]);
         QList<QList<QByteArray>> strips;
         for (int p = 0; p < before.size(); ++p)
             strips.append(RawPieces(file, p));

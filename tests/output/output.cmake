@@ -5,5 +5,6 @@ list(APPEND TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tst_saveasform.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tst_arrangepages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tst_outputwindows.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tst_killedrewrite.cpp
 )
 list(APPEND TEST_LIBS filomat_output filomat_imaging)

@@ -246,7 +246,12 @@ private slots:
             d->OKButton()->click();
         }
         QCOMPARE(f->dialogs.messages().size(), 1);
-        QVERIFY(f->dialogs.messages()[0].text.startsWith("The pages were not rewritten.  "));
+        const QString message = f->dialogs.messages()[0].text;
+        QVERIFY(message.startsWith("The pages were not rewritten.  "));
+        // The missing page is named as the list counts, from 1.
+        if (shrunk)
+            QVERIFY2(message.contains("Invalid page number 5: " + file + " has 4 page(s)"),
+                     qPrintable(message));
         QVERIFY(d); // the arrangement stays for another try
         QCOMPARE(Bytes(file), before);
         QCOMPARE(QDir(f->Dir()).entryList(QDir::Files | QDir::Hidden), QStringList{"fail.tif"});
@@ -261,7 +266,7 @@ private slots:
         QPointer<ArrangePages> d = Open(file);
         d->Updownbutton(2)->click();
         {
-            Undeletable lock(f->Path("program"));
+            LockedFolder lock(f->Path("program"));
             if (!lock.ok()) QSKIP("folders cannot be made read-only here");
             d->OKButton()->click();
         }
@@ -283,7 +288,7 @@ private slots:
         QPointer<ArrangePages> d = Open(file);
         d->Updownbutton(2)->click();
         {
-            Undeletable lock(f->Path("program"));
+            LockedFolder lock(f->Path("program"));
             if (!lock.ok()) QSKIP("folders cannot be made read-only here");
             d->OKButton()->click();
         }

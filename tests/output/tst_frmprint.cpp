@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <tiffio.h>
@@ -89,6 +90,38 @@ private slots:
             QRectF(QPointF(720, 360), QPointF(13470, 16860)).translated(margin, margin);
         const QRectF got = f->DarkBoxTwips(pdf, 1, 144);
         QVERIFY2(Near(got, expected, 20), qPrintable(Str(got)));
+    }
+
+    // The scale typed into the box, key by key, is the scale printed: the box offers its
+    // list but completes nothing ("30" would otherwise become the listed "300").
+    void typedScaleIsPrinted_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("30") << "30";
+        QTest::newRow("3") << "3";
+        QTest::newRow("4") << "4";
+        QTest::newRow("1") << "1";
+    }
+    void typedScaleIsPrinted() {
+        QFETCH(QString, typed);
+        const QString pdf = f->Path("typed.pdf");
+        // Listed values that begin as the typed ones do.
+        App().MagnificationList = {300, 32, 48, 150, 100, 50, std::nullopt, 25, 200, 400};
+        // 1700 x 2200 pixels without a resolution: 15 twips a pixel at 100%.
+        QPointer<frmPrint> d = OpenOn(f->WriteBlackTiff("typed.tif", 1700, 2200, 0, 0), pdf);
+        SetOffsets(d, "0", "0", 1440);
+        QApplication::setActiveWindow(d);
+        QLineEdit* box = d->Scaleval()->lineEdit();
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, typed);
+        QCOMPARE(d->Scaleval()->currentText(), typed);
+        d->PrintImage();
+        QTRY_VERIFY(!d);
+        QCOMPARE(f->dialogs.messages().size(), 0);
+        const double scale = typed.toDouble() / 100;
+        const QRectF got = f->DarkBoxTwips(pdf, 1, 144);
+        QVERIFY2(Near(got, QRectF(0, 0, 1700 * 15 * scale, 2200 * 15 * scale), 20),
+                 qPrintable(Str(got)));
     }
 
     void pageRangesPrintTheirPages_data() {
@@ -172,10 +205,12 @@ private slots:
         QCOMPARE(d->Scaleval()->itemText(3), QString());
         QCOMPARE(d->Scaleval()->currentText(), QString("50")); // 200 dpi
         QVERIFY(!d->Optbox()->isChecked());
-        const bool inches = d->OffsetUnitTwips == 1440;
+        // The unit follows the locale's measurement system (tests run in C.UTF-8: metric).
+        const QLocale::MeasurementSystem system = QLocale::system().measurementSystem();
+        const bool inches = system == QLocale::ImperialUSSystem || system == QLocale::ImperialUKSystem;
+        QCOMPARE(d->OffsetUnitTwips, inches ? 1440.0 : 576.0);
         QCOMPARE(d->Frame2()->title(),
                  inches ? QString("Offset Options (inches)") : QString("Offset Options (cm)"));
-        QVERIFY(d->OffsetUnitTwips == 1440 || d->OffsetUnitTwips == 576);
         d->Optbox()->click();
         QVERIFY(!d->Scaleval()->isEnabled());
         d->close();
@@ -241,6 +276,46 @@ private slots:
                 if ((qGray(printed.pixel(4 * x + 2, 4 * y + 2)) < 128) != black) ++wrong;
             }
         QCOMPARE(wrong, 0);
+    }
+
+    // A greyscale page stays grey and lossless in the PDF (pdfimages lists each image's
+    // colour space, bits and encoding), every printed pixel as on the page.
+    void greyPagePrintsAsLosslessGrey() {
+        if (QStandardPaths::findExecutable("pdfimages").isEmpty())
+            QSKIP("pdfimages (poppler-utils) is not installed");
+        ImagePage page;
+        page.image = QImage(256, 64, QImage::Format_Grayscale8);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 256; ++x)
+                page.image.scanLine(y)[x] = uchar((x + 37 * (y / 8)) % 256);
+        page.bitsPerPixel = 8;
+        page.colorCount = 256;
+        const QString image = f->Path("grey.tif");
+        Codecs::WritePage(image, page, false, QStringLiteral("tif"));
+        const QString pdf = f->Path("grey.pdf");
+        frmPrint* d = OpenOn(image, pdf, 96);
+        SetOffsets(d, "0", "0", 1440);
+        d->Scaleval()->setEditText("100");
+        d->PrintImage();
+        QCOMPARE(f->dialogs.messages().size(), 0);
+        QProcess list;
+        list.start("pdfimages", {"-list", pdf});
+        QVERIFY(list.waitForFinished(60000) && list.exitCode() == 0);
+        // page num type width height color comp bpc enc ...
+        const QStringList lines = QString::fromUtf8(list.readAllStandardOutput()).split('\n');
+        QVERIFY2(lines.size() >= 3, qPrintable(lines.join('\n')));
+        const QStringList row = lines[2].simplified().split(' ');
+        QVERIFY2(row.size() >= 9, qPrintable(lines[2]));
+        QCOMPARE(row[5], QString("gray"));
+        QCOMPARE(row[7], QString("8"));
+        QCOMPARE(row[8], QString("image")); // Flate, not "jpeg"
+        const QString out = f->Path("extracted");
+        QProcess extract;
+        extract.start("pdfimages", {"-png", pdf, out});
+        QVERIFY(extract.waitForFinished(60000) && extract.exitCode() == 0);
+        const QImage back = QImage(out + "-000.png").convertToFormat(QImage::Format_Grayscale8);
+        QCOMPARE(back.size(), page.image.size());
+        QCOMPARE(back, page.image);
     }
 
     void stopEndsAfterTheFirstPage() {

@@ -51,6 +51,29 @@ private slots:
         QVERIFY(!w->MenuEntry("mnuRenumber")->isEnabled());
     }
 
+    // The shortcut of Save As works before the File menu was ever opened: "nosave" holds
+    // from the window's start.
+    void nosaveHoldsBeforeTheMenuIsOpened() {
+        const QString file = f->WriteBlackTiff("keys.tif", 20, 20, 100, 100, 3);
+        auto pressCtrlS = [](frmImage* w) {
+            QApplication::setActiveWindow(w);
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key_S, Qt::ControlModifier);
+            QApplication::processEvents();
+        };
+        frmImage* open = f->Shown(file);
+        pressCtrlS(open);
+        QVERIFY(App().Form("Saveasform")); // the key reaches the entry
+        App().Unload("Saveasform");
+        App().OptionsText = "nosave";
+        frmImage* w = f->Shown(file);
+        QVERIFY(w != open);
+        pressCtrlS(w);
+        QVERIFY(!App().Form("Saveasform"));
+        QVERIFY(!w->MenuEntry("mnuRenumber")->isEnabled());
+        App().OptionsText.clear();
+    }
+
     void printerSetupShowsTheSystemPrinterDialog() {
         f->Shown(f->WriteBlackTiff("setup.tif", 20, 20, 100, 100));
         frmPrint* d = frmPrint::ShowWindow();

@@ -121,20 +121,26 @@ private slots:
     }
 
     void refusesNamesWithoutAFormatExtension_data() {
+        const QString format = "Please specify the File Format (file extension).";
+        const QString wildcard = "Please enter a file name without wildcards (* or ?).";
         QTest::addColumn<QString>("name");
-        QTest::newRow("four characters") << "scan.jpeg";
-        QTest::newRow("an earlier full stop") << "my.scan.tif";
-        QTest::newRow("the star of *.*") << "scan.*";
-        QTest::newRow("no full stop") << "scan";
+        QTest::addColumn<QString>("message");
+        QTest::newRow("four characters") << "scan.jpeg" << format;
+        QTest::newRow("an earlier full stop") << "my.scan.tif" << format;
+        QTest::newRow("the star of *.*") << "scan.*" << format;
+        QTest::newRow("no full stop") << "scan" << format;
+        QTest::newRow("the type as the name") << "*.tif" << wildcard;
+        QTest::newRow("a question mark") << "sc?n.tif" << wildcard;
     }
     void refusesNamesWithoutAFormatExtension() {
         QFETCH(QString, name);
+        QFETCH(QString, message);
         Saveasform* d = Open();
+        QCOMPARE(d->Filenamebox()->text(), QString("*.tif")); // as the dialog loads
         d->Filenamebox()->setText(name);
         d->Thebutton(0)->click();
         QCOMPARE(f->dialogs.messages().size(), 1);
-        QCOMPARE(f->dialogs.messages()[0].text,
-                 QString("Please specify the File Format (file extension)."));
+        QCOMPARE(f->dialogs.messages()[0].text, message);
         QCOMPARE(f->dialogs.messages()[0].icon, MsgIcon::Exclamation);
         QVERIFY(d->isVisible());
         QCOMPARE(QDir(f->Dir()).entryList(QDir::Files), QStringList{"source.tif"});
@@ -184,8 +190,21 @@ private slots:
         d->Thebutton(0)->click();
         QCOMPARE(f->dialogs.messages().size(), 0);
         QCOMPARE(Pixels(path), SourcePixels());
-        QCOMPARE(SaveTarget("D:\\ARCHIVE\\SCAN.TIF", "/data"), QString("D:\\ARCHIVE\\SCAN.TIF"));
         QCOMPARE(SaveTarget(" scan.tif ", "/data/"), QString("/data/scan.tif"));
+    }
+
+    // A colon is a character of the name: the file goes into the folder shown, not into
+    // the program's working folder.
+    void aNameWithAColonGoesIntoTheFolderShown() {
+        Saveasform* d = Open();
+        const QString elsewhere = QDir::currentPath() + "/scan:1.tif";
+        QVERIFY(!QFileInfo::exists(elsewhere));
+        d->Filenamebox()->setText("scan:1.tif");
+        d->Thebutton(0)->click();
+        QCOMPARE(f->dialogs.messages().size(), 0);
+        QCOMPARE(Pixels(f->Path("scan:1.tif")), SourcePixels());
+        QVERIFY(!QFileInfo::exists(elsewhere));
+        QCOMPARE(SaveTarget("D:SCAN.TIF", "/data"), QString("/data/D:SCAN.TIF"));
     }
 
     void replacingAnExistingFileIsAsked_data() {

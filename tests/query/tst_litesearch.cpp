@@ -104,13 +104,20 @@ private slots:
         QCOMPARE(fx->dialogs.messages()[0].icon, MsgIcon::Exclamation);
         QCOMPARE(Items(w->Selectbox()), QStringList({"Title", "Pages"}));
         QVERIFY(Litesearch::Instance());
-        // A missing database: empty lists and the same message.
+        // A table that is not there: the same message.
         App().Unload("Litesearch");
-        App().DatabaseName = fx->dir.filePath("gone.mdb");
         App().TableName = "Gone";
         w = fx->Show();
         QCOMPARE(w->Fieldbox(0)->count(), 0);
         QCOMPARE(fx->Messages().last().left(32), QString("The GONE database table does not"));
+        // A missing database: empty lists and what keeps it from opening, said once.
+        App().Unload("Litesearch");
+        const QString gone = fx->dir.filePath("gone.mdb");
+        App().DatabaseName = gone;
+        w = fx->Show();
+        QCOMPARE(w->Fieldbox(0)->count(), 0);
+        QCOMPARE(fx->Messages().mid(2), QStringList("Could not find file '" + gone + "'."));
+        QVERIFY(!QFile::exists(gone));
     }
 
     void savedDefaults_data() {
@@ -179,6 +186,15 @@ private slots:
         w->Selectbox()->clearSelection();
         w->findChild<QAction*>("mnuSaveSetting")->trigger();
         QCOMPARE(Profile::ReadText("QueryDefault", "List", "none", 30, App().IniFile), QString());
+        // A settings file that cannot be written: said, and left as it was.
+        const QString ini = App().IniFile;
+        QVERIFY(QFile::remove(ini));
+        QVERIFY(QDir().mkdir(ini));
+        w->findChild<QAction*>("mnuSaveSetting")->trigger();
+        QCOMPARE(fx->Messages(), QStringList("Cannot save the settings to " + ini + ": it is a folder"));
+        QCOMPARE(fx->dialogs.messages()[0].icon, MsgIcon::Exclamation);
+        QVERIFY(QFileInfo(ini).isDir());
+        QVERIFY(QDir(ini).removeRecursively());
     }
 
     void menusButtonsAndKeys() {

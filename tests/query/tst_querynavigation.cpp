@@ -88,8 +88,32 @@ private slots:
         App().PendingImageFile = files[1];
         LoadImageFile();
         frmImage* shown = App().CurrentImage;
+        w = fx->Show();
+        QCOMPARE(fx->main->MdiArea()->activeSubWindow(), w);
         w->ShowCurrentImage();
+        QCOMPARE(fx->main->MdiArea()->activeSubWindow(), shown);
         QCOMPARE(App().CurrentImage, shown);
+        QCOMPARE(Shown(), files[1]);
+        QCOMPARE(OpenImageWindows().size(), 1);
+    }
+
+    void aTabInAValueStaysInItsCell() {
+        fx->AddLetters({{"Tabby\tCo", QVariant(), 1.0, 1, files[1]}});
+        w = fx->Show();
+        w->Selectbox()->item(0)->setSelected(true);
+        w->Selectbox()->item(3)->setSelected(true);
+        LitesearchFixture::SetRow(w, 0, 0, 1, "Tabby");
+        w->RunQuery();
+        Grid* g = w->Thegrid();
+        QCOMPARE(g->RowText(1), "Tabby Co\t1\t" + files[1]);
+        QCOMPARE(g->TextAt(1, 1), QString("1"));
+        QTest::keyClick(w->criteriabox(0), Qt::Key_F12);
+        QVERIFY(fx->dialogs.messages().isEmpty());
+        QCOMPARE(Shown(), files[1]);
+        // The image path is the row's, whatever its cells read.
+        g->SetTextAt(1, App().ImagefileColumn, files[2]);
+        g->SetCol(0);
+        w->ShowCurrentImage();
         QCOMPARE(Shown(), files[1]);
     }
 
@@ -133,10 +157,22 @@ private slots:
         QCOMPARE(m[0].buttons, MsgButtons::RetryCancel);
         QCOMPARE(m[0].icon, MsgIcon::Exclamation);
         QCOMPARE(Shown(), retry ? stored : QString());
+        // Cancel leaves the window empty (a new one keeps its "New"); after a file was
+        // shown, its name goes from the caption too.
+        if (!retry) {
+            QCOMPARE(App().CurrentImage->Caption(), QString("New"));
+            App().PendingImageFile = files[0];
+            LoadImageFile();
+            QCOMPARE(Shown(), files[0]);
+            QVERIFY(App().CurrentImage->Caption().startsWith(files[0]));
+            w->ShowCurrentImage();
+            QCOMPARE(Shown(), QString());
+            QCOMPARE(App().CurrentImage->Caption(), QString());
+        }
         // A drive substitution maps the stored path before it is opened.
         const QString sub = files[2].left(files[2].size() - 5);
         App().DriveSubstitution = sub;
-        w->Thegrid()->SetTextAt(1, App().ImagefileColumn, QString(sub.size(), 'x') + "c.tif");
+        w->Thegrid()->SetRowData(1, QString(sub.size(), 'x') + "c.tif");
         w->ShowCurrentImage();
         QCOMPARE(Shown(), files[2]);
     }
@@ -159,11 +195,20 @@ private slots:
         QTest::keyClick(g, Qt::Key_Delete);
         QCOMPARE(LitesearchFixture::Column(g, 0), QStringList({"Doc 1", "Doc 5", "Doc 6", ""}));
         QCOMPARE(g->TextAt(2, App().ImagefileColumn), QString("/docs/5.tif"));
+        QCOMPARE(g->RowData(2), QString("/docs/5.tif"));
         // Other keys leave the rows; a search brings the removed ones back.
         QTest::keyClick(g, Qt::Key_Backspace);
         QCOMPARE(g->Rows(), 5);
         w->RunQuery();
         QCOMPARE(g->Rows(), 8);
+        // With the current cell moved out of the selection, Delete removes nothing.
+        g->SetSelection(2, 0, 4, g->Cols() - 1);
+        g->selectionModel()->setCurrentIndex(g->model()->index(5, 0), QItemSelectionModel::NoUpdate);
+        QCOMPARE(g->Row(), 6);
+        QVERIFY(g->IsSelected(3, 0));
+        QTest::keyClick(g, Qt::Key_Delete);
+        QCOMPARE(g->Rows(), 8);
+        QCOMPARE(g->RowData(2), QString("/docs/2.tif"));
     }
 
     void gridDoubleClickAndF12ShowTheImage() {

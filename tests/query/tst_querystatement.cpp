@@ -1,6 +1,7 @@
 #include "archive/dao.h"
 #include "archive/fieldtypes.h"
 #include "query/querystatement.h"
+#include "query/shownnumber.h"
 #include "tests/archive/archivefixture.h"
 #include "tests/testmain.h"
 
@@ -35,7 +36,9 @@ Criterion Make(const Row& r) {
 
 // The numbers of the image files (/a/N.tif) a statement returns, in order.
 QString Returned(const ArchiveFixture& archive, const Bound& b) {
-    auto cursor = archive.Open()->OpenQuery(b.sql, b.params);
+    auto db = archive.Open();
+    RegisterShownNumber(db->Handle());
+    auto cursor = db->OpenQuery(b.sql, b.params);
     QStringList files;
     for (; !cursor->Eof(); cursor->MoveNext()) {
         const QString f = cursor->Text(cursor->FieldCount() - 1);
@@ -168,6 +171,32 @@ private slots:
             << none << true
             << "SELECT [Amount],  [Imagefile] FROM [Letters] WHERE [Amount]  LIKE '*100*'"
             << "3,6,7";
+        // A pattern matches the number as shown (7, not the stored 7.0).
+        QTest::newRow("number includes, as shown") << QStringList{"Amount"}
+            << Row{"Amount", "2", "0"} << none << true
+            << "SELECT [Amount],  [Imagefile] FROM [Letters] WHERE [Amount]  LIKE '*0*'"
+            << "1,2,3,5,6,7";
+        QTest::newRow("number starts with, as shown") << QStringList{"Amount"}
+            << Row{"Amount", "1", "99.5"} << none << true
+            << "SELECT [Amount],  [Imagefile] FROM [Letters] WHERE [Amount]  LIKE '99.5*'"
+            << "4";
+        // Midnight is stored as the bare date.
+        QTest::newRow("date at midnight is exactly") << QStringList{"Received"}
+            << Row{"Received", "0", "2/14/97 0:00"} << none << true
+            << "SELECT [Received],  [Imagefile] FROM [Letters] WHERE [Received]  = #2/14/97 0:00#"
+            << "2";
+        QTest::newRow("date at midnight starts with") << QStringList{"Received"}
+            << Row{"Received", "1", "2/14/97 0:00"} << none << true
+            << "SELECT [Received],  [Imagefile] FROM [Letters] WHERE [Received]  LIKE '2/14/97 0:00*'"
+            << "2,5";
+        QTest::newRow("date at midnight in a range") << QStringList{"Received"}
+            << Row{"Received", "5", "2/14/97 0:00, 3/31/97 0:00"} << none << true
+            << "SELECT [Received],  [Imagefile] FROM [Letters] WHERE [Received]  BETWEEN #2/14/97 0:00# AND #3/31/97 0:00#"
+            << "2,3,5";
+        QTest::newRow("date with a time") << QStringList{"Received"}
+            << Row{"Received", "0", "2/14/97 10:00"} << none << true
+            << "SELECT [Received],  [Imagefile] FROM [Letters] WHERE [Received]  = #2/14/97 10:00#"
+            << "5";
         QTest::newRow("both rows, or") << QStringList{"Sender"} << Row{"Sender", "0", "Smith"}
             << Row{"Pages", "0", "12"} << false
             << "SELECT [Sender],  [Imagefile] FROM [Letters] WHERE [Sender]  = 'Smith' OR "

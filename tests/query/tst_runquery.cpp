@@ -3,6 +3,7 @@
 #include "tests/testmain.h"
 
 #include <QTimer>
+#include <sys/stat.h>
 
 namespace {
 const QList<QVariantList> kLetters = {
@@ -239,6 +240,152 @@ private slots:
         QCOMPARE(w->Thegrid()->RowText(filled + 1), QString("\t"));
         QCOMPARE(w->StopRequested, int16_t(stops ? 1 : 0)); // the next search clears it
         QVERIFY(w->Thegrid()->isVisible());
+    }
+
+    void escWhileIdleDoesNotStopTheNextSearch() {
+        QList<QVariantList> many;
+        for (int i = 0; i < 50; ++i)
+            many.append({QStringLiteral("Many %1").arg(i), QVariant(), 1.0, 1, "/m.tif"});
+        fx->AddLetters(many);
+        Litesearch::FillEventsIntervalMs = 0;
+        w->criteriabox(0)->setFocus();
+        QTest::keyClick(w->criteriabox(0), Qt::Key_Escape);
+        QCOMPARE(w->StopRequested, int16_t(1));
+        LitesearchFixture::SetRow(w, 0, 0, 1, "Many");
+        w->Selectbox()->item(0)->setSelected(true);
+        w->RunQuery();
+        QVERIFY(fx->dialogs.calls.isEmpty());
+        QCOMPARE(w->Thegrid()->Rows(), 52);
+    }
+
+    void deleteDuringTheFillKeepsTheRestInOrder() {
+        QList<QVariantList> many;
+        for (int i = 0; i < 400; ++i)
+            many.append({QStringLiteral("Many %1").arg(i, 3, 10, QChar('0')), QVariant(), 1.0, 1,
+                         QStringLiteral("/m/%1.tif").arg(i)});
+        fx->AddLetters(many);
+        Litesearch::FillEventsIntervalMs = 0;
+        int fires = 0;
+        QTimer keys;
+        Grid* g = w->Thegrid();
+        // Twice during the fill: rows 3 to 5 selected, Delete.
+        connect(&keys, &QTimer::timeout, this, [&] {
+            ++fires;
+            if (fires != 30 && fires != 60) return;
+            g->SetRow(3);
+            g->SetSelection(3, 0, 5, 0);
+            g->setFocus();
+            QTest::keyClick(g, Qt::Key_Delete);
+        });
+        keys.start(0);
+        LitesearchFixture::SetRow(w, 0, 0, 1, "Many");
+        w->Selectbox()->item(0)->setSelected(true);
+        w->RunQuery();
+        keys.stop();
+        QVERIFY(fires >= 60);
+        QVERIFY(fx->dialogs.calls.isEmpty());
+        // Every record but the six removed, in order, then the empty row.
+        QCOMPARE(g->Rows(), 400 - 6 + 2);
+        QStringList expected;
+        for (int i = 0; i < 400; ++i)
+            if (i < 2 || i > 7) expected << QStringLiteral("Many %1").arg(i, 3, 10, QChar('0'));
+        expected << "";
+        QCOMPARE(LitesearchFixture::Column(g, 0), expected);
+        QCOMPARE(g->RowData(3), QString("/m/8.tif"));
+        QCOMPARE(g->RowData(g->Rows() - 2), QString("/m/399.tif"));
+    }
+
+    // A damaged page part-way through the table: the rows read so far stay, and the
+    // failure is said rather than passing as a shorter result.
+    void aFillThatFailsPartWaySaysWhy() {
+        QList<QVariantList> many;
+        for (int i = 0; i < 3000; ++i)
+            many.append({QStringLiteral("Many %1 ").arg(i) + QString(100, 'x'), QVariant(), 1.0, 1,
+                         QStringLiteral("/m/%1.tif").arg(i)});
+        fx->AddLetters(many);
+        App().Unload("Litesearch");
+        App().QueryRecordset.reset();
+        App().QueryTableDef.reset();
+        App().QueryDatabase.reset();
+        {
+            QFile f(fx->path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            const qint64 pages = f.size() / 4096;
+            QVERIFY(pages > 20);
+            QVERIFY(f.seek((pages / 2) * 4096));
+            f.write(QByteArray(4096, char(0x55)));
+        }
+        w = fx->Show();
+        LitesearchFixture::SetRow(w, 0, 0, 1, "Many");
+        w->Selectbox()->item(0)->setSelected(true);
+        w->RunQuery();
+        const QStringList m = fx->Messages();
+        QCOMPARE(m.size(), 1);
+        QVERIFY2(m[0].contains("malformed") || m[0].contains("damaged") || m[0].contains("corrupt"),
+                 qPrintable(m[0]));
+        const int rows = w->Thegrid()->Rows() - 2;
+        QVERIFY(rows > 0 && rows < 3000);
+        QCOMPARE(w->Thegrid()->TextAt(rows, 0).left(9), QStringLiteral("Many %1 ").arg(rows - 1).left(9));
+    }
+
+    void numbersMatchAsShown_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<int>("op");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("double includes .0: none shows it") << 0 << 2 << ".0" << QStringList{""};
+        QTest::newRow("double starts with 7") << 0 << 1 << "7" << QStringList{"7", "75.5", ""};
+        QTest::newRow("double includes 5") << 0 << 2 << "5" << QStringList{"75.5", ""};
+        QTest::newRow("single includes 01") << 1 << 2 << "01" << QStringList{""};
+        QTest::newRow("single starts with 0.1") << 1 << 1 << "0.1" << QStringList{"7", ""};
+    }
+    void numbersMatchAsShown() {
+        QFETCH(int, field);
+        QFETCH(int, op);
+        QFETCH(QString, filter);
+        QFETCH(QStringList, found);
+        App().Unload("Litesearch");
+        App().QueryRecordset.reset();
+        App().QueryTableDef.reset();
+        App().QueryDatabase.reset(); // the connection to the file about to go
+        QFile::remove(fx->path);
+        fx->Create("Measures", {{"Length", "DOUBLE"}, {"Weight", "SINGLE"}, {"Imagefile", "TEXT(255)"}});
+        const Error e = CatchError([&] {
+            auto db = DefaultWorkspace()->OpenDatabase(fx->path);
+            db->Execute("INSERT INTO Measures VALUES (?, ?, ?)", {7.0, double(float(0.1)), "/a.tif"});
+            db->Execute("INSERT INTO Measures VALUES (?, ?, ?)", {75.5, double(float(2.5)), "/b.tif"});
+        });
+        QVERIFY2(e.number() == 0, qPrintable(e.text()));
+        w = fx->Show();
+        w->Selectbox()->item(0)->setSelected(true);
+        LitesearchFixture::SetRow(w, 0, field, op, filter);
+        w->RunQuery();
+        QVERIFY(fx->dialogs.calls.isEmpty());
+        QCOMPARE(LitesearchFixture::Column(w->Thegrid(), 0), found);
+    }
+
+    void aReadOnlyArchiveIsSearched() {
+        App().Unload("Litesearch");
+        QFile f(fx->path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        QVERIFY(::chmod(QFile::encodeName(fx->path).constData(), 0444) == 0);
+        w = fx->Show();
+        QVERIFY(fx->dialogs.calls.isEmpty());
+        QCOMPARE(w->Fieldbox(0)->count(), 5);
+        LitesearchFixture::SetRow(w, 0, 0, 1, "Mil");
+        w->Selectbox()->item(0)->setSelected(true);
+        w->RunQuery();
+        QVERIFY(fx->dialogs.calls.isEmpty());
+        QCOMPARE(LitesearchFixture::Column(w->Thegrid(), 0), QStringList({"Miller", "Mildred Bank", ""}));
+        QVERIFY(App().QueryDatabase->ReadOnly());
+        App().Unload("Litesearch");
+        App().QueryRecordset.reset();
+        App().QueryDatabase.reset();
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        ::chmod(QFile::encodeName(fx->path).constData(), 0644);
     }
 
     void aNewSearchEndsTheFillUnderWay() {

@@ -115,29 +115,77 @@ private slots:
     void removeItem_data() {
         QTest::addColumn<int>("current");
         QTest::addColumn<int>("removed");
+        QTest::addColumn<int>("count"); // 0: RemoveItem, else RemoveItems(removed, count)
         QTest::addColumn<int>("currentAfter");
         QTest::addColumn<QString>("firstColumn"); // rows 1 to the empty last row
-        QTest::newRow("the current row: the next takes its place") << 2 << 2 << 2 << "r1 r3 r4 ";
-        QTest::newRow("a row above: the current follows its row") << 3 << 1 << 2 << "r2 r3 r4 ";
-        QTest::newRow("a row below: the current stays") << 1 << 3 << 1 << "r1 r2 r4 ";
-        QTest::newRow("the empty last row while current") << 5 << 5 << 4 << "r1 r2 r3 r4";
+        QTest::addColumn<int>("error");
+        QTest::newRow("the current row: the next takes its place") << 2 << 2 << 0 << 2 << "r1 r3 r4 " << 0;
+        QTest::newRow("a row above: the current follows its row") << 3 << 1 << 0 << 2 << "r2 r3 r4 " << 0;
+        QTest::newRow("a row below: the current stays") << 1 << 3 << 0 << 1 << "r1 r2 r4 " << 0;
+        QTest::newRow("the empty last row while current") << 5 << 5 << 0 << 4 << "r1 r2 r3 r4" << 0;
+        QTest::newRow("a range holding the current row") << 3 << 2 << 2 << 2 << "r1 r4 " << 0;
+        QTest::newRow("a range above the current row") << 4 << 1 << 2 << 2 << "r3 r4 " << 0;
+        QTest::newRow("a range below the current row") << 1 << 3 << 3 << 1 << "r1 r2" << 0;
+        QTest::newRow("every row: the last stays") << 1 << 1 << 5 << 1 << "" << 30015;
     }
     void removeItem() {
         QFETCH(int, current);
         QFETCH(int, removed);
+        QFETCH(int, count);
         QFETCH(int, currentAfter);
         QFETCH(QString, firstColumn);
+        QFETCH(int, error);
         Grid g;
-        Fill(g, 2, {"N", "P"}, {"r1\t1", "r2\t2", "r3\t3", "r4\t4"});
+        Fill(g, 2, {"N", "P"}, {});
+        for (int i = 1; i <= 4; ++i)
+            g.AddItem(QStringLiteral("r%1\t%1").arg(i), i, QStringLiteral("/d/%1.tif").arg(i));
+        g.show();
+        QCoreApplication::processEvents();
         g.SetRow(current);
         g.SetCol(1);
-        g.RemoveItem(removed);
+        QList<QPair<int, int>> signalled;
+        connect(&g, &Grid::RowsRemoved, this, [&](int first, int n) { signalled << qMakePair(first, n); });
+        const Error e = CatchError([&] {
+            if (count == 0)
+                g.RemoveItem(removed);
+            else
+                g.RemoveItems(removed, count);
+        });
+        QCOMPARE(e.number(), error);
         QCOMPARE(g.Row(), currentAfter);
-        QStringList col;
-        for (int r = 1; r < g.Rows(); ++r)
+        QStringList col, data;
+        for (int r = 1; r < g.Rows(); ++r) {
             col << Shown(g, r, 0);
+            data << g.RowData(r).mid(3, 1);
+        }
         QCOMPARE(col.join(' '), firstColumn);
+        // Each row's data went with it.
+        QCOMPARE(data.join(' '), firstColumn.remove('r'));
         QCOMPARE(g.model()->rowCount(), g.Rows() - 1);
+        const int gone = count == 0 ? 1 : (error ? count - 1 : count);
+        const QList<QPair<int, int>> expected{qMakePair(removed, gone)};
+        QCOMPARE(signalled, expected);
+    }
+
+    void rowDataIsKeptApartFromTheCells() {
+        Grid g;
+        Fill(g, 3, {"A", "B", "C"}, {});
+        g.AddItem("x\ty\tshown", 1, "kept\twith a tab");
+        g.AddItem("second", 2);
+        QCOMPARE(g.RowData(1), QString("kept\twith a tab"));
+        QCOMPARE(g.RowText(1), QString("x\ty\tshown"));
+        QCOMPARE(g.RowData(2), QString());
+        g.SetRowData(2, "now");
+        g.SetTextAt(2, 1, "b");
+        QCOMPARE(g.RowData(2), QString("now"));
+        QCOMPARE(g.RowData(0), QString());
+        QCOMPARE(g.RowData(9), QString());
+        // Rows cut away take their data with them; new rows have none.
+        g.SetRows(2);
+        g.SetRows(4);
+        QCOMPARE(g.RowData(1), QString("kept\twith a tab"));
+        QCOMPARE(g.RowData(2), QString());
+        QCOMPARE(CatchError([&] { g.SetRowData(4, "x"); }).number(), 30009);
     }
 
     void invalidArgumentsThrowTheGridsErrors() {

@@ -165,6 +165,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("self.tif");
         QVERIFY(QFile::copy(TestMain::TestData("tiff/multipage.tif"), path));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner)); // as a user's file
         ImageMan m;
         m.SetFileName(path);
         m.SetPage(1);

@@ -1,0 +1,12 @@
+#pragma once
+// filomat-image convert into a PDF: the listed pages written in one go, each kept
+// losslessly, and with --ocr an invisible text layer of the words the OCR workers read
+// (the same workers, limits and straightening as the archive's full-text index).
+#include <QString>
+#include <vector>
+
+namespace ConvertPdf {
+// Writes pages (0-based) of src into dst, beside it then renamed. Throws Error.
+void Write(const QString& src, const QString& dst, const std::vector<int>& pages, bool ocr,
+           const QString& languages);
+} // namespace ConvertPdf
