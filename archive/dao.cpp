@@ -5,6 +5,7 @@
 #include "system/atomicfile.h"
 #include "system/error.h"
 #include "archive/fieldtypes.h"
+#include "archive/networkfs.h"
 #include "archive/pgengine.h"
 #include "archive/sqlitestmt.h"
 #include "archive/sqltext.h"
@@ -219,6 +220,16 @@ std::shared_ptr<Connection> Connect(const QString& path, bool readOnly) {
     const bool journal = HasJournal(canonical);
     if (!journal) CheckContents(path);
     if (!readOnly) CheckWritable(path);
+    // SQLite's locks do not hold between machines on a network file system: several
+    // clerks writing there would break the file.
+    if (!readOnly)
+        if (const QString fs = NetworkFs::Of(canonical); !fs.isEmpty())
+            throw Error(3051, QStringLiteral("Cannot open '%1' for changes: it is on a network "
+                                             "file system (%2), where the archive file breaks when "
+                                             "several programs write to it. Keep it on this "
+                                             "computer's disk, or put it on a PostgreSQL server "
+                                             "(filomat-archive copy).")
+                                  .arg(path, fs));
     auto c = std::make_shared<Connection>();
     c->path = path;
     c->readOnly = readOnly;

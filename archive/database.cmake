@@ -7,6 +7,7 @@ target_sources(filomat_archive PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/sqltext.h ${CMAKE_CURRENT_LIST_DIR}/sqltext.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sqlitestmt.h ${CMAKE_CURRENT_LIST_DIR}/sqlitestmt.cpp
   ${CMAKE_CURRENT_LIST_DIR}/textcompare.h ${CMAKE_CURRENT_LIST_DIR}/textcompare.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/networkfs.h ${CMAKE_CURRENT_LIST_DIR}/networkfs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pgsql.h ${CMAKE_CURRENT_LIST_DIR}/pgsql.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pgengine.h ${CMAKE_CURRENT_LIST_DIR}/pgengine.cpp
 )

@@ -1,6 +1,7 @@
 #include "tests/archive/archivefixture.h"
 #include "tests/archive/pgserver.h"
 #include "archive/fieldtypes.h"
+#include "archive/networkfs.h"
 #include "archive/pgengine.h"
 #include "archive/pgsql.h"
 #include "archive/sqltext.h"
@@ -255,6 +256,31 @@ private slots:
     }
 };
 FILOMAT_TEST(TestPgStatements)
+
+// SQLite archive files on network file systems.
+class TestNetworkFs : public QObject {
+    Q_OBJECT
+private slots:
+    void networkFileSystems_data() {
+        QTest::addColumn<qlonglong>("type");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("nfs") << 0x6969LL << "NFS";
+        QTest::newRow("smb2") << qlonglong(0xFE534D42) << "SMB2";
+        QTest::newRow("cifs, sign-extended") << qlonglong(int(0xFF534D42)) << "CIFS";
+        QTest::newRow("ext4") << 0xEF53LL << "";
+        QTest::newRow("tmpfs") << 0x01021994LL << "";
+    }
+    // An archive file on a network file system is refused for writing, named; a local one
+    // (the test's own folder) is not.
+    void networkFileSystems() {
+        QFETCH(qlonglong, type);
+        QFETCH(QString, name);
+        QCOMPARE(NetworkFs::Name(long(type)), name);
+        QTemporaryDir dir;
+        QCOMPARE(NetworkFs::Of(dir.filePath("NEW.MDB")), QString());
+    }
+};
+FILOMAT_TEST(TestNetworkFs)
 
 // A server restarted under an open archive: the next statement is told the connection was
 // lost, the one after reconnects, and what was not saved is not there twice.
