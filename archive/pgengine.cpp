@@ -408,6 +408,8 @@ public:
             if (const Table* t = c_->FindOid(PQftable(r.get(), i))) {
                 const int attnum = PQftablecol(r.get(), i);
                 if (attnum == t->rowidAttnum && !lower.contains(t->rowid)) continue;
+                // Named, the row number reads as SQLite's rowid does.
+                if (attnum == t->rowidAttnum) f = FieldInfo{name, FieldType::Long, 4, QStringLiteral("INTEGER")};
                 for (const Column& c : t->columns)
                     if (c.attnum == attnum && c.name == name) f = c.field;
             }

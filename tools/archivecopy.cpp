@@ -43,25 +43,33 @@ QList<TableCopied> CopyTables(Database& from, Database& to) {
                 continue; // made with the table
             to.AddIndex(def->Name(), index);
         }
-        // Rows in their order, so that a file's row numbers come out the same when dense.
+        // Rows in their order with their row numbers, which the binder addresses them by.
+        QStringList columns = quoted;
+        if (!rowidTaken) columns.prepend(QStringLiteral("rowid"));
         auto rows = from.OpenQuery(QStringLiteral("SELECT %1 FROM %2%3")
-                                       .arg(quoted.join(QLatin1String(", ")),
+                                       .arg(columns.join(QLatin1String(", ")),
                                             SqlText::QuoteName(def->Name()),
                                             rowidTaken ? QString() : QStringLiteral(" ORDER BY rowid")));
         QStringList marks;
-        for (int i = 0; i < def->FieldCount(); ++i)
+        for (int i = 0; i < columns.size(); ++i)
             marks << QStringLiteral("?");
         const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                    .arg(SqlText::QuoteName(def->Name()),
-                                        quoted.join(QLatin1String(", ")),
+                                        columns.join(QLatin1String(", ")),
                                         marks.join(QLatin1String(", ")));
         for (; !rows->Eof(); rows->MoveNext()) {
             QVariantList values;
-            for (int i = 0; i < def->FieldCount(); ++i)
+            for (int i = 0; i < columns.size(); ++i)
                 values << rows->Value(i);
             to.Execute(insert, values);
             ++copied.rows;
         }
+        // The server numbers the next new row after the copied ones.
+        if (!rowidTaken && to.OnServer())
+            to.OpenQuery(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, 'rowid'), "
+                                        "(SELECT max(rowid) FROM %1))")
+                             .arg(SqlText::QuoteName(def->Name())),
+                         {SqlText::QuoteName(def->Name())});
         const qint64 source = Count(from, def->Name()), target = Count(to, def->Name());
         if (source != copied.rows || target != copied.rows)
             throw Error(3146, QStringLiteral("Table '%1': %2 rows read, %3 in the source, %4 written; "

@@ -24,7 +24,7 @@ class TestArchiveCopy : public QObject {
             }
             for (const IndexInfo& i : db->Indexes(table))
                 out << "index " + i.Name + " " + i.Fields.join(',') + (i.Unique ? " unique" : "");
-            auto q = db->OpenQuery("SELECT " + names.join(", ") + " FROM " +
+            auto q = db->OpenQuery("SELECT rowid, " + names.join(", ") + " FROM " +
                                    SqlText::QuoteName(table) + " ORDER BY rowid");
             for (; !q->Eof(); q->MoveNext()) {
                 QStringList row;
@@ -51,16 +51,17 @@ private slots:
             db->Execute("INSERT INTO [Odd Name] VALUES (?, ?, ?, ?)", {true, "line 1\nline 2", 0.125, "A1"});
             db->Execute("INSERT INTO [Odd Name] VALUES (?, ?, ?, ?)", {false, "", -3.5, "b2"});
             db->AddIndex("Odd Name", {"Odd Name_Code", {"Code"}, true});
+            db->Execute("DELETE FROM Letters WHERE Pages = 2"); // row numbers with a gap
         }
         const QStringList original = Dump(a.path);
         const QString uri = server->NewArchive();
         const auto copied = ArchiveCopy::Copy(a.path, uri);
         QCOMPARE(copied.size(), 2);
-        QCOMPARE(copied[0].rows, 3);
+        QCOMPARE(copied[0].rows, 2);
         QCOMPARE(copied[1].rows, 2);
         // psql finds the names as spelt, and the server's own types.
         QCOMPARE(PgServer::Raw(uri, "SELECT \"Sender\" FROM \"Letters\" ORDER BY rowid"),
-                 QString("Müller\nO'Brien \"Jr\"\n\n"));
+                 QString("Müller\n\n"));
         QCOMPARE(PgServer::Raw(uri, "SELECT format_type(atttypid, atttypmod) FROM pg_attribute "
                                     "WHERE attrelid = '\"Odd Name\"'::regclass AND attname = 'Done'"),
                  QString("boolean\n"));
@@ -71,6 +72,10 @@ private slots:
                      onServer->Execute("INSERT INTO [Odd Name] (Code) VALUES (?)", {"A1"});
                  }).number(),
                  3022);
+        // A new row on the server is numbered after the copied ones.
+        onServer->Execute("INSERT INTO Letters (Sender) VALUES (?)", {"new"});
+        QCOMPARE(onServer->LastInsertRowid(), 4);
+        onServer->Execute("DELETE FROM Letters WHERE Sender = ?", {"new"});
 
         QTemporaryDir back;
         const QString file = back.filePath("BACK.MDB");
