@@ -9,5 +9,6 @@ target_sources(filomat_archive PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/textcompare.h ${CMAKE_CURRENT_LIST_DIR}/textcompare.cpp
   ${CMAKE_CURRENT_LIST_DIR}/networkfs.h ${CMAKE_CURRENT_LIST_DIR}/networkfs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pgsql.h ${CMAKE_CURRENT_LIST_DIR}/pgsql.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pgvalues.h ${CMAKE_CURRENT_LIST_DIR}/pgvalues.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pgengine.h ${CMAKE_CURRENT_LIST_DIR}/pgengine.cpp
 )

@@ -2,6 +2,7 @@
 
 #include "archive/fieldtypes.h"
 #include "archive/pgsql.h"
+#include "archive/pgvalues.h"
 #include "archive/sqltext.h"
 #include "archive/values.h"
 #include "system/error.h"
@@ -82,32 +83,11 @@ struct Connection {
             statements.clear();
             PQreset(conn);
         }
-        std::vector<QByteArray> texts(params.size());
-        std::vector<const char*> values(params.size());
-        std::vector<int> lengths(params.size()), formats(params.size());
-        for (qsizetype i = 0; i < params.size(); ++i) {
-            const QVariant& v = params[i];
-            if (!v.isValid() || v.isNull()) {
-                values[i] = nullptr;
-                continue;
-            }
-            switch (v.typeId()) {
-            case QMetaType::Bool: texts[i] = v.toBool() ? "true" : "false"; break;
-            case QMetaType::Double:
-            case QMetaType::Float: texts[i] = QByteArray::number(v.toDouble(), 'g', 17); break;
-            case QMetaType::QDate: texts[i] = v.toDate().toString(Qt::ISODate).toLatin1(); break;
-            case QMetaType::QDateTime:
-                texts[i] = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
-                break;
-            case QMetaType::QByteArray:
-                texts[i] = v.toByteArray();
-                formats[i] = 1;
-                break;
-            default: texts[i] = v.toString().toUtf8();
-            }
-            values[i] = texts[i].constData();
-            lengths[i] = int(texts[i].size());
-        }
+        const PgValues::Bound bound(params);
+        const int n = int(params.size());
+        const char* const* values = bound.values.data();
+        const int* lengths = bound.lengths.data();
+        const int* formats = bound.formats.data();
         const QByteArray text = sql.toUtf8();
         // A statement run again is prepared once on the server (parsed and planned once).
         QByteArray* prepared = nullptr;
@@ -120,8 +100,7 @@ struct Connection {
             }
             if (it == statements.end()) {
                 const QByteArray id = "filomat_" + QByteArray::number(++preparedCount);
-                Result p(PQprepare(conn, id.constData(), text.constData(), int(params.size()),
-                                   nullptr),
+                Result p(PQprepare(conn, id.constData(), text.constData(), n, nullptr),
                          PQclear);
                 if (PQresultStatus(p.get()) != PGRES_COMMAND_OK)
                     throw ServerError(conn, p.get(), name);
@@ -129,10 +108,8 @@ struct Connection {
             }
             prepared = &*it;
         }
-        Result r(prepared ? PQexecPrepared(conn, prepared->constData(), int(params.size()),
-                                           values.data(), lengths.data(), formats.data(), 0)
-                          : PQexecParams(conn, text.constData(), int(params.size()), nullptr,
-                                         values.data(), lengths.data(), formats.data(), 0),
+        Result r(prepared ? PQexecPrepared(conn, prepared->constData(), n, values, lengths, formats, 0)
+                          : PQexecParams(conn, text.constData(), n, nullptr, values, lengths, formats, 0),
                  PQclear);
         const auto status = PQresultStatus(r.get());
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
@@ -207,55 +184,6 @@ QHash<QString, std::weak_ptr<Connection>>& OpenConnections() {
     return connections;
 }
 
-// A value of a column read as the field's type (computed columns by the server's type).
-QVariant ReadValue(const PGresult* r, int row, int col, int typeCode) {
-    if (PQgetisnull(r, row, col)) return QVariant();
-    const char* raw = PQgetvalue(r, row, col);
-    const int n = PQgetlength(r, row, col);
-    int code = typeCode;
-    if (code == FieldType::Other) {
-        switch (PQftype(r, col)) {
-        case 16: code = FieldType::YesNo; break;
-        case 21: case 23: code = FieldType::Long; break;
-        case 20: return QVariant(QByteArray(raw, n).toLongLong());
-        case 700: case 701: case 1700: code = FieldType::Double; break;
-        case 1082: case 1114: code = FieldType::DateTime; break;
-        case 17: code = FieldType::LongBinary; break;
-        default: return QVariant(QString::fromUtf8(raw, n));
-        }
-    }
-    switch (code) {
-    case FieldType::YesNo:
-        return QVariant(raw[0] == 't' || raw[0] == '1' || raw[0] == '-');
-    case FieldType::Byte:
-    case FieldType::Integer:
-    case FieldType::Long:
-        return QVariant(int(QByteArray(raw, n).toDouble()));
-    case FieldType::Currency:
-    case FieldType::Single:
-    case FieldType::Double:
-        return QVariant(QByteArray(raw, n).toDouble());
-    case FieldType::DateTime: {
-        const QString t = QString::fromLatin1(raw, n);
-        const QDate d = QDate::fromString(t.left(10), Qt::ISODate);
-        if (!d.isValid()) return QVariant(t);
-        const QTime time = t.size() > 10 ? QTime::fromString(t.mid(11, 8), Qt::ISODate) : QTime();
-        if (!time.isValid() || time == QTime(0, 0)) return QVariant(d);
-        return QVariant(Values::Naive(d, time));
-    }
-    case FieldType::Binary:
-    case FieldType::LongBinary: {
-        size_t len = 0;
-        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(raw), &len);
-        QByteArray out(reinterpret_cast<const char*>(bytes), qsizetype(len));
-        PQfreemem(bytes);
-        return QVariant(out);
-    }
-    default:
-        return QVariant(QString::fromUtf8(raw, n));
-    }
-}
-
 class PgQueryCursor : public QueryCursor {
 public:
     PgQueryCursor(std::shared_ptr<Database> owner, Result r, QVector<int> columns,
@@ -270,7 +198,7 @@ public:
     QVariant Value(int ordinal) const override {
         const FieldInfo& f = FieldAt(fields_, ordinal);
         if (Eof()) NoCurrentRecord();
-        return ReadValue(r_.get(), row_, columns_[ordinal], f.Type);
+        return PgValues::Read(r_.get(), row_, columns_[ordinal], f.Type);
     }
     QString Text(int ordinal) const override {
         const FieldInfo& f = FieldAt(fields_, ordinal);
