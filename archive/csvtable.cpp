@@ -7,10 +7,17 @@
 #include "system/error.h"
 
 #include <QFile>
+#include <QLocale>
+#include <QUtf8StringView>
 #include <QHash>
 #include <QTextStream>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <sqlite3.h>
+#include <vector>
 #include <csv.h>
 
 namespace CsvTable {
@@ -40,12 +47,34 @@ QByteArray ValueText(const QVariant& v, int code) {
     return Values::ToText(v, code).toUtf8();
 }
 
-void WriteField(QIODevice& out, const QByteArray& text, bool first, char separator) {
-    if (!first) out.putChar(separator);
-    QByteArray quoted(text.size() * 2 + 2, '\0');
-    quoted.resize(qsizetype(
-        csv_write(quoted.data(), size_t(quoted.size()), text.constData(), size_t(text.size()))));
-    out.write(quoted);
+// Appends the value quoted (a quote inside doubled) to the row being built.
+void AppendQuoted(std::string& row, const char* text, qsizetype size) {
+    row += '"';
+    for (const char* end = text + size;;) {
+        const auto* quote = static_cast<const char*>(std::memchr(text, '"', size_t(end - text)));
+        if (!quote) {
+            row.append(text, size_t(end - text));
+            break;
+        }
+        row.append(text, size_t(quote + 1 - text));
+        row += '"';
+        text = quote + 1;
+    }
+    row += '"';
+}
+
+void AppendQuoted(std::string& row, const QByteArray& text) {
+    AppendQuoted(row, text.constData(), text.size());
+}
+
+// Rows are gathered and written in pieces of this size, not value by value.
+constexpr qsizetype kWriteChunk = 1 << 16;
+
+void WriteOut(QIODevice& out, std::string& pending) {
+    if (out.write(pending.data(), qint64(pending.size())) != qint64(pending.size()))
+        throw Error(ErrorNumber::PermissionDenied,
+                    QStringLiteral("Cannot write the output: %1").arg(out.errorString()));
+    pending.clear();
 }
 
 int NoSpace(unsigned char) {
@@ -115,21 +144,62 @@ QVariant FromField(const std::optional<QByteArray>& field, const FieldInfo& f, Q
 
 void Export(Database& db, const QString& table, Separator separator, QIODevice& out) {
     auto def = db.TableDefByName(table);
-    auto cursor =
-        db.OpenQuery(QStringLiteral("SELECT * FROM %1").arg(SqlText::QuoteName(def->Name())));
+    // The rows straight from the engine's statement: each value read as the engine reads
+    // it (Values::Column), texts and whole numbers taken from SQLite's own text of them
+    // where that is the same, without a round trip through QString.
+    const QByteArray sql =
+        QStringLiteral("SELECT * FROM %1").arg(SqlText::QuoteName(def->Name())).toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db.Handle(), sql.constData(), int(sql.size()), &raw, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(raw);
+        throw Error(3078, QStringLiteral("Cannot read the table %1: %2")
+                              .arg(table, QString::fromUtf8(sqlite3_errmsg(db.Handle()))));
+    }
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, sqlite3_finalize);
+    const bool plainNumbers = QLocale().language() == QLocale::C;
     const char sep = char(separator);
     const int n = def->FieldCount();
-    for (int i = 0; i < n; ++i)
-        WriteField(out, def->Field(i).Name.toUtf8(), i == 0, sep);
-    out.putChar('\n');
-    for (; !cursor->Eof(); cursor->MoveNext()) {
-        for (int i = 0; i < n; ++i) {
-            const QVariant v = cursor->Value(i);
-            if (i > 0) out.putChar(sep);
-            if (!v.isNull()) WriteField(out, ValueText(v, def->Field(i).Type), true, sep);
-        }
-        out.putChar('\n');
+    std::string pending;
+    pending.reserve(size_t(kWriteChunk) + 4096);
+    std::vector<int> codes;
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) pending += sep;
+        AppendQuoted(pending, def->Field(i).Name.toUtf8());
+        codes.push_back(def->Field(i).Type);
     }
+    pending += '\n';
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        for (int i = 0; i < n; ++i) {
+            if (i > 0) pending += sep;
+            const int storage = sqlite3_column_type(raw, i);
+            if (storage == SQLITE_NULL) continue;
+            const int code = codes[size_t(i)];
+            if (code == FieldType::Text || code == FieldType::Memo) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, i));
+                const int size = sqlite3_column_bytes(raw, i);
+                if (QUtf8StringView(text, size).isValidUtf8()) {
+                    AppendQuoted(pending, text, size);
+                    continue;
+                }
+            } else if (plainNumbers && storage == SQLITE_INTEGER &&
+                       (code == FieldType::Byte || code == FieldType::Integer ||
+                        code == FieldType::Long)) {
+                char buf[16];
+                const auto r = std::to_chars(buf, buf + sizeof buf, int(sqlite3_column_int64(raw, i)));
+                AppendQuoted(pending, buf, r.ptr - buf);
+                continue;
+            }
+            AppendQuoted(pending, ValueText(Values::Column(raw, i, code), code));
+        }
+        pending += '\n';
+        if (pending.size() >= size_t(kWriteChunk)) WriteOut(out, pending);
+    }
+    if (rc != SQLITE_DONE)
+        throw Error(3078, QStringLiteral("Cannot read the table %1: %2")
+                              .arg(table, QString::fromUtf8(sqlite3_errmsg(db.Handle()))));
+    WriteOut(out, pending);
 }
 
 namespace {

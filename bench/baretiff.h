@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <cstdint>
 #include <fcntl.h>
@@ -96,7 +97,8 @@ inline void BareRawAppend(const QString& src, int page, const QString& dst) {
 }
 
 // The pages of src in the given order, their compressed strips copied into a new file
-// dst, the source's directories read once (their offsets noted on the way), then flushed.
+// dst, the source's directories read once (their offsets noted on the way), then flushed
+// with its folder, as a file that replaces another is.
 inline void BareRawRewrite(const QString& src, const QString& dst, const std::vector<int>& order) {
     TIFF* in = TIFFOpen(QFile::encodeName(src).constData(), "r");
     TIFF* out = TIFFOpen(QFile::encodeName(dst).constData(), "w");
@@ -112,6 +114,7 @@ inline void BareRawRewrite(const QString& src, const QString& dst, const std::ve
     if (out) TIFFClose(out);
     if (in) TIFFClose(in);
     FlushFile(dst);
+    FlushFile(QFileInfo(dst).absolutePath());
 }
 
 } // namespace bench

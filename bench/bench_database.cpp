@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
@@ -54,21 +55,29 @@ void Fill(const QString& path, int records) {
     sqlite3_close(db);
 }
 
-// The best of several rounds of `iterations` runs, in microseconds per run, for the engine
-// and the bare API; their rounds alternate so that a busy machine slows both alike.
+// The medians of 9 rounds of `iterations` runs, in microseconds per run, for the engine and
+// the bare API, after one untimed round of each; their rounds alternate (the same inputs
+// on both sides) so that a busy machine slows both alike.
 std::pair<double, double> Measure(int iterations, const std::function<void(int)>& engine,
                                   const std::function<void(int)>& bare) {
-    double best[2] = {1e300, 1e300};
-    for (int r = 0; r < 9; ++r) {
+    std::vector<double> times[2];
+    for (int r = -1; r < 9; ++r) {
         for (int k = 0; k < 2; ++k) {
             QElapsedTimer t;
             t.start();
             for (int i = 0; i < iterations; ++i)
-                (k == 0 ? engine : bare)(r * iterations + i);
-            best[k] = std::min(best[k], double(t.nsecsElapsed()) / 1000.0 / iterations);
+                (k == 0 ? engine : bare)(std::max(0, r) * iterations + i);
+            if (r >= 0) times[k].push_back(double(t.nsecsElapsed()) / 1000.0 / iterations);
         }
     }
-    return {best[0], best[1]};
+    return {bench::Middle(times[0]), bench::Middle(times[1])};
+}
+
+QStringList Texts(const QLineEdit* boxes) {
+    QStringList texts;
+    for (int c = 0; c < 5; ++c)
+        texts << boxes[c].text();
+    return texts;
 }
 
 // The bare form of a binder refresh: the first row of a kept statement (prepared once,
@@ -103,7 +112,7 @@ int main(int argc, char** argv) {
     Fill(path, records);
 
     struct Row {
-        const char* what;
+        std::string what;
         double engine, bare;
     };
     std::vector<Row> rows;
@@ -168,18 +177,30 @@ int main(int argc, char** argv) {
                 const QByteArray key = ImagePath((i * 7919) % records).toUtf8();
                 lookup(&key, boxes);
             });
-        rows.push_back({"binder Refresh, WHERE Imagefile = ?", engine, bare});
+        // Both sides put the same record into the boxes.
+        const int probe = (3 * 7919) % records;
+        const auto l = SqlText::EqualsLookup("Letters", "Imagefile", ImagePath(probe));
+        data.SetRecordSource(l.statement, l.params);
+        data.Refresh();
+        const QStringList ours = Texts(boxes);
+        const QByteArray key = ImagePath(probe).toUtf8();
+        lookup(&key, boxes);
+        const bool same = ours == Texts(boxes) && ours.last() == ImagePath(probe);
+        rows.push_back({std::string("binder Refresh, WHERE Imagefile = ?") +
+                            (same ? "" : " (OUTPUT WRONG)"),
+                        engine, bare});
     }
     // Walking 10,000 rows of a select, every value to text.
     {
         auto db = DefaultWorkspace()->OpenDatabase(path);
-        qint64 sink = 0;
+        qint64 sink = 0, walked[2] = {0, 0};
         const auto [engine, bare] = Measure(
             3,
             [&](int) {
                 auto q = db->OpenQuery("SELECT * FROM Letters WHERE Pages >= ? LIMIT 10000", {1});
                 const int n = q->FieldCount();
-                for (; !q->Eof(); q->MoveNext())
+                walked[0] = 0;
+                for (; !q->Eof(); q->MoveNext(), ++walked[0])
                     for (int c = 0; c < n; ++c)
                         sink += q->Text(c).size();
             },
@@ -188,7 +209,8 @@ int main(int argc, char** argv) {
                 sqlite3_prepare_v2(raw, "SELECT * FROM Letters WHERE Pages >= ? LIMIT 10000", -1,
                                    &st, nullptr);
                 sqlite3_bind_int(st, 1, 1);
-                while (sqlite3_step(st) == SQLITE_ROW)
+                walked[1] = 0;
+                while (sqlite3_step(st) == SQLITE_ROW && ++walked[1])
                     for (int c = 0; c < 5; ++c)
                         sink += QString::fromUtf8(
                                     reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
@@ -196,7 +218,10 @@ int main(int argc, char** argv) {
                                     .size();
                 sqlite3_finalize(st);
             });
-        rows.push_back({"walk 10,000 rows, values to text", engine, bare});
+        rows.push_back({"walk " + QLocale(QLocale::English).toString(walked[0]).toStdString() +
+                            " rows, values to text" +
+                            (walked[0] == walked[1] ? "" : " (OUTPUT WRONG: rows differ)"),
+                        engine, bare});
         if (sink == 42) out << "";
     }
     sqlite3_close(raw);
@@ -208,12 +233,14 @@ int main(int argc, char** argv) {
                .arg("ratio", 7);
     for (const Row& r : rows)
         out << QStringLiteral("%1 %2 %3 %4\n")
-                   .arg(QString::fromLatin1(r.what), -40)
+                   .arg(QString::fromStdString(r.what), -40)
                    .arg(r.engine, 12, 'f', 1)
                    .arg(r.bare, 12, 'f', 1)
                    .arg(r.engine / r.bare, 7, 'f', 2);
     out.flush();
     for (const Row& r : rows)
-        bench::BenchRow(std::string(r.what) + " (100,000 records)", r.engine / 1e6, r.bare / 1e6);
+        bench::BenchRow(r.what + " (" + QLocale(QLocale::English).toString(records).toStdString() +
+                            " records)",
+                        r.engine / 1e6, r.bare / 1e6);
     return 0;
 }

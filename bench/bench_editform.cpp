@@ -1,11 +1,13 @@
 // Benchmarks of the entry window on a 100,000-record archive, each against the bare
 // SQLite work behind it measured in the same run:
-//  1. loading the window (table definition, binder on the whole table, new record) vs
-//     opening the file, reading the table's columns and its first row with bare SQLite
-//     into a window of a label and a box per field built by hand;
+//  1. showing the window as the user waits for it (ShowForm: table definition, binder on
+//     the whole table, new record, shown and painted) vs opening the file, reading the
+//     table's columns and its first row with bare SQLite into a window of a label and a
+//     box per field built by hand, also shown and painted;
 //  2. the activation lookup of one image (the last row whose Imagefile equals the image,
 //     its values in the boxes) vs a kept bare prepared select of those rows on the same
-//     index, the last row's values into the same boxes;
+//     index, the last row's values into the same boxes; both after the same untimed load
+//     of the image into the image window, and both sides' values checked;
 // Each figure is followed by the part of it spent in the engine and the record binder.
 //  3. a Confirm (save plus new record), against the 20 ms the clerk may wait.
 // Usage: bench_editform [records]   (default 100000)
@@ -23,12 +25,14 @@
 #include "shell/ports/indexingport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <sqlite3.h>
 #include <vector>
@@ -76,6 +80,33 @@ void Fill(const QString& path, int n, const QString& imageA, const QString& imag
     Check(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), h);
 }
 
+// Notes a paint of a window or of anything in it.
+class PaintWatch : public QObject {
+public:
+    QWidget* window = nullptr;
+    bool painted = false;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint && o->isWidgetType() && window &&
+            (o == window || window->isAncestorOf(static_cast<QWidget*>(o))))
+            painted = true;
+        return false;
+    }
+};
+
+// Processes events until window (found by find once it exists) has painted, at most 5 s.
+void UntilPainted(const std::function<QWidget*()>& find) {
+    PaintWatch watch;
+    qApp->installEventFilter(&watch);
+    QElapsedTimer t;
+    t.start();
+    while (!watch.painted && t.elapsed() < 5000) {
+        if (!watch.window) watch.window = find();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    qApp->removeEventFilter(&watch);
+    if (!watch.painted) std::printf("a window was never painted\n");
+}
+
 // Opening the file, reading the table's columns and its first row with bare SQLite, and
 // building by hand a window of a label and a box per field, the boxes filled with it.
 void BareLoad(const QString& path) {
@@ -102,8 +133,13 @@ void BareLoad(const QString& path) {
                 reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c)));
     sqlite3_finalize(st);
     sqlite3_close(db);
+    PaintWatch watch;
+    watch.window = window;
+    qApp->installEventFilter(&watch);
     window->show();
-    QCoreApplication::processEvents();
+    while (!watch.painted)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    qApp->removeEventFilter(&watch);
     delete window;
 }
 
@@ -145,12 +181,16 @@ struct BareLookup {
     }
 };
 
+int Records = 0; // as run
+
 // goal: the ratio to meet; -1 a row without one; 0 no row.
 void Report(const char* what, double ours, double bare, double goal = 0) {
     std::printf("%-34s %9.3f ms   bare %9.3f ms   ratio %6.2f\n", what, ours, bare,
                 bare > 0 ? ours / bare : 0.0);
-    if (goal != 0) bench::BenchRowMs(std::string("entry window: ") + what + " (100,000 records)", ours,
-                                    bare, std::max(goal, 0.0));
+    if (goal != 0)
+        bench::BenchRowMs(std::string("entry window: ") + what + " (" + std::to_string(Records) +
+                              " records)",
+                          ours, bare, std::max(goal, 0.0));
 }
 
 } // namespace
@@ -159,6 +199,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int records = argc > 1 ? std::max(10, atoi(argv[1])) : 100000;
+    Records = records;
     const QString fixtures = QStringLiteral(FILOMAT_TESTDATA);
     const QString imageA = fixtures + QStringLiteral("/tiff/group4_6x4.tif");
     const QString imageB = fixtures + QStringLiteral("/tiff/group3_1d.tif");
@@ -183,15 +224,20 @@ int main(int argc, char** argv) {
     main.show();
     std::printf("Entry window on %d records\n", records);
 
-    // 1. Loading.
-    const double load = WarmMedianMs(
-        20, [] { Editform::Load(); },
+    // 1. Showing the window, to its first paint.
+    const auto [load, bareLoad] = bench::PairedMs(
+        20,
+        [] {
+            Indexing().ShowEditform();
+            UntilPainted([]() -> QWidget* { return Editform::Instance(); });
+        },
+        [&] { BareLoad(path); },
         [] {
             App().Unload(QStringLiteral("Editform"));
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
         });
-    const double bareLoad = WarmMedianMs(20, [&] { BareLoad(path); });
-    Report("load window", load, bareLoad, -1);
+    Report("window shown and painted", load, bareLoad, 2.0);
     // Of which the database work: open, table definition, binder on the table, new record.
     const double loadData = WarmMedianMs(20, [&] {
         auto db = DefaultWorkspace()->OpenDatabase(path);
@@ -221,15 +267,33 @@ int main(int argc, char** argv) {
         window->ImageMan1()->SetFileName(image);
         App().CurrentImageFile = image;
     };
-    const double lookup = WarmMedianMs(
-        50, [&] { form->Activate(); }, nextImage);
     sqlite3* bareDb = nullptr;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &bareDb, SQLITE_OPEN_READWRITE, nullptr);
     int rows = 0;
     BareLookup bare(bareDb);
-    const double bareLookup = WarmMedianMs(
-        50, [&] { rows += bare(toA ? imageA : imageB); }, [&] { toA = !toA; });
-    Report("activation lookup", lookup, bareLookup, 1.5);
+    // Both sides after the same untimed image load; each step looks up the image loaded,
+    // the two of a pair the same image, one pair's the other of the next.
+    int loads = 0;
+    auto pairImage = [&] {
+        if (loads++ % 2 == 0) nextImage();
+        else window->ImageMan1()->SetFileName(App().CurrentImageFile);
+    };
+    const auto [lookup, bareLookup] = bench::PairedMs(
+        50, [&] { form->Activate(); }, [&] { rows += bare(App().CurrentImageFile); }, pairImage);
+    // The last row of each image: its title on both sides.
+    bool same = true;
+    for (int k = 0; k < 2; ++k) {
+        nextImage();
+        form->Activate();
+        const int last = App().CurrentImageFile == imageA ? records / 3 : 2 * records / 3;
+        const QString title = QStringLiteral("Letter number %1").arg(last);
+        bool ours = false;
+        for (int i = 0; i < Editform::EntryCount; ++i)
+            if (form->Entry(i) && form->Entry(i)->text() == title) ours = true;
+        bare(App().CurrentImageFile);
+        same = same && ours && bare.boxes[1]->text() == title;
+    }
+    Report(same ? "activation lookup" : "activation lookup (OUTPUT WRONG)", lookup, bareLookup, 1.5);
     // Of which the binder's own part: the new source run and the move to its last row.
     Datacontrol& binder = form->Binder();
     const double refresh = WarmMedianMs(

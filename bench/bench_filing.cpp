@@ -297,7 +297,8 @@ int main(int argc, char** argv) {
     std::printf(" ms\n");
     bench::BenchRowMs(std::string("Ctrl+Shift+F12 cycle, ") + (g4Scans ? "G4 TIFF" : "bilevel BMP") +
                           (autoDel ? " Auto-Del" : "") +
-                          " scans to G4, 100,000 records, vs bare parts",
+                          " scans to G4, " + std::to_string(Records) + " records, vs bare parts" +
+                          (Compression(filed) == COMPRESSION_CCITTFAX4 ? "" : " (OUTPUT WRONG: not G4)"),
                       whole, parts, 1.5);
     return 0;
 }

@@ -1,12 +1,17 @@
 // Benchmarks of the image component against bare libtiff, measured in the same run:
-//  1. open an A4 300-dpi G4 page and have it ready to paint at 48 % in a 1200 x 900
-//     window (decode plus scale-to-grey of the visible part) vs the bare decode;
-//  2. step to page 40 of a 50-page G4 TIFF (and DCX) vs page 1;
+//  1. open an A4 300-dpi G4 text page (2,480 pixels wide) and have it ready to paint at
+//     48 % in a 1200 x 900 window (decode plus scale-to-grey of the visible part) vs the
+//     bare decode and the same area-averaging scaling of the visible part in a plain
+//     loop, the two results compared;
+//  2. step to page 40 of a 50-page G4 TIFF (and DCX) vs page 1, and the TIFF step vs
+//     libtiff reaching page 40 on an open file and scaling it the same way;
 //  3. append a page to a 50-page G4 TIFF through SaveToFile: unchanged vs libtiff's bare
 //     raw-strip append, changed vs libtiff's bare encode and append.
-// Usage: bench_imageman [append] [G4 TIFF file]   (default: the fixtures' tiff/G4.TIF)
+// Usage: bench_imageman [append] [G4 TIFF file]   (default: a generated A4 text page)
 #include "bench/baretiff.h"
 #include "bench/benchutil.h"
+#include "bench/barescale.h"
+#include "bench/textpages.h"
 #include "system/error.h"
 #include "image/imagecodec.h"
 #include "widgets/imageman.h"
@@ -17,6 +22,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <sys/resource.h>
@@ -79,13 +85,25 @@ void OpenAndPaint(const QString& g4) {
     view.SetZoom(48);
     // The page only: the scroll bar beside it is painted when its range changes.
     const auto pageOnly = QWidget::DrawWindowBackground;
+    uint32_t w = 0, h = 0;
+    BareDecode(g4, &w, &h);
+    const QSize shown(std::min(1200, int(w * 0.48)), std::min(900, int(h * 0.48)));
+    auto bareShow = [&] {
+        uint32_t bw = 0, bh = 0;
+        const std::vector<uint8_t> bits = BareDecode(g4, &bw, &bh);
+        return bench::BareScale(bits, bw, bh, 0.48, shown);
+    };
     const auto [open, bare] = Paired(
         60,
         [&] {
             view.SetFileName(g4);
             view.render(&canvas, QPoint(), QRegion(), pageOnly);
         },
-        [&] { BareDecode(g4); });
+        [&] { bareShow(); });
+    // What each side would show: the same picture, within rounding of the two scalings.
+    const double apart = bench::MeanGreyDifference(
+        canvas.copy(QRect(QPoint(), shown)), bareShow());
+    std::printf("open and show: ours and the bare scaling differ by %.2f grey levels on average\n", apart);
     const auto [codec, bare2] = Paired(
         60, [&] { Codecs::Open(g4)->ReadPage(0); }, [&] { BareDecode(g4); });
     const double repaint =
@@ -98,22 +116,23 @@ void OpenAndPaint(const QString& g4) {
             const ImagePage p = Codecs::Open(g4)->ReadPage(0);
             ScaleMonoToGrey(p.image, 0.48, 0.48, visible, QImage::Format_RGB32);
         },
-        [&] { BareDecode(g4); });
+        [&] { bareShow(); });
     const auto [withBar, bare3] = Paired(
         60,
         [&] {
             view.SetFileName(g4);
             view.render(&canvas);
         },
-        [&] { BareDecode(g4); });
+        [&] { bareShow(); });
     std::printf("page %d x %d, %d bit, shown at 48 %% in 1200 x 900\n", view.ImageWidth(),
                 view.ImageHeight(), view.BitsPerPixel());
-    Row("open + scale-to-grey of the visible part", open, bare, 3.0);
+    const char* wrong = apart > 12 ? " (OUTPUT WRONG)" : "";
+    Row(qPrintable(QStringLiteral("open + scale-to-grey of the visible part vs decode + bare scaling%1").arg(QLatin1String(wrong))), open, bare, 3.0);
     std::printf("  of which codec open + decode %.2f ms (bare decode %.2f ms); repaint from "
                 "cache %.2f ms\n",
                 codec, bare2, repaint);
-    Row("the same, painting the scroll bar too", withBar, bare3, 3.0);
-    Row("decode + scale-to-grey of the visible part, one thread", oneThread, bare4, 3.0);
+    Row("the same, painting the scroll bar too, vs decode + bare scaling", withBar, bare3, 3.0);
+    Row("decode + scale-to-grey of the visible part, one thread, vs decode + bare scaling", oneThread, bare4, 3.0);
 }
 
 // A file of 50 copies of the page, written through the codecs. "" when the format fails.
@@ -156,6 +175,35 @@ void StepPages(const QString& g4, const QTemporaryDir& dir) {
         Row(qPrintable(
                 QStringLiteral("step to page 40 of 50 (%1) vs page 1").arg(QLatin1String(ext))),
             fortieth, first, 1.2);
+        if (QLatin1String(ext) != QLatin1String("tif")) continue;
+        TIFF* tif = TIFFOpen(QFile::encodeName(multi).constData(), "r");
+        if (!tif) continue;
+        uint32_t w = 0, h = 0;
+        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+        const QSize shown(std::min(1200, int(w * 0.48)), std::min(900, int(h * 0.48)));
+        std::vector<uint8_t> bits(size_t((w + 7) / 8) * h);
+        auto bareStep = [&] {
+            TIFFSetDirectory(tif, 1);
+            TIFFSetDirectory(tif, 39);
+            const tmsize_t strip = TIFFStripSize(tif);
+            for (tstrip_t s = 0; s < TIFFNumberOfStrips(tif); ++s)
+                TIFFReadEncodedStrip(tif, s, bits.data() + size_t(s) * size_t(strip), strip);
+            return bench::BareScale(bits, w, h, 0.48, shown);
+        };
+        const auto [ours40, bare40] = Paired(
+            40,
+            [&] {
+                pager.SetPage(1);
+                pager.SetPage(39);
+                pager.render(&canvas, QPoint(), QRegion(), pageOnly);
+            },
+            [&] { bareStep(); });
+        const double apart = bench::MeanGreyDifference(canvas.copy(QRect(QPoint(), shown)), bareStep());
+        TIFFClose(tif);
+        Row(qPrintable(QStringLiteral("step to page 40 of 50 (tif) vs libtiff reaching it + bare scaling%1")
+                           .arg(QLatin1String(apart > 12 ? " (OUTPUT WRONG)" : ""))),
+            ours40, bare40, 1.5);
     }
 }
 
@@ -199,10 +247,13 @@ int main(int argc, char** argv) {
     QStringList args = app.arguments().mid(1);
     const bool appendOnly = !args.isEmpty() && args.first() == QLatin1String("append");
     if (appendOnly) args.removeFirst();
-    const QString g4 =
-        !args.isEmpty() ? args.first() : QStringLiteral(FILOMAT_TESTDATA "/tiff/G4.TIF");
     try {
         QTemporaryDir dir;
+        QString g4 = !args.isEmpty() ? args.first() : QString();
+        if (g4.isEmpty()) {
+            g4 = dir.filePath(QStringLiteral("a4.tif"));
+            bench::WriteTextTiff(g4, 1);
+        }
         if (!appendOnly) {
             OpenAndPaint(g4);
             StepPages(g4, dir);

@@ -165,7 +165,33 @@ int main(int argc, char** argv) {
                 rewriteMs / flushedMs);
     std::printf("  peak memory: %.1f MB before, %.1f MB after the rewrites\n", peakBefore,
                 peakAfter);
-    bench::BenchRowMs("Renumber/Delete Pages OK, 50-page G4 TIFF, vs flushed raw strip copy",
+    // What both sides wrote: the listed number of pages, each the source page's strips.
+    restore();
+    dialog();
+    BareRawCopyFlushed(pristine, bare, order);
+    auto holds = [&](const QString& path) {
+        TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "r");
+        if (!t) return false;
+        bool ok = TIFFNumberOfDirectories(t) == tdir_t(order.size());
+        std::vector<char> a, b;
+        TIFF* s = TIFFOpen(QFile::encodeName(source).constData(), "r");
+        for (tdir_t d = 0; ok && s && d < TIFFNumberOfDirectories(t); ++d) {
+            ok = TIFFSetDirectory(t, d) && TIFFNumberOfStrips(t) == TIFFNumberOfStrips(s);
+            for (uint32_t k = 0; ok && k < TIFFNumberOfStrips(t); ++k) {
+                a.resize(size_t(TIFFRawStripSize(t, k)));
+                b.resize(size_t(TIFFRawStripSize(s, k)));
+                ok = TIFFReadRawStrip(t, k, a.data(), tmsize_t(a.size())) ==
+                         TIFFReadRawStrip(s, k, b.data(), tmsize_t(b.size())) &&
+                     a == b;
+            }
+        }
+        if (s) TIFFClose(s);
+        TIFFClose(t);
+        return ok && s;
+    };
+    const bool checked = holds(fifty) && holds(bare);
+    bench::BenchRowMs(std::string("Renumber/Delete Pages OK, 50-page G4 TIFF, vs flushed raw strip copy") +
+                          (checked ? "" : " (OUTPUT WRONG)"),
                       dialogMs, flushedMs, 2.0);
 
     // 2. Printing one 300-dpi page at 300 dpi to PDF (scale 33, the dialog's preset).

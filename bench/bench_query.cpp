@@ -284,15 +284,16 @@ int main(int argc, char** argv) {
     w->ShowCurrentImage();
     ImageMan* im = App().CurrentImage->ImageMan1();
     // Rounds of steps and of bare loads in turn; each round's mean per image, and the
-    // middle round of each. A step's events still pending when its round ends (the
-    // caption's repaint) are the step's work, so the round processes them.
+    // middle round of each. Each step, as each bare load, is shown before the next: its
+    // pending events (the image's and the caption's repaint) are its work.
     const int rounds = 11, perRound = 20;
     std::vector<double> steps, loads;
     for (int r = 0; r < rounds; ++r) {
         steps.push_back(TimeMs([&] {
-                            for (int i = 0; i < perRound; ++i)
+                            for (int i = 0; i < perRound; ++i) {
                                 OpenNextQueryImage();
-                            app.processEvents();
+                                app.processEvents();
+                            }
                         }) /
                         perRound);
         loads.push_back(TimeMs([&] {
@@ -310,7 +311,7 @@ int main(int argc, char** argv) {
     std::printf("   OpenNextQueryImage:                %8.3f ms\n", stepMs);
     std::printf("   load and show alone:               %8.3f ms   ratio %.2f\n", loadMs,
                 stepMs / loadMs);
-    bench::BenchRowMs("Search Lite next result image vs load and show alone", stepMs, loadMs, 1.2);
+    bench::BenchRowMs("Search Lite next result image vs load and show alone", stepMs, loadMs, 1.1);
 
     // 2. Every record: Esc pressed from another thread 20 ms into the fill (well before its
     // end), answered Yes.

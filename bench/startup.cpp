@@ -1,22 +1,38 @@
-// Benchmarks of the program's start: start-up to the first painted frame of the main
-// window against a bare main window with an MDI area, and LoadSettings on a settings
-// file of 200 keys against reading that file whole. Runs on the offscreen platform
-// unless QT_QPA_PLATFORM says otherwise.
+// Benchmarks of the program's start:
+//   1. the program started as a whole process (bench_startup --child, which does what the
+//      program's main does) with the demo archive (made by filomat-archive demo in its
+//      folder) to the first paint of its main window, against barewindow (Qt
+//      Widgets alone, a main window with an MDI area) started the same way;
+//   2. within one process, start-up to the first painted frame against a bare window;
+//   3. LoadSettings on a settings file of 200 keys against reading and parsing that file's
+//      200 keys into a table.
+// Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include "shell/startup.h"
 #include "app/wiring.h"
 #include "bench/benchutil.h"
+#include "bench/process.h"
+#include "widgets/classicfont.h"
+#include "widgets/dialogs.h"
+#include "shell/imagetoolbar.h"
 #include "shell/appstate.h"
 #include "shell/loadsettings.h"
 #include "shell/mdiform1.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QTimer>
+#include <cstdlib>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -76,10 +92,51 @@ QByteArray settingsOf200Keys() {
          "FixedPath=\r\n[Scanner]\r\nDevice=none\r\n";
     return s; // 193 + 2 + 5 = 200 keys
 }
+// The settings file parsed the plain way: every section's keys and values into a table.
+qsizetype parseKeys(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    QHash<QString, QString> keys;
+    QString section;
+    for (const QByteArray& raw : f.readAll().split('\n')) {
+        const QString line = QString::fromLatin1(raw).trimmed();
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')))
+            section = line.mid(1, line.size() - 2).toLower();
+        else if (const qsizetype eq = line.indexOf(QLatin1Char('=')); eq > 0)
+            keys.insert(section + QLatin1Char('/') + line.left(eq).trimmed().toLower(),
+                        line.mid(eq + 1).trimmed());
+    }
+    return keys.size();
+}
+
+// The child: what the program's main does, up to the first paint of the main window.
+int child(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ApplyClassicFont();
+    SetDefaultDialogTitle(QStringLiteral("Quarvia Filomat 5.0"));
+    WireSubsystems();
+    QApplication::setWindowIcon(Imagetoolbar::ProgramIcon());
+    // The main window is made and shown inside RunStartup: any paint inside it ends the run.
+    class MainWindowPaint : public QObject {
+    public:
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint && o->isWidgetType()) {
+                auto* w = static_cast<QWidget*>(o)->window();
+                if (qobject_cast<MDIForm1*>(w)) QTimer::singleShot(0, [] { std::_Exit(0); });
+            }
+            return false;
+        }
+    } paint;
+    app.installEventFilter(&paint);
+    QTimer::singleShot(10000, [] { std::_Exit(1); });
+    std::unique_ptr<MDIForm1> mainWindow(RunStartup(QString::fromLocal8Bit(argv[2])));
+    return app.exec();
+}
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 3 && std::string(argv[1]) == "--child") return child(argc, argv);
     QApplication app(argc, argv);
     QTemporaryDir dir;
     {
@@ -87,8 +144,33 @@ int main(int argc, char** argv) {
         if (!f.open(QIODevice::WriteOnly)) return 1;
         f.write(settingsOf200Keys());
     }
-    WireSubsystems();
     const QString exe = dir.filePath("filomat");
+    {
+        const std::string self = QCoreApplication::applicationFilePath().toStdString();
+        const std::string bare =
+            QDir(QCoreApplication::applicationDirPath()).filePath("barewindow").toStdString();
+        // The program's folder holds the demo archive and the settings file naming it.
+        const QString demo = dir.filePath(QStringLiteral("demo"));
+        QDir().mkpath(demo);
+        const std::string archiveTool =
+            QDir(QCoreApplication::applicationDirPath()).filePath("filomat-archive").toStdString();
+        if (!bench::Run({archiveTool, "demo", demo.toStdString()}) ||
+            !QFileInfo::exists(demo + QStringLiteral("/filomat.ini"))) {
+            std::printf("filomat-archive demo did not make the demo archive\n");
+            return 1;
+        }
+        const std::vector<std::string> ours{self, "--child",
+                                            (demo + QStringLiteral("/filomat")).toStdString()};
+        if (!bench::Run(ours) || !bench::Run({bare})) {
+            std::printf("the start-up child or barewindow did not reach its first paint\n");
+            return 1;
+        }
+        const auto [a, b] = bench::PairedMs(15, [&] { bench::Run(ours); }, [&] { bench::Run({bare}); });
+        bench::BenchRowMs("start-up with the demo archive, as a process, to the main window's "
+                          "first paint vs a bare Qt main window process",
+                          a, b, 1.3);
+    }
+    WireSubsystems();
 
     constexpr int rounds = 21;
     std::vector<double> startup, bare;
@@ -101,25 +183,26 @@ int main(int argc, char** argv) {
         }));
         startup.push_back(firstFrame([&] { return RunStartup(exe); }));
     }
-    report("start-up to first frame", Middle(startup), "bare main window", Middle(bare));
+    report("start-up in a running process to first frame", Middle(startup), "bare main window", Middle(bare));
 
     constexpr int reads = 2000;
     std::vector<double> load, plain;
     for (int round = 0; round < 5; ++round) {
         QElapsedTimer t;
         t.start();
-        qsizetype bytes = 0;
-        for (int i = 0; i < reads; ++i) {
-            QFile f(App().IniFile);
-            if (f.open(QIODevice::ReadOnly)) bytes += f.readAll().size();
-        }
+        qsizetype keys = 0;
+        for (int i = 0; i < reads; ++i)
+            keys += parseKeys(App().IniFile);
         plain.push_back(t.nsecsElapsed() / 1e6 / reads);
         t.restart();
         for (int i = 0; i < reads; ++i)
             LoadSettings();
         load.push_back(t.nsecsElapsed() / 1e6 / reads);
-        if (bytes == 0) return 1;
+        if (keys != qsizetype(reads) * 200) {
+            std::printf("the settings file holds %lld keys, not 200\n", (long long)(keys / reads));
+            return 1;
+        }
     }
-    report("LoadSettings, 200 keys", Middle(load), "reading the file once", Middle(plain));
+    report("LoadSettings, 200 keys", Middle(load), "parsing the file's 200 keys", Middle(plain));
     return 0;
 }

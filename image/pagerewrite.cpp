@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -128,7 +129,9 @@ std::vector<WrittenPage> WriteTiff(const QString& file, const TiffCodec::IfdChai
         // Pages whose compression libtiff cannot pass through raw (JPEG) are decoded
         // and written losslessly; every other page keeps its compressed data.
         w.raw = ReadRawPieces(in.get(), file, &pieces, in);
-        const bool ok = w.raw ? WriteRawDirectory(in.get(), out.get(), pieces)
+        const PageNumber number{uint16_t(std::min<size_t>(written.size(), 0xFFFF)),
+                                uint16_t(std::min<qsizetype>(pages.size(), 0xFFFF))};
+        const bool ok = w.raw ? WriteRawDirectory(in.get(), out.get(), pieces, number)
                               : WriteImageDirectory(out, DecodeDirectory(in.get(), file, in));
         if (!ok) CodecError::WriteFailure(file, out.TakeMessages());
         if (w.raw && kept + SizeOf(pieces) <= KeptBytes) {
@@ -196,8 +199,8 @@ void VerifyTiff(const QString& file, const TiffCodec::IfdChain& chain, const QVe
 }
 
 // The new file is flushed once, by the commit that renames it into place.
-void RewriteTiff(const QString& file, const QVector<int>& pages, const QString& temp) {
-    const TiffCodec::IfdChain chain = TiffCodec::WalkIfds(file);
+void RewriteTiff(const QString& file, const TiffCodec::IfdChain& chain, const QVector<int>& pages,
+                 const QString& temp) {
     CheckList(file, pages, int(chain.offsets.size()));
     const std::vector<WrittenPage> written = WriteTiff(file, chain, pages, temp);
     VerifyTiff(file, chain, pages, written, temp);
@@ -263,12 +266,30 @@ void RewritePages(const QString& file, const QVector<int>& pages,
         throw Error(ErrorNumber::PermissionDenied, QStringLiteral("Permission denied: %1").arg(file));
     AtomicFile::Pending temp(target, CodecUtil::WriteFailureOf(target));
     if (kind == Kind::Tiff)
-        RewriteTiff(target, pages, temp.path());
+        RewriteTiff(target, TiffCodec::WalkIfds(target), pages, temp.path());
     else if (kind == Kind::Pdf)
         RewritePdf(target, pages, temp.path());
     else
         RewriteDcx(target, pages, temp.path());
     temp.Commit({}, beforeReplacing);
+}
+
+bool IsTiffFile(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) && TiffCodec::IsTiffSignature(f.read(4));
+}
+
+void CopyTiffPages(const QString& src, const QVector<int>& pages, const QString& dst) {
+    if (KindOf(src) != Kind::Tiff)
+        CodecError::Unsupported(src, QStringLiteral("the pages copied are those of a TIFF file"));
+    const TiffCodec::IfdChain chain = TiffCodec::WalkIfds(src);
+    QVector<int> listed = pages;
+    if (listed.isEmpty())
+        for (int p = 0; p < chain.offsets.size(); ++p)
+            listed.append(p);
+    AtomicFile::Pending temp(dst, CodecUtil::WriteFailureOf(dst));
+    RewriteTiff(src, chain, listed, temp.path());
+    temp.Commit(); // flushed, renamed, its folder flushed
 }
 
 void RemovePage(const QString& file, int index) {

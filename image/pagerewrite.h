@@ -25,6 +25,15 @@ void RewritePages(const QString& file, const QVector<int>& pages);
 void RewritePages(const QString& file, const QVector<int>& pages,
                   const std::function<void()>& beforeReplacing);
 
+// Writes the listed pages of the TIFF file src (0-based, in this order, a page may be
+// listed more than once; an empty list means every page in its order) as a new TIFF file dst, through a temporary file beside dst that
+// replaces it once it has read back as listed; each page is copied as RewritePages copies
+// it (compressed data as it is, every tag, PageNumber renumbered). src is only read. Throws
+// Error as RewritePages does; dst is then left as it was.
+void CopyTiffPages(const QString& src, const QVector<int>& pages, const QString& dst);
+// Whether file starts as a TIFF file does (false when it cannot be read).
+bool IsTiffFile(const QString& file);
+
 // Removes page index (0-based) from file, keeping the other pages in their order. A file
 // keeps at least one page: removing its only page throws Error (delete the file instead).
 void RemovePage(const QString& file, int index);

@@ -4,6 +4,7 @@
 // Exits 0, or 1 with the error's text on standard error.
 #include "system/error.h"
 #include "image/imagecodec.h"
+#include "image/pagerewrite.h"
 #include "widgets/imageman.h"
 #include "tools/convertpdf.h"
 #include "tools/toolsupport.h"
@@ -62,6 +63,24 @@ std::vector<int> PageList(const QString& text, int count) {
         pages.push_back(n - 1);
     }
     return pages;
+}
+
+// A TIFF file into a TIFF file: the pages are copied as they are, compressed data and
+// every tag, by the page rewriting (one walk of the source's chain, one handle on each
+// file; a page libtiff cannot pass through raw is decoded and written losslessly); no
+// image component, no window system.
+bool TiffToTiff(const QString& src, const QString& dst) {
+    const QString ext = QFileInfo(dst).suffix().toLower();
+    return (ext == QLatin1String("tif") || ext == QLatin1String("tiff")) && IsTiffFile(src);
+}
+
+int ConvertTiff(const QString& src, const QString& dst, const QString& pageText) {
+    QVector<int> pages;
+    if (!pageText.isNull())
+        for (int p : PageList(pageText, 0))
+            pages.append(p);
+    CopyTiffPages(src, pages, dst);
+    return 0;
 }
 
 int Convert(const QString& src, const QString& dst, const QString& pageText) {
@@ -138,7 +157,14 @@ int main(int argc, char** argv) {
             QCoreApplication app(argc, argv);
             return Info(args[1]);
         }
-        QApplication app(argc, argv); // convert goes through the image component, a widget
+        const bool plainConvert =
+            args.size() >= 3 && args[0] == QLatin1String("convert") &&
+            (args.size() == 3 || (args.size() == 5 && args[3] == QLatin1String("--pages")));
+        if (plainConvert && TiffToTiff(args[1], args[2])) {
+            QCoreApplication app(argc, argv);
+            return ConvertTiff(args[1], args[2], args.size() == 5 ? args[4] : QString());
+        }
+        QApplication app(argc, argv); // other conversions go through the image component
         // convert into a searchable PDF: the OCR workers read each page first.
         if (args.size() >= 4 && args[0] == QLatin1String("convert") && args.contains("--ocr")) {
             QString pageText, languages = QStringLiteral("eng");

@@ -11,6 +11,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 typedef struct tiff TIFF;
@@ -73,9 +74,16 @@ bool WriteImageDirectory(Handle& out, const ImagePage& page);
 // The compressed strips (or tiles) of the current directory of tif, read without
 // decoding them; false when its compression or sizes allow no raw copy (decode it then).
 bool ReadRawPieces(TIFF* tif, const QString& src, std::vector<QByteArray>* pieces, Handle& in);
-// Writes the current directory of in, its tags with the given raw pieces, as the next
-// directory of out.
-bool WriteRawDirectory(TIFF* in, TIFF* out, const std::vector<QByteArray>& pieces);
+// A page's place in the file written: PageNumber (0-based index, page count).
+struct PageNumber {
+    uint16_t index = 0, count = 0;
+};
+// Writes the current directory of in, every tag it has with the given raw pieces, as the
+// next directory of out; PageNumber is set to number when given, else copied as it is.
+// The page's EXIF directory is copied with it, written just before it; the other tags
+// that point at directories of the old file (GPS, SubIFDs) are left out.
+bool WriteRawDirectory(TIFF* in, TIFF* out, const std::vector<QByteArray>& pieces,
+                       std::optional<PageNumber> number = std::nullopt);
 void CopyPage(const QString& src, int page, const QString& dst, bool append);
 // Writes one or more directories into path: a new file (opened with newFileMode, which
 // may choose the byte order) through a temporary file beside it, or appended in place

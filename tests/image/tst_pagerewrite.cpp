@@ -8,6 +8,8 @@
 #include "tests/filefaults.h"
 
 #include <QDir>
+#include <algorithm>
+#include <QMap>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,6 +53,66 @@ QList<QByteArray> RawPieces(const QString& path, int page) {
     }
     TIFFClose(tif);
     return pieces;
+}
+
+// The entries of one directory of a classic TIFF file as stored: tag to type, count and
+// value bytes (read where an offset points), in the file's own byte order.
+// exif: the EXIF directory the page points at instead of the page's own.
+QMap<quint16, QByteArray> Entries(const QString& path, int page, bool exif = false) {
+    const QByteArray b = Bytes(path);
+    const bool big = b.startsWith("MM");
+    auto u16 = [&](qint64 at) {
+        const auto* p = reinterpret_cast<const uchar*>(b.constData() + at);
+        return big ? quint16(p[0] << 8 | p[1]) : quint16(p[1] << 8 | p[0]);
+    };
+    auto u32 = [&](qint64 at) {
+        return big ? quint32(u16(at)) << 16 | u16(at + 2) : quint32(u16(at + 2)) << 16 | u16(at);
+    };
+    static const int sizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
+    QMap<quint16, QByteArray> entries;
+    qint64 ifd = u32(4);
+    for (int i = 0; i < page && ifd; ++i)
+        ifd = u32(ifd + 2 + 12 * qint64(u16(ifd)));
+    if (exif && ifd) {
+        qint64 at = 0;
+        for (int i = 0; i < u16(ifd); ++i)
+            if (u16(ifd + 2 + 12 * qint64(i)) == TIFFTAG_EXIFIFD) at = u32(ifd + 2 + 12 * qint64(i) + 8);
+        ifd = at;
+    }
+    if (!ifd) return entries;
+    for (int i = 0; i < u16(ifd); ++i) {
+        const qint64 e = ifd + 2 + 12 * qint64(i);
+        const quint16 type = u16(e + 2);
+        const qint64 bytes = qint64(u32(e + 4)) * (type < 14 ? sizes[type] : 1);
+        const qint64 at = bytes <= 4 ? e + 8 : qint64(u32(e + 8));
+        QByteArray value = b.mid(e + 2, 6) + b.mid(at, bytes);
+        if (type == TIFF_BYTE || type == TIFF_SHORT || type == TIFF_LONG) {
+            // The same numbers, in whichever width libtiff's definition of the tag takes.
+            value = QByteArray::number(u32(e + 4)) + ':';
+            for (qint64 r = at; r < at + bytes; r += sizes[type])
+                value += QByteArray::number(type == TIFF_BYTE    ? uchar(b[r])
+                                            : type == TIFF_SHORT ? u16(r)
+                                                                 : u32(r)) +
+                         ' ';
+        } else if (type == TIFF_RATIONAL) { // the same fractions, in whatever terms
+            value = b.mid(e + 2, 6);
+            for (qint64 r = at; r < at + bytes; r += 8)
+                value += QByteArray::number(double(u32(r)) / std::max(1u, u32(r + 4)), 'g', 6) + ' ';
+        }
+        entries.insert(u16(e), value);
+    }
+    return entries;
+}
+
+// What a page rewrite must keep of a directory: every entry but where the data lies, the
+// page's number and where its EXIF directory lies (that directory is compared apart).
+QMap<quint16, QByteArray> KeptEntries(const QString& path, int page) {
+    QMap<quint16, QByteArray> e = Entries(path, page);
+    for (quint16 tag : {TIFFTAG_STRIPOFFSETS, TIFFTAG_STRIPBYTECOUNTS, TIFFTAG_TILEOFFSETS,
+                        TIFFTAG_TILEBYTECOUNTS, TIFFTAG_PAGENUMBER, TIFFTAG_EXIFIFD,
+                        TIFFTAG_SUBFILETYPE})
+        e.remove(tag);
+    return e;
 }
 
 } // namespace
@@ -141,6 +203,68 @@ private slots:
             if (raw) QCOMPARE(RawPieces(file, i), strips[pages[i]]);
         }
         QCOMPARE(Folder(), QStringList{QFileInfo(file).fileName()});
+    }
+
+    // Every tag of a page survives a rewrite and a copy into a new file (the ICC profile,
+    // WhitePoint, XMP, Photoshop and private tags alike, and the EXIF directory with all
+    // of its tags), and PageNumber tells the page's place in the new file.
+    void keepsEveryTag_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QList<quint16>>("tags"); // among those the fixture has
+        QTest::newRow("G4 with PageNumber and WhitePoint")
+            << "tiff/group4_6x4.tif" << QList<quint16>{TIFFTAG_WHITEPOINT};
+        QTest::newRow("LZW CMYK with XMP, Photoshop data and EXIF")
+            << "tiff/cmyk8-lzw.tif"
+            << QList<quint16>{TIFFTAG_XMLPACKET, TIFFTAG_PHOTOSHOP, TIFFTAG_EXIFIFD};
+        QTest::newRow("LZW RGB with a private tag and EXIF") << "tiff/rgb8-lzw-mac.tif"
+                                                    << QList<quint16>{37724, TIFFTAG_SOFTWARE, TIFFTAG_EXIFIFD};
+    }
+    void keepsEveryTag() {
+        QFETCH(QString, fixture);
+        QFETCH(QList<quint16>, tags);
+        const QString file = Work(fixture);
+        QVERIFY(!file.isEmpty());
+        const QMap<quint16, QByteArray> before = KeptEntries(file, 0);
+        const QMap<quint16, QByteArray> exifBefore = Entries(file, 0, true);
+        for (quint16 tag : tags)
+            QVERIFY2(Entries(file, 0).contains(tag), qPrintable(QString::number(tag)));
+        QCOMPARE(exifBefore.isEmpty(), !tags.contains(TIFFTAG_EXIFIFD));
+        const QByteArray source = Bytes(file);
+        const QString copy = dir.filePath(QStringLiteral("copy.tif"));
+        CopyTiffPages(file, {0, 0, 0}, copy);
+        QCOMPARE(Bytes(file), source); // the source is only read
+        RewritePages(file, {0, 0});
+        for (const auto& [path, count] : {std::pair{file, 2}, std::pair{copy, 3}}) {
+            QCOMPARE(MultiPageCount(path), count);
+            for (int i = 0; i < count; ++i) {
+                const QMap<quint16, QByteArray> after = KeptEntries(path, i);
+                for (auto t = before.begin(); t != before.end(); ++t)
+                    QVERIFY2(after.value(t.key()) == t.value(),
+                             qPrintable(QStringLiteral("%1 page %2 tag %3")
+                                            .arg(path).arg(i).arg(t.key())));
+                QCOMPARE(Entries(path, i, true), exifBefore);
+                TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+                QVERIFY(tif && TIFFSetDirectory(tif, tdir_t(i)));
+                uint16_t number = 0, pages = 0;
+                QVERIFY(TIFFGetField(tif, TIFFTAG_PAGENUMBER, &number, &pages));
+                TIFFClose(tif);
+                QCOMPARE(int(number), i);
+                QCOMPARE(int(pages), count);
+            }
+        }
+        QCOMPARE(Pixels(copy)[2], Pixels(file)[0]);
+    }
+
+    void copyIntoAnotherFileLeavesTargetOnFailure() {
+        const QString file = Work("tiff/g4-multi.tiff");
+        const QString target = dir.filePath(QStringLiteral("target.tif"));
+        QFile t(target);
+        QVERIFY(t.open(QIODevice::WriteOnly) && t.write("kept") == 4);
+        t.close();
+        const Error e = CatchError([&] { CopyTiffPages(file, {0, 5}, target); });
+        QVERIFY(e.number() != 0);
+        QCOMPARE(Bytes(target), QByteArray("kept"));
+        QCOMPARE(Folder().size(), 2);
     }
 
     void removePageKeepsTheOthers() {
