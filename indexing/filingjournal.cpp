@@ -159,7 +159,7 @@ QString TableName() {
 }
 
 void Begin(Database& db, PendingFiling& f) {
-    const auto before = Fingerprint(f.target);
+    const auto before = f.reserved ? decltype(Fingerprint(f.target)){-1, -1} : Fingerprint(f.target);
     f.sizeBefore = before.first;
     f.mtimeBefore = before.second;
     Sqlite::InTransaction(db.Handle(), db.Name(), [&] {

@@ -5,6 +5,7 @@
 #include "image/imagecodec.h"
 #include "image/pagerewrite.h"
 #include "indexing/filing.h"
+#include "indexing/filingjournal.h"
 #include "indexing/filingverify.h"
 #include "shell/numbering.h"
 #include "system/error.h"
@@ -13,6 +14,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTextStream>
 
 namespace FileScan {
 namespace {
@@ -133,6 +135,10 @@ Outcome File(const Request& r) {
         scan = Codecs::Open(r.image);
     }
 
+    // Filings into this folder that were cut short are put right first, and told.
+    if (!db->OnServer())
+        for (const QString& told : FilingJournal::Recover(*db, directory))
+            QTextStream(stderr) << told << "\n";
     // The first free name from FIRST on: taken by creating the file exclusively, passed
     // over when a record names it already.
     QString name = r.name.trimmed();
@@ -154,9 +160,23 @@ Outcome File(const Request& r) {
     }
     Outcome out;
     out.target = t.path;
+    // On an archive file the filing is noted in its journal first, as the entry window
+    // notes it: a filing cut short is undone by the next filing into this folder.
+    PendingFiling pending;
+    const bool journal = !db->OnServer();
     try {
+        if (journal) {
+            pending.target = t.path;
+            pending.reserved = true;
+            pending.source = r.image;
+            pending.table = def->Name();
+            pending.field = def->Field(imagefile).Name;
+            FilingJournal::Begin(*db, pending);
+        }
         RemoveStaleTemporaries(t.path);
+        FilingStep("journaled");
         WriteTarget(r, t, scan.get());
+        FilingStep("written");
         values.append({imagefile, t.path});
         QStringList names, marks;
         QVariantList params;
@@ -171,9 +191,11 @@ Outcome File(const Request& r) {
                                  marks.join(QLatin1String(", "))),
                         params);
             out.record = db->LastInsertRowid();
+            if (journal) FilingJournal::Finish(*db, pending.id);
         });
     } catch (...) {
         QFile::remove(t.path); // this filing's own file, never another's
+        if (journal && pending.id) IgnoreErrors([&] { FilingJournal::Finish(*db, pending.id); });
         throw;
     }
     // Auto-Del once the record names the filed file, which has been read back.

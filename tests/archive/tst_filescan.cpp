@@ -1,14 +1,17 @@
 #include "tests/archive/archivefixture.h"
 #include "tests/archive/pgserver.h"
 #include "image/imagecodec.h"
+#include "indexing/filingjournal.h"
 #include "system/error.h"
 #include "tests/testmain.h"
+#include "tools/filescan.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 #include <QSet>
 #include <QTest>
+#include <csignal>
 
 // filomat-archive file: one scan filed as a new record from the command line, by several
 // programs at once into one folder and one archive (a file, or a server's).
@@ -55,6 +58,50 @@ class TestFileScan : public QObject {
     }
 
 private slots:
+    // The kill test's child: files as the command does, and kills itself at the step named.
+    void child() {
+        if (qEnvironmentVariableIsEmpty("FILESCAN_CHILD")) QSKIP("runs only as the kill test's child");
+        FileScan::Request r;
+        QString why;
+        QVERIFY(FileScan::Parse(qEnvironmentVariable("FILESCAN_CHILD").split('\n'), &r, &why));
+        const QByteArray step = qgetenv("FILESCAN_KILL_AT");
+        SetFilingStepHook([step](const char* at) {
+            if (step == at) ::raise(SIGKILL);
+        });
+        FileScan::File(r);
+    }
+    // A filing killed once its file was written, before its record: the next filing into
+    // the folder removes that file (no record names it, the scan still holds the page),
+    // tells so, and files under the same name.
+    void killedFilingIsUndone() {
+        ArchiveFixture a;
+        QTemporaryDir work;
+        const QString docs = work.filePath("docs");
+        QDir().mkpath(docs);
+        const QString scan = Scan(work.filePath("scan.tif"));
+        const QStringList args{a.path, "--table", "Letters", "--image", scan, "--dir", docs,
+                               "--name", "DOC00001", "--format", "TIF", "--set", "Sender=killed"};
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("FILESCAN_CHILD", args.join('\n'));
+        env.insert("FILESCAN_KILL_AT", "written");
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationFilePath(), {"-class", "TestFileScan", "child"});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(Files(docs), QStringList({"DOC00001.TIF"}));
+        QCOMPARE(Imagefiles(a.path), QStringList());
+        const Run r = File(args.mid(0, args.size() - 2) + QStringList{"--set", "Sender=again"});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.contains("cut short") && r.err.contains("removed"), qPrintable(r.err));
+        QCOMPARE(r.out, QDir(docs).filePath("DOC00001.TIF"));
+        QCOMPARE(Files(docs), QStringList({"DOC00001.TIF"}));
+        QCOMPARE(Imagefiles(a.path), QStringList({r.out}));
+        auto db = a.Open();
+        QCOMPARE(db->OpenQuery("SELECT count(*) FROM " + FilingJournal::TableName())->Value(0).toInt(), 0);
+        QCOMPARE(db->OpenQuery("SELECT Sender FROM Letters")->Value(0).toString(), QString("again"));
+    }
+
     void atOnce_data() {
         QTest::addColumn<bool>("server");
         QTest::newRow("sqlite file") << false;
@@ -107,6 +154,8 @@ private slots:
         auto db = a.Open();
         QCOMPARE(db->OpenQuery("SELECT count(*) FROM Letters WHERE Sender LIKE 'w*'")->Value(0).toInt(),
                  programs * each);
+        if (!server) // every filing's journal row went with its record
+            QCOMPARE(db->OpenQuery("SELECT count(*) FROM " + FilingJournal::TableName())->Value(0).toInt(), 0);
     }
 
     void refusals_data() {
