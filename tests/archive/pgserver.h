@@ -4,6 +4,7 @@
 // the process ends. As root the server runs as the unprivileged user "nobody". Tests ask
 // for a fresh database each (NewArchive) and skip with one line when PostgreSQL is not
 // installed, except under CI (FILOMAT_REQUIRE_FIXTURES=1), where they fail.
+#include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -119,6 +120,7 @@ private:
         options_ = options;
         running_ = Run({ctl_, "-D", data_, "-l", dir_.filePath("log"), "-o", options, "-w",
                         "start"});
+        if (running_) StopWhenGone();
         return running_;
     }
 
@@ -130,6 +132,19 @@ public:
     }
 
 private:
+    // A test process that crashes runs no destructor: a watcher outside it stops the
+    // server and removes its folder once the process is gone.
+    void StopWhenGone() const {
+        const QString stop = ::geteuid() == 0 ? QStringLiteral("runuser -u nobody -- ") : QString();
+        QProcess::startDetached(
+            QStringLiteral("sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("while kill -0 %1 2>/dev/null; do sleep 1; done; "
+                            "%2\"$0\" -D \"$1\" -m immediate stop >/dev/null 2>&1; rm -rf \"$2\"")
+                 .arg(QCoreApplication::applicationPid())
+                 .arg(stop),
+             ctl_, data_, dir_.path()});
+    }
     QTemporaryDir dir_{QDir::tempPath() + "/fpg-XXXXXX"};
     QString ctl_, data_, options_;
     mutable QString why_;
