@@ -1,4 +1,5 @@
 #include "tests/archive/archivefixture.h"
+#include "tests/archive/pgserver.h"
 #include "widgets/datacontrol.h"
 #include "system/error.h"
 #include "tests/testmain.h"
@@ -8,9 +9,25 @@
 #include <sqlite3.h>
 
 namespace {
+// The server database of the running test ("" on the SQLite file).
+QString& ServerUri() {
+    static QString uri;
+    return uri;
+}
+
+// Another program changing the archive through a connection of its own.
+bool OtherProgram(const QString& archive, const char* sql) {
+    if (!ServerUri().isEmpty()) return !PgServer::Raw(archive, QString::fromUtf8(sql)).isNull();
+    sqlite3* program = nullptr;
+    const bool ok = sqlite3_open(QFile::encodeName(archive).constData(), &program) == SQLITE_OK &&
+                    sqlite3_exec(program, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(program);
+    return ok;
+}
+
 // A binder on a Letters archive with one box per field.
 struct Bound {
-    ArchiveFixture archive;
+    ArchiveFixture archive{QStringLiteral("TEST.MDB"), ServerUri()};
     Datacontrol data;
     QLineEdit sender, received, amount, pages, imagefile;
     explicit Bound(const QList<QVariantList>& rows) {
@@ -24,7 +41,7 @@ struct Bound {
         data.Bind(&imagefile, "Imagefile");
     }
     BinderRecordset& rs() { return data.Recordset(); }
-    int Count(const QString& where = "1", const QVariantList& p = {}) const {
+    int Count(const QString& where = "1 = 1", const QVariantList& p = {}) const {
         return archive.Open()
             ->OpenQuery("SELECT count(*) FROM Letters WHERE " + where, p)
             ->Value(0)
@@ -37,9 +54,22 @@ const QList<QVariantList> kThree = {{"Adams", QDate(1997, 1, 2), 10.0, 1, "/s/a.
                                     {"Clark", QDate(1997, 1, 4), 30.0, 3, "/s/b.tif"}};
 } // namespace
 
+// Every case runs on an archive file and on a private PostgreSQL server.
 class TestDatacontrol : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("sqlite") << false;
+        QTest::newRow("postgresql") << true;
+    }
+    void init() {
+        QFETCH_GLOBAL(bool, server);
+        ServerUri().clear();
+        if (!server) return;
+        FILOMAT_PGSERVER(pg);
+        ServerUri() = pg->NewArchive();
+    }
     void navigationAtBothEnds() {
         Bound b(kThree);
         b.data.Refresh();
@@ -217,39 +247,32 @@ private slots:
         QCOMPARE(first.Count("Sender = 'Adams Ltd' AND Pages = 9"), 1);
 
         // Another program's connection changing a field the clerk did not touch counts too.
-        sqlite3* program = nullptr;
-        QCOMPARE(sqlite3_open(QFile::encodeName(first.archive.path).constData(), &program),
-                 SQLITE_OK);
-        QCOMPARE(sqlite3_exec(program, "UPDATE Letters SET Amount = 99 WHERE Sender = 'Baker'",
-                              nullptr, nullptr, nullptr),
-                 SQLITE_OK);
+        QVERIFY(OtherProgram(first.archive.path,
+                             "UPDATE \"Letters\" SET \"Amount\" = 99 WHERE \"Sender\" = 'Baker'"));
         first.sender.setText("Bakers");
         QCOMPARE(CatchError([&] { first.rs().MoveNext(); }).number(),
                  int(ErrorNumber::ChangedByOther));
         QCOMPARE(first.Count("Sender = 'Baker' AND Amount = 99"), 1);
         // And a record deleted meanwhile is not brought back.
-        QCOMPARE(sqlite3_exec(program, "DELETE FROM Letters WHERE Sender = 'Baker'", nullptr,
-                              nullptr, nullptr),
-                 SQLITE_OK);
-        sqlite3_close(program);
+        QVERIFY(OtherProgram(first.archive.path, "DELETE FROM \"Letters\" WHERE \"Sender\" = 'Baker'"));
         QCOMPARE(CatchError([&] { first.rs().MoveNext(); }).number(),
                  int(ErrorNumber::ChangedByOther));
         QCOMPARE(first.Count("Sender LIKE 'Baker%'"), 0);
         QCOMPARE(first.sender.text(), QString("Bakers"));
     }
 
-    // A server archive is refused with the reason, its password never shown.
-    void serverArchiveRefused() {
+    // A server that cannot be reached is told, its password never shown.
+    void unreachableServer() {
         Datacontrol data;
         QLineEdit sender;
         data.SetDatabaseName("postgresql://clerk:secret@/letters?host=/nonexistent");
         data.SetRecordSource("Letters");
         data.Bind(&sender, "Sender");
         const Error e = CatchError([&] { data.Refresh(); });
-        QCOMPARE(e.number(), 3251);
+        QCOMPARE(e.number(), 3151);
         QVERIFY(e.text().contains("postgresql://clerk@/letters"));
         QVERIFY(!e.text().contains("secret"));
-        QCOMPARE(CatchError([&] { data.Recordset().AddNew(); }).number(), 3251);
+        QCOMPARE(CatchError([&] { data.Recordset().AddNew(); }).number(), 3151);
     }
 
     void updateControlsDropsTypedChanges() {
