@@ -389,7 +389,13 @@ public:
         }
         const bool ddl = first == QLatin1String("CREATE") || first == QLatin1String("ALTER") ||
                          first == QLatin1String("DROP") || first == QLatin1String("COMMENT");
-        Result r = c_->Exec(statement, params, !ddl);
+        Result r(nullptr, PQclear);
+        try {
+            r = c_->Exec(statement, params, !ddl);
+        } catch (...) {
+            if (ddl) c_->Forget(); // another program may have changed the schema meanwhile
+            throw;
+        }
         if (inserted && PQntuples(r.get()) > 0) lastRowid_ = QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
         if (ddl) c_->Forget();
     }

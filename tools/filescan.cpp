@@ -136,9 +136,8 @@ Outcome File(const Request& r) {
     }
 
     // Filings into this folder that were cut short are put right first, and told.
-    if (!db->OnServer())
-        for (const QString& told : FilingJournal::Recover(*db, directory))
-            QTextStream(stderr) << told << "\n";
+    for (const QString& told : FilingJournal::Recover(*db, directory))
+        QTextStream(stderr) << told << "\n";
     // The first free name from FIRST on: taken by creating the file exclusively, passed
     // over when a record names it already.
     QString name = r.name.trimmed();
@@ -160,10 +159,10 @@ Outcome File(const Request& r) {
     }
     Outcome out;
     out.target = t.path;
-    // On an archive file the filing is noted in its journal first, as the entry window
-    // notes it: a filing cut short is undone by the next filing into this folder.
+    // The filing is noted in the archive's journal first, as the entry window notes it: a
+    // filing cut short is undone by the next filing into this folder.
     PendingFiling pending;
-    const bool journal = !db->OnServer();
+    const bool journal = true;
     try {
         if (journal) {
             pending.target = t.path;

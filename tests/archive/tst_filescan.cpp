@@ -154,8 +154,8 @@ private slots:
         auto db = a.Open();
         QCOMPARE(db->OpenQuery("SELECT count(*) FROM Letters WHERE Sender LIKE 'w*'")->Value(0).toInt(),
                  programs * each);
-        if (!server) // every filing's journal row went with its record
-            QCOMPARE(db->OpenQuery("SELECT count(*) FROM " + FilingJournal::TableName())->Value(0).toInt(), 0);
+        // Every filing's journal row went with its record.
+        QCOMPARE(db->OpenQuery("SELECT count(*) FROM " + FilingJournal::TableName())->Value(0).toInt(), 0);
     }
 
     void refusals_data() {

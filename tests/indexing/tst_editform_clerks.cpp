@@ -1,6 +1,7 @@
-// Two clerks on one record in the entry window: the later save is told, keeps its typed
-// text, and may take the stored record instead.
+// The entry window on an archive file and on a server: two clerks on one record (the later
+// save is told, keeps its typed text, and may take the stored record instead).
 #include "editform_fixture.h"
+#include "tests/archive/pgserver.h"
 #include "shell/ports/indexingport.h"
 #include "tests/testmain.h"
 
@@ -22,9 +23,19 @@ class TestEditformClerks : public QObject, ScriptedFixture<EditformFixture> {
     }
 
 private slots:
+    // On an archive file and on a private PostgreSQL server.
+    void initTestCase_data() {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("sqlite") << false;
+        QTest::newRow("postgresql") << true;
+    }
     void init() {
         Start();
         form = nullptr;
+        QFETCH_GLOBAL(bool, server);
+        if (!server) return;
+        FILOMAT_PGSERVER(pg);
+        fx->path = pg->NewArchive();
     }
     void cleanup() { Stop(); }
 
