@@ -181,6 +181,7 @@ void Databaseform::BuildControls() {
     IgnoreErrors([this] { serverbox_->addItems(RecentServers()); });
     serverbox_->setCurrentIndex(-1);
     LabelControl(serverlabel_, serverbox_, QStringLiteral("Server archive"));
+    serverbox_->lineEdit()->setAccessibleName(QStringLiteral("Server archive"));
     // Enter in the box and a recent server picked from its list.
     // Enter in the box (taken here: the box would pass it on twice) or a recent server
     // picked from its list.
@@ -216,7 +217,7 @@ void Databaseform::BuildControls() {
         QLabel* label = thelabel_[labels[column].index];
         LabelControl(label, lists[column], ControlName(label->text()));
     }
-    ChainTabOrder(lists + QList<QWidget*>{serverbox_, okButton_});
+    ChainTabOrder({drivelist_, serverbox_, dirlist_, filelist_, tablelist_, okButton_});
 
     connect(drivelist_, &DriveListBox::Change, this, [this] { DriveChange(); });
     connect(dirlist_, &DirListBox::Change, this, [this] { DirChange(); });
