@@ -26,16 +26,33 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 const QString Section = QStringLiteral("Scanner");
+// The longest wait for the scanner to say what it offers.
+constexpr int OfferTimeMs = 30000;
+
+const QList<QPair<const char*, const char*>> SourceChoices = {
+    {"Flatbed", "Flatbed"}, {"ADF", "Document feeder"}, {"Duplex", "Document feeder, both sides"}};
+const QList<QPair<const char*, const char*>> ModeChoices = {
+    {"Lineart", "Black and white"}, {"Gray", "Grey"}, {"Color", "Colour"}};
 
 // The value of an item is the scanning tool's word; the text is what the clerk reads.
-void AddChoices(QComboBox* box, const QList<QPair<const char*, const char*>>& choices) {
+// Only those offered, when the list of the offered is known (not empty); the choice
+// made stays when it is among them.
+void AddChoices(QComboBox* box, const QList<QPair<const char*, const char*>>& choices,
+                const QStringList& offered = {}) {
+    const QString chosen = box->currentData().toString();
+    box->clear();
     for (const auto& [value, text] : choices)
-        box->addItem(QString::fromLatin1(text), QString::fromLatin1(value));
+        if (offered.isEmpty() || offered.contains(QLatin1String(value), Qt::CaseInsensitive))
+            box->addItem(QString::fromLatin1(text), QString::fromLatin1(value));
+    const int i = box->findData(chosen, Qt::UserRole, Qt::MatchFixedString);
+    if (i >= 0) box->setCurrentIndex(i);
 }
 
 void Choose(QComboBox* box, const QString& value) {
@@ -64,17 +81,17 @@ void ShowFirstScan(const QString& file) {
 Scanform::Scanform(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Scanform"));
     setWindowTitle(QStringLiteral("Scan"));
-    device_ = new QLineEdit(this);
+    device_ = new QComboBox(this);
     device_->setObjectName(QStringLiteral("Device"));
-    device_->setPlaceholderText(QStringLiteral("the first scanner found"));
+    device_->setEditable(true);
+    device_->lineEdit()->setPlaceholderText(QStringLiteral("the first scanner found"));
+    device_->lineEdit()->setAccessibleName(QStringLiteral("Scanner"));
     source_ = new QComboBox(this);
     source_->setObjectName(QStringLiteral("Source"));
-    AddChoices(source_, {{"Flatbed", "Flatbed"},
-                         {"ADF", "Document feeder"},
-                         {"Duplex", "Document feeder, both sides"}});
+    AddChoices(source_, SourceChoices);
     mode_ = new QComboBox(this);
     mode_->setObjectName(QStringLiteral("Mode"));
-    AddChoices(mode_, {{"Lineart", "Black and white"}, {"Gray", "Grey"}, {"Color", "Colour"}});
+    AddChoices(mode_, ModeChoices);
     resolution_ = new QComboBox(this);
     resolution_->setObjectName(QStringLiteral("Resolution"));
     resolution_->setEditable(true);
@@ -121,23 +138,92 @@ Scanform::Scanform(QWidget* parent) : QDialog(parent) {
     connect(job_, &ScanJob::Finished, this, &Scanform::ScanFinished);
     connect(scan_, &QPushButton::clicked, this, &Scanform::Scan);
     connect(cancel_, &QPushButton::clicked, this, &Scanform::Cancel);
+    // Another scanner named: what it offers is asked again.
+    connect(device_->lineEdit(), &QLineEdit::editingFinished, this, &Scanform::AskOffer);
+    connect(device_, &QComboBox::activated, this, &Scanform::AskOffer);
+
+    lister_ = new QProcess(this);
+    listTimer_ = new QTimer(this);
+    listTimer_->setSingleShot(true);
+    connect(listTimer_, &QTimer::timeout, this, &Scanform::StopAsking);
+    connect(lister_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        listTimer_->stop();
+        const QString out = QString::fromLocal8Bit(lister_->readAllStandardOutput());
+        const QString err = QString::fromLocal8Bit(lister_->readAllStandardError()).trimmed();
+        if (status == QProcess::NormalExit && code == 0) {
+            ApplyOffer(ParseScannerOffer(out));
+        } else if (!Scanning()) {
+            ApplyOffer(ParseScannerOffer(out)); // the devices found, if any
+            progress_->setText(err.section(QLatin1Char('\n'), 0, 0));
+        }
+    });
     LoadValues();
 }
 
-Scanform::~Scanform() = default;
+Scanform::~Scanform() {
+    // Nothing reaches the boxes while they go: the lister's end, the scanner box's focus.
+    device_->lineEdit()->disconnect(this);
+    device_->disconnect(this);
+    lister_->disconnect(this);
+    StopAsking();
+}
 
 bool Scanform::Scanning() const {
     return job_->Running();
 }
 
+bool Scanform::Offering() const {
+    return lister_->state() != QProcess::NotRunning;
+}
+
+// The tool's --list in the background: the boxes are usable meanwhile, and a scanner
+// that does not answer is given up on after OfferTimeMs.
+void Scanform::AskOffer() {
+    if (Scanning()) return;
+    StopAsking();
+    const QString tool = ScanToolProgram();
+    if (tool.isEmpty()) return;
+    QStringList args{QStringLiteral("scan"), QStringLiteral("--list")};
+    const QString device = device_->currentText().trimmed();
+    if (!device.isEmpty()) args << QStringLiteral("--device") << device;
+    lister_->start(tool, args);
+    listTimer_->start(OfferTimeMs);
+}
+
+void Scanform::StopAsking() {
+    listTimer_->stop();
+    if (!Offering()) return;
+    const QSignalBlocker quiet(lister_);
+    lister_->kill();
+    lister_->waitForFinished(5000);
+}
+
+void Scanform::ApplyOffer(const ScannerOffer& offer) {
+    const QString device = device_->currentText();
+    device_->clear();
+    for (const auto& [name, description] : offer.devices)
+        device_->addItem(name, description);
+    device_->setCurrentText(device);
+    if (!offer.sources.isEmpty()) AddChoices(source_, SourceChoices, offer.sources);
+    if (!offer.modes.isEmpty()) AddChoices(mode_, ModeChoices, offer.modes);
+    if (!offer.resolutions.isEmpty()) {
+        const QString dpi = resolution_->currentText();
+        resolution_->clear();
+        for (int r : offer.resolutions)
+            resolution_->addItem(QString::number(r));
+        resolution_->setCurrentText(dpi);
+    }
+}
+
 void Scanform::LoadValues() {
-    device_->setText(App().ScannerDevice);
+    device_->setCurrentText(App().ScannerDevice);
     Choose(source_, Read("Source", "ADF"));
     Choose(mode_, Read("Mode", "Lineart"));
     resolution_->setCurrentText(Read("Resolution", "300"));
     options_->setText(Read("Options", ""));
     folder_->setText(OpenDialog()->Dir1()->Path());
     progress_->clear();
+    AskOffer();
 }
 
 void Scanform::SetEditable(bool editable) {
@@ -161,7 +247,7 @@ void Scanform::Scan() {
     if (!ok || dpi <= 0) return exclaim(QStringLiteral("The resolution is a number of dpi."));
     ScanRequest r;
     r.folder = folder;
-    r.device = device_->text().trimmed();
+    r.device = device_->currentText().trimmed();
     r.source = source_->currentData().toString();
     r.mode = mode_->currentData().toString();
     r.resolution = dpi;
@@ -174,6 +260,7 @@ void Scanform::Scan() {
                        {Section, QStringLiteral("Options"), r.options}}))
         return;
     LoadSettings();
+    StopAsking(); // one process at a time opens the scanner
     SetEditable(false);
     progress_->setText(QStringLiteral("Scanning sheet 1..."));
     job_->Start(r);

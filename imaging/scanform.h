@@ -11,6 +11,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class ScanJob;
+class QProcess;
+class QTimer;
+struct ScannerOffer;
 
 class Scanform : public QDialog {
     Q_OBJECT
@@ -18,7 +21,7 @@ public:
     explicit Scanform(QWidget* parent = nullptr);
     ~Scanform() override;
 
-    QLineEdit* DeviceBox() const { return device_; }
+    QComboBox* DeviceBox() const { return device_; }
     QComboBox* SourceBox() const { return source_; }
     QComboBox* ModeBox() const { return mode_; }
     QComboBox* ResolutionBox() const { return resolution_; }
@@ -29,6 +32,8 @@ public:
     QPushButton* CancelButton() const { return cancel_; }
     ScanJob* Job() const { return job_; }
     bool Scanning() const;
+    // True while the scanner is asked what it offers (its choices then fill the boxes).
+    bool Offering() const;
 
     // Reads the remembered settings into the boxes and the target folder into its label.
     void LoadValues();
@@ -43,8 +48,11 @@ private:
     void SheetWritten(int count);
     void ScanFinished();
     void SetEditable(bool editable);
+    void AskOffer();
+    void StopAsking();
+    void ApplyOffer(const ScannerOffer& offer);
 
-    QLineEdit* device_ = nullptr;
+    QComboBox* device_ = nullptr;
     QComboBox* source_ = nullptr;
     QComboBox* mode_ = nullptr;
     QComboBox* resolution_ = nullptr;
@@ -54,6 +62,8 @@ private:
     QPushButton* scan_ = nullptr;
     QPushButton* cancel_ = nullptr;
     ScanJob* job_ = nullptr;
+    QProcess* lister_ = nullptr;
+    QTimer* listTimer_ = nullptr;
 };
 
 // The Scan dialog, made on first use, shown and raised.

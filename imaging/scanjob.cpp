@@ -29,6 +29,31 @@ QStringList ScanToolArguments(const ScanRequest& r) {
     return args;
 }
 
+ScannerOffer ParseScannerOffer(const QString& output) {
+    ScannerOffer o;
+    for (const QString& line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype sp = line.indexOf(QLatin1Char(' '));
+        const QString kind = line.left(sp), rest = sp < 0 ? QString() : line.mid(sp + 1);
+        const QStringList words = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (kind == QLatin1String("device")) {
+            const qsizetype tab = rest.indexOf(QLatin1Char('\t'));
+            o.devices.append({rest.left(tab), tab < 0 ? QString() : rest.mid(tab + 1)});
+        } else if (kind == QLatin1String("sources")) {
+            o.sources = words;
+        } else if (kind == QLatin1String("modes")) {
+            o.modes = words;
+        } else if (kind == QLatin1String("resolutions")) {
+            for (const QString& w : words)
+                if (const int dpi = w.toInt(); dpi > 0) o.resolutions.append(dpi);
+        }
+    }
+    return o;
+}
+
+QString ScanToolProgram() {
+    return ChildProcess::OurProgram(QStringLiteral("filomat-image"));
+}
+
 ScanJob::ScanJob(QObject* parent) : QObject(parent) {
     watchdog_.setSingleShot(true);
     connect(&watchdog_, &QTimer::timeout, this, &ScanJob::TimedOut);
@@ -57,7 +82,7 @@ void ScanJob::Start(const ScanRequest& request) {
     hung_ = cancelled_ = false;
     folder_ = QDir(request.folder).absolutePath();
     before_ = QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    const QString tool = ChildProcess::OurProgram(QStringLiteral("filomat-image"));
+    const QString tool = ScanToolProgram();
     if (tool.isEmpty()) {
         failure_ = QStringLiteral("Cannot scan: the tool filomat-image is not installed.");
         emit Finished();

@@ -5,6 +5,7 @@
 // completed are kept); a child that gives no sheet for the time limit is killed and
 // its hidden half-written file removed.
 #include <QObject>
+#include <QPair>
 #include <QProcess>
 #include <QStringList>
 #include <QTimer>
@@ -20,6 +21,17 @@ struct ScanRequest {
 
 // The tool's arguments for the request.
 QStringList ScanToolArguments(const ScanRequest& request);
+
+// What `filomat-image scan --list` says: the devices found and what the chosen one
+// offers (sources and modes in the tool's words, resolutions in dpi).
+struct ScannerOffer {
+    QList<QPair<QString, QString>> devices; // name, vendor and model
+    QStringList sources, modes;
+    QList<int> resolutions;
+};
+ScannerOffer ParseScannerOffer(const QString& output);
+// The scanning tool: beside the program, as other helpers are found; empty when missing.
+QString ScanToolProgram();
 
 class ScanJob : public QObject {
     Q_OBJECT

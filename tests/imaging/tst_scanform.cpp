@@ -56,7 +56,7 @@ class TestScanform : public QObject {
     Scanform* Form(const QString& source, const QString& mode, int dpi,
                    const QString& options = QString()) {
         Scanform* d = ShowScanform();
-        d->DeviceBox()->setText(QStringLiteral("test:0"));
+        d->DeviceBox()->setCurrentText(QStringLiteral("test:0"));
         d->SourceBox()->setCurrentIndex(d->SourceBox()->findData(source));
         d->ModeBox()->setCurrentIndex(d->ModeBox()->findData(mode));
         d->ResolutionBox()->setCurrentText(QString::number(dpi));
@@ -130,12 +130,29 @@ private slots:
         f.reset();
     }
 
+    // The dialog's choices are the scanner's own (the test backend has no duplex).
     // A 10-sheet feeder batch into the browsing folder holding SCAN0007.TIF: SCAN0008 to
     // SCAN0017 at the resolution asked, each sheet shown as it comes; the image window
     // then shows SCAN0008, and the next file browsed to is SCAN0009. The settings are in
     // the file, and the dialog opens with them again.
     void feederBatchShowsTheFirstNewScan() {
         Scanform* d = Form("ADF", "Lineart", 50);
+        // Meanwhile the scanner was asked what it offers (asked again if it hung).
+        for (int attempt = 0; attempt < 3 && d->DeviceBox()->count() == 0; ++attempt) {
+            if (attempt > 0) emit d->DeviceBox()->activated(0);
+            QVERIFY(QTest::qWaitFor([&] { return !d->Offering(); }, 60000));
+        }
+        QCOMPARE(d->DeviceBox()->itemText(0), QString("test:0"));
+        QCOMPARE(d->DeviceBox()->currentText(), QString("test:0"));
+        QStringList sources, resolutions;
+        for (int i = 0; i < d->SourceBox()->count(); ++i)
+            sources << d->SourceBox()->itemData(i).toString();
+        for (int i = 0; i < d->ResolutionBox()->count(); ++i)
+            resolutions << d->ResolutionBox()->itemText(i);
+        QCOMPARE(sources, (QStringList{"Flatbed", "ADF"}));
+        QCOMPARE(resolutions, QString("75 100 150 200 240 300 400 600 1200").split(' '));
+        QCOMPARE(d->SourceBox()->currentData().toString(), QString("ADF"));
+        QCOMPARE(d->ResolutionBox()->currentText(), QString("50"));
         QSignalSpy sheets(d->Job(), &ScanJob::SheetWritten);
         QVERIFY(RunScan(d));
         QCOMPARE(d->Job()->Failure(), QString());
@@ -168,7 +185,7 @@ private slots:
         App().Unload("Scanform");
         Scanform* again = ShowScanform();
         QVERIFY(again != d);
-        QCOMPARE(again->DeviceBox()->text(), QString("test:0"));
+        QCOMPARE(again->DeviceBox()->currentText(), QString("test:0"));
         QCOMPARE(again->SourceBox()->currentData().toString(), QString("ADF"));
         QCOMPARE(again->ModeBox()->currentData().toString(), QString("Lineart"));
         QCOMPARE(again->ResolutionBox()->currentText(), QString("50"));
