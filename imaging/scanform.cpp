@@ -274,6 +274,7 @@ void Scanform::SheetWritten(int count) {
 
 void Scanform::Cancel() {
     if (!Scanning()) {
+        StopAsking();
         done(QDialog::Rejected);
         return;
     }
