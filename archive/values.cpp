@@ -194,35 +194,48 @@ std::optional<QTime> ParseTime(const QString& text) {
     return t;
 }
 
-namespace {
-// A plain decimal ("-12", "0.01") read the way the C locale reads it, without QLocale's
-// general parser: nullopt when the text is anything else (signs, exponents, separators,
-// blanks and the rest take the general path).
-std::optional<double> PlainDecimal(const QString& text) {
-    const qsizetype n = text.size();
+std::optional<double> PlainDecimal(const char* s, qsizetype n) {
     if (n == 0 || n > 40) return std::nullopt;
-    char buf[40];
-    qsizetype i = 0, digitsBefore = 0, digitsAfter = 0;
+    qsizetype digitsBefore = 0, digitsAfter = 0;
     bool point = false;
-    for (; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= u'0' && c <= u'9') {
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') {
             (point ? digitsAfter : digitsBefore) += 1;
-        } else if (c == u'-' && i == 0) {
-        } else if (c == u'.' && !point && digitsBefore > 0) {
+        } else if (c == '-' && i == 0) {
+        } else if (c == '.' && !point && digitsBefore > 0) {
             point = true;
         } else {
             return std::nullopt;
         }
-        buf[i] = char(c);
     }
     if (digitsBefore == 0 || (point && digitsAfter == 0)) return std::nullopt;
     double v = 0;
-    const auto r = std::from_chars(buf, buf + n, v);
-    if (r.ec != std::errc() || r.ptr != buf + n || !std::isfinite(v)) return std::nullopt;
+    const auto r = std::from_chars(s, s + n, v);
+    if (r.ec != std::errc() || r.ptr != s + n || !std::isfinite(v)) return std::nullopt;
     return v;
 }
+
+namespace {
+// PlainDecimal of a text whose characters are all ASCII.
+std::optional<double> PlainDecimal(const QString& text) {
+    const qsizetype n = text.size();
+    if (n == 0 || n > 40) return std::nullopt;
+    char buf[40];
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80) return std::nullopt;
+        buf[i] = char(c);
+    }
+    return Values::PlainDecimal(buf, n);
+}
 } // namespace
+
+int StoredIsoLength(const char* s, int n) {
+    const auto v = ReadIso(s, n);
+    if (!v) return 0;
+    return v->hasTime && v->time != QTime(0, 0) ? 19 : 10;
+}
 
 std::optional<double> ParseNumber(const QString& text) {
     bool isC = false;
