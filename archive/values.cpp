@@ -232,9 +232,22 @@ std::optional<double> PlainDecimal(const QString& text) {
 } // namespace
 
 int StoredIsoLength(const char* s, int n) {
-    const auto v = ReadIso(s, n);
-    if (!v) return 0;
-    return v->hasTime && v->time != QTime(0, 0) ? 19 : 10;
+    // The checks of ReadIso and QDate/QTime's validity, without making either.
+    if ((n != 10 && n != 19) || s[4] != '-' || s[7] != '-') return 0;
+    if (n == 19 && (s[10] != ' ' || s[13] != ':' || s[16] != ':')) return 0;
+    int part[6] = {};
+    const int at[6] = {0, 5, 8, 11, 14, 17}, width[6] = {4, 2, 2, 2, 2, 2};
+    for (int k = 0; k < (n == 10 ? 3 : 6); ++k)
+        for (int i = at[k]; i < at[k] + width[k]; ++i) {
+            if (s[i] < '0' || s[i] > '9') return 0;
+            part[k] = part[k] * 10 + (s[i] - '0');
+        }
+    const int y = part[0], m = part[1], d = part[2];
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (y < 1 || m < 1 || m > 12 || d < 1 || d > kDays[m - 1] + (m == 2 && leap)) return 0;
+    if (part[3] > 23 || part[4] > 59 || part[5] > 59) return 0;
+    return n == 19 && (part[3] | part[4] | part[5]) != 0 ? 19 : 10;
 }
 
 std::optional<double> ParseNumber(const QString& text) {
