@@ -1,12 +1,14 @@
 // filomat-image: the image component for scripts and batch work.
 //   filomat-image info FILE
 //   filomat-image convert SRC DST [--pages 3,1,2]
+//   filomat-image scan DIR [options]   (tools/scancommand.h)
 // Exits 0, or 1 with the error's text on standard error.
 #include "system/error.h"
 #include "image/imagecodec.h"
 #include "image/pagerewrite.h"
 #include "widgets/imageman.h"
 #include "tools/convertpdf.h"
+#include "tools/scancommand.h"
 #include "tools/toolsupport.h"
 
 #include <QApplication>
@@ -134,7 +136,8 @@ int Convert(const QString& src, const QString& dst, const QString& pageText) {
 const char* const UsageText =
     "usage: filomat-image info FILE\n"
     "       filomat-image convert SRC DST [--pages 3,1,2]\n"
-    "       filomat-image convert SRC DST.pdf --ocr [--lang eng+deu] [--pages 3,1,2]\n";
+    "       filomat-image convert SRC DST.pdf --ocr [--lang eng+deu] [--pages 3,1,2]\n"
+    FILOMAT_SCAN_USAGE;
 
 int Usage() {
     std::fputs(UsageText, stderr);
@@ -156,6 +159,10 @@ int main(int argc, char** argv) {
         if (args.size() == 2 && args[0] == QLatin1String("info")) {
             QCoreApplication app(argc, argv);
             return Info(args[1]);
+        }
+        if (!args.isEmpty() && args[0] == QLatin1String("scan")) {
+            QCoreApplication app(argc, argv);
+            return ScanCommand(args.mid(1));
         }
         const bool plainConvert =
             args.size() >= 3 && args[0] == QLatin1String("convert") &&
