@@ -157,13 +157,14 @@ Column Plan(const FieldInfo& f, bool plainNumbers, bool maps) {
 }
 
 // Binds the value of a column on the common path; false when it needs FromField.
-bool BindPlain(sqlite3_stmt* s, int index, const Column& c, int size, const char* p, size_t n) {
+// A text longer than limit characters is reported (no limit below 0).
+bool BindPlain(sqlite3_stmt* s, int index, const Column& c, int limit, const char* p, size_t n) {
     switch (c.kind) {
     case Column::Text: {
         if (c.mapped) return false;
         for (size_t i = 0; i < n; ++i)
             if (uchar(p[i]) - 1u >= 0x7fu) return false; // beyond 0x01..0x7f
-        if (size > 0 && n > size_t(size)) return false;  // too long: reported
+        if (limit >= 0 && n > size_t(limit)) return false; // too long: reported
         sqlite3_bind_text(s, index, p, int(n), SQLITE_STATIC);
         return true;
     }
@@ -399,7 +400,7 @@ ImportResult Import(const QString& file, const QString& target, const QString& t
                     sqlite3_bind_null(s, index);
                     continue;
                 }
-                if (BindPlain(s, index, columns[i], f.Type == FieldType::Text ? f.Size : 0,
+                if (BindPlain(s, index, columns[i], f.Type == FieldType::Text ? f.Size : -1,
                               parse.bytes.data() + span.from, span.size))
                     continue;
                 QString why;
