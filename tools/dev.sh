@@ -95,7 +95,7 @@ test)
     build
     cd "$BUILD"
     ctest --output-on-failure -j "$(nproc)"
-    # What was skipped for want of the shared fixtures, one line per test executable.
+    # What was skipped for want of the shared fixtures, one line per test class.
     grep -h "^fixtures not found at" Testing/Temporary/LastTest.log 2>/dev/null || true
     ;;
 *)
