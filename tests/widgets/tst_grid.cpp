@@ -4,6 +4,7 @@
 #include "tests/testmain.h"
 
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 #include <QTest>
 
 namespace {
@@ -223,6 +224,57 @@ private slots:
         g.SetCols(5);
         QCOMPARE(g.ColWidth(4), double(Grid::DefaultColWidth));
         QCOMPARE(g.ColWidth(3), 4800.0);
+    }
+
+    // The grid keeps its cells' text layouts; what it paints must be what the style's own
+    // delegate paints: aligned, elided and selected cells, and the focused one.
+    void cellsLookAsTheStyleDrawsThem_data() {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("focused");
+        QTest::newRow("enabled") << true << false;
+        QTest::newRow("focused") << true << true;
+        QTest::newRow("disabled") << false << false;
+    }
+    void cellsLookAsTheStyleDrawsThem() {
+        QFETCH(bool, enabled);
+        QFETCH(bool, focused);
+        const QStringList rows = {
+            "Miller & Sons 10\t1990-01-01\t12.5\t3\t/scan/A.tif",
+            "a text far too long for its column, cut short with an ellipsis\t\t7\t12\t/b.tif",
+            "\t2001-12-31\t-0.25\t\t",
+            "Ünïcödé ÅØ ß\t\tcentre\t1\t/x/y/z.tif",
+        };
+        auto make = [&](Grid& g) {
+            Fill(g, 5, {"Sender", "Received", "Amount", "Pages", "Imagefile"}, rows);
+            g.SetColWidth(1, 900);
+            g.SetColWidth(2, 600);
+            g.SetColAlignment(2, 2);
+            g.SetColAlignment(3, 1);
+            g.resize(700, 200);
+            g.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&g));
+            g.SetRow(2);
+            g.SetCol(3);
+            g.SetSelection(2, 1, 3, 4);
+            g.setEnabled(enabled);
+            if (focused) g.setFocus();
+            QCoreApplication::processEvents();
+        };
+        // One after the other, so that each has the focus when asked for while it is grabbed.
+        Grid ours;
+        make(ours);
+        const QImage a = ours.viewport()->grab().toImage();
+        ours.hide();
+        Grid styles;
+        styles.setItemDelegate(new QStyledItemDelegate(&styles));
+        make(styles);
+        const QImage b = styles.viewport()->grab().toImage();
+        QCOMPARE(a.size(), b.size());
+        int differ = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                differ += a.pixel(x, y) != b.pixel(x, y);
+        QCOMPARE(differ, 0);
     }
 };
 
