@@ -1,4 +1,8 @@
 #include "widgets/gridcells.h"
+#include "widgets/grid.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
 
 #include <QApplication>
 #include <QPainter>
@@ -22,22 +26,6 @@ QStaticText Prepared(const QString& text, const QFont& font) {
     return s;
 }
 
-// The width the style's text layout gives the line (its natural width).
-qreal NaturalWidth(const QString& text, const QFont& font) {
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::ManualWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    qreal width = 0;
-    if (line.isValid()) {
-        line.setLineWidth(1e6);
-        width = line.naturalTextWidth();
-    }
-    layout.endLayout();
-    return width;
-}
 } // namespace
 
 const GridCellDelegate::Layout& GridCellDelegate::LayoutOf(const QString& text) const {
@@ -46,7 +34,7 @@ const GridCellDelegate::Layout& GridCellDelegate::LayoutOf(const QString& text) 
     if (layouts_.size() >= MaxLayouts) layouts_.clear();
     Layout l;
     l.full = Prepared(text, font_);
-    l.width = NaturalWidth(text, font_);
+    l.width = l.full.size().width(); // the line's natural width, as the style lays it out
     return *layouts_.insert(text, l);
 }
 
@@ -89,7 +77,7 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                 QFontMetrics(font_).elidedText(text, option.textElideMode, room.width());
             l.elidedFor = room.width();
             l.elided = Prepared(elided, font_);
-            l.elidedWidth = NaturalWidth(elided, font_);
+            l.elidedWidth = l.elided.size().width();
         }
         shown = &l.elided;
         width = l.elidedWidth;
@@ -108,10 +96,45 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         x += room.width() - width;
     else if (align & Qt::AlignHCenter)
         x += (room.width() - width) / 2;
-    painter->save();
-    painter->setClipRect(option.rect);
-    painter->setFont(font_);
+    // The style clips to the cell; a line that fits in it needs no clip (changing the
+    // clip is most of a cell's cost).
+    const bool clip = lineHeight_ > option.rect.height() || width > room.width();
+    const QPen pen = painter->pen();
+    if (clip) {
+        painter->save();
+        painter->setClipRect(option.rect);
+    }
+    if (painter->font() != font_) painter->setFont(font_);
     painter->setPen(option.palette.color(cg, selected ? QPalette::HighlightedText : QPalette::Text));
     painter->drawStaticText(QPointF(x, block.top()), *shown);
-    painter->restore();
+    if (clip)
+        painter->restore();
+    else
+        painter->setPen(pen);
+}
+
+void Grid::scrollContentsBy(int dx, int dy) {
+    // Qt moves the picture of the view only while no other window covers any of it, and
+    // otherwise repaints all of it that shows. While the view is covered in part (the image
+    // window over the results while stepping through them), each uncovered part is moved
+    // on its own, and only what scrolls into it is painted.
+    QWidget* view = viewport();
+    const QRegion shown = view->visibleRegion();
+    if (dx != 0 || dy == 0 || shown.isEmpty() || shown == QRegion(view->rect()) ||
+        verticalScrollMode() != QAbstractItemView::ScrollPerItem) {
+        QTableView::scrollContentsBy(dx, dy);
+        return;
+    }
+    // As the table view does: the row header follows the scroll bar by whole rows.
+    QHeaderView* rowHeader = verticalHeader();
+    const QScrollBar* bar = verticalScrollBar();
+    const int old = rowHeader->offset();
+    if (bar->maximum() > 0 && bar->value() == bar->maximum())
+        rowHeader->setOffsetToLastSection();
+    else
+        rowHeader->setOffsetToSectionPosition(bar->value());
+    dy = old - rowHeader->offset();
+    for (const QRect& part : shown)
+        view->scroll(0, dy, part);
+    if (showGrid() && dy > 0 && horizontalHeader()->isHidden()) view->update(0, dy, view->width(), dy);
 }

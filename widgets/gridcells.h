@@ -6,6 +6,8 @@
 // the glyphs. It reads only the display text and the alignment of a cell, which is all
 // the grid's model gives; the focused cell and texts it cannot lay out on one
 // left-to-right line go to the style's delegate, whose drawing it matches.
+// (Grid::scrollContentsBy, which scrolls a covered grid by its uncovered parts, is
+// defined with it: both keep a scroll of the grid from repainting what did not change.)
 #include <QHash>
 #include <QStaticText>
 #include <QStyledItemDelegate>

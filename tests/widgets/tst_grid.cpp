@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QStyledItemDelegate>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -224,6 +225,44 @@ private slots:
         g.SetCols(5);
         QCOMPARE(g.ColWidth(4), double(Grid::DefaultColWidth));
         QCOMPARE(g.ColWidth(3), 4800.0);
+    }
+
+    // While another widget covers most of the grid, a scroll moves the uncovered parts on
+    // their own: what the window shows must be what a fresh painting of it shows, at every
+    // step down and back up, and the current row stays in view.
+    void aCoveredGridScrollsToTheSamePicture() {
+        QWidget top;
+        top.resize(500, 300);
+        auto* g = new Grid(&top);
+        g->setGeometry(0, 0, 500, 300);
+        QStringList rows;
+        for (int i = 1; i <= 200; ++i)
+            rows << QStringLiteral("row %1\t%2\t/scan/%1.tif").arg(i).arg(i * 7);
+        Fill(*g, 3, {"Name", "N", "Imagefile"}, rows);
+        auto* cover = new QWidget(&top);
+        cover->setAutoFillBackground(true);
+        QPalette p = cover->palette();
+        p.setColor(QPalette::Window, Qt::darkCyan);
+        cover->setPalette(p);
+        cover->setGeometry(150, 0, 350, 260); // the grid shows on the left and at the foot
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        g->SetCol(1);
+        auto shownNow = [&] { return top.screen()->grabWindow(top.winId()).toImage(); };
+        const auto step = [&](int to) {
+            g->SetRow(to);
+            QCoreApplication::processEvents();
+        };
+        for (int r : {1, 40, 41, 42, 60, 100, 101, 99, 30, 29, 200, 1}) {
+            step(r);
+            const QRect cell = g->visualRect(g->model()->index(r - 1, 0));
+            QVERIFY2(g->viewport()->rect().contains(cell), qPrintable(QString::number(r)));
+            const QImage shown = shownNow().convertToFormat(QImage::Format_RGB32);
+            const QImage fresh = top.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(shown.size(), fresh.size());
+            QVERIFY2(shown == fresh, qPrintable(QStringLiteral("row %1").arg(r)));
+        }
+        QVERIFY(g->TopRow() > 1 || g->Row() == 1);
     }
 
     // The grid keeps its cells' text layouts; what it paints must be what the style's own
