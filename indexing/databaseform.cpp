@@ -320,9 +320,7 @@ void Databaseform::OKButtonClick() {
         else
             close();
     });
-    IgnoreErrors([&] {
-        if (a.Form(QStringLiteral("Litesearch"))) a.Unload(QStringLiteral("Litesearch"));
-    });
+    IgnoreErrors([] { Query().CloseLitesearch(); });
     IgnoreErrors([&] {
         if (a.Form(QStringLiteral("Editform"))) a.Unload(QStringLiteral("Editform"));
     });

@@ -6,7 +6,7 @@
 #include "archive/sqltext.h"
 #include "system/system.h"
 #include "system/twips.h"
-#include "shell/childframe.h"
+#include "shell/childwindow.h"
 #include "shell/accessibility.h"
 #include "shell/appstate.h"
 #include "shell/forms.h"
@@ -64,8 +64,7 @@ Editform* Editform::Load() {
         QStringLiteral("Editform"), [] { return new Editform; }, &made);
     if (!made) return form;
     if (!form->RunLoadSequence()) {
-        if (App().Form(QStringLiteral("Editform")) == form)
-            App().Forms.remove(QStringLiteral("Editform"));
+        UnregisterForm(QStringLiteral("Editform"), form);
         form->closing_ = true;
         form->deleteLater();
         return nullptr;
@@ -115,7 +114,7 @@ Editform::Editform(QWidget* parent) : QMdiSubWindow(parent), binder_(this) {
                 if (!(before & Qt::WindowActive) && (now & Qt::WindowActive) && !closing_)
                     Activate();
             });
-    if (QMdiArea* area = MainMdiArea()) area->addSubWindow(this);
+    AddChildWindow(this);
 }
 
 void Editform::BuildControls() {
@@ -266,11 +265,7 @@ void Editform::SetWindowSize(double width, double height) {
     // Sizes are those of the whole window as first designed, whose caption, menu bar and
     // borders took ClassicFrame twips; the client area keeps its designed size and the
     // window adds this platform's own title bar, menu bar and frame around it.
-    const int frame = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
-    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-    const QSize client = Twips::Size(width - ClassicFrameWidth, height - ClassicFrameHeight);
-    resize(client.width() + 2 * frame,
-           client.height() + title + frame + menuBar_->sizeHint().height());
+    SizeChildWindow(this, menuBar_, width, height, ClassicFrameWidth, ClassicFrameHeight);
 }
 
 QLineEdit* Editform::Entry(int i) const {
@@ -297,8 +292,7 @@ void Editform::FocusEntry(int i) {
 void Editform::closeEvent(QCloseEvent* event) {
     ForgetActivatedImage();
     closing_ = true;
-    if (App().Form(QStringLiteral("Editform")) == this)
-        App().Forms.remove(QStringLiteral("Editform"));
+    UnregisterForm(QStringLiteral("Editform"), this);
     QMdiSubWindow::closeEvent(event);
 }
 

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csv.h>
@@ -347,6 +348,10 @@ private slots:
     void damagedSource() {
         FILOMAT_REQUIRE_FIXTURES();
         QFETCH(qint64, keep);
+        // The tool's catalog reading is stopped after one second instead of five: the
+        // limit is what these cases show, not its length.
+        qputenv("FILOMAT_JET_CATALOG_SECONDS", "1");
+        const auto restore = qScopeGuard([] { qunsetenv("FILOMAT_JET_CATALOG_SECONDS"); });
         const QString jet = JetFixture("testV1997.mdb");
         QTemporaryDir dir;
         QFile in(jet);
