@@ -1,11 +1,10 @@
 #include "widgets/gridcells.h"
 #include "widgets/grid.h"
 
-#include <QHeaderView>
-#include <QScrollBar>
-
 #include <QApplication>
+#include <QHeaderView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTextLayout>
 
@@ -25,7 +24,6 @@ QStaticText Prepared(const QString& text, const QFont& font) {
     s.prepare(QTransform(), font);
     return s;
 }
-
 } // namespace
 
 const GridCellDelegate::Layout& GridCellDelegate::LayoutOf(const QString& text) const {
