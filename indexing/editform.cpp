@@ -63,7 +63,11 @@ Editform* Editform::Load() {
     auto* form = LoadForm<Editform>(
         QStringLiteral("Editform"), [] { return new Editform; }, &made);
     if (!made) return form;
-    if (!form->RunLoadSequence()) {
+    const bool loaded = form->RunLoadSequence();
+    // The caption is set once the window has its controls and size: the frame elides it
+    // anew at every step of building otherwise.
+    form->setWindowTitle(QStringLiteral("Data Edit and Indexing"));
+    if (!loaded) {
         if (App().Form(QStringLiteral("Editform")) == form)
             App().Forms.remove(QStringLiteral("Editform"));
         form->closing_ = true;
@@ -91,13 +95,27 @@ Editform* Editform::ShowForm() {
     return form;
 }
 
-Editform::Editform(QWidget* parent) : QMdiSubWindow(parent), binder_(this) {
+namespace {
+constexpr Qt::WindowFlags FrameFlags = Qt::SubWindow | Qt::WindowTitleHint |
+                                       Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                       Qt::WindowCloseButtonHint;
+
+// The window is made inside the main frame's area from the start: made on its own and
+// moved in later, it would be reparented with all its controls and have its frame and
+// title worked out again at each step.
+QWidget* AreaViewport(QWidget* parent) {
+    if (parent) return parent;
+    QMdiArea* area = MainMdiArea();
+    return area ? area->viewport() : nullptr;
+}
+} // namespace
+
+Editform::Editform(QWidget* parent)
+    : QMdiSubWindow(AreaViewport(parent), FrameFlags), binder_(this) {
     InitIcons();
     setObjectName(QStringLiteral("Editform"));
     setProperty("Tag", Tag());
-    setWindowTitle(QStringLiteral("Data Edit and Indexing"));
-    setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    if (!parentWidget()) setWindowFlags(FrameFlags);
     setAttribute(Qt::WA_DeleteOnClose);
 
     const ChildFrame frame = BuildChildFrame(this, QStringLiteral("Editform"), this);

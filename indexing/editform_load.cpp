@@ -74,9 +74,10 @@ bool Editform::RunLoadSequence() {
     });
     binder_.UnbindAll();
     for (int i = 0; i < EntryCount; ++i) {
+        // Only what an earlier table left is undone: each change tells assistive tools.
         entries_[i]->hide();
-        entries_[i]->setAccessibleName(QString());
-        labels_[i]->clear();
+        if (!entries_[i]->accessibleName().isEmpty()) entries_[i]->setAccessibleName(QString());
+        if (!labels_[i]->text().isEmpty()) labels_[i]->clear();
     }
     for (int i = 0; i < layout_.fieldCount; ++i) {
         const FieldInfo& field = app.EditTableDef->Field(i);
