@@ -155,30 +155,6 @@ void Editform::BuildControls() {
     picture1_->setObjectName(QStringLiteral("Picture1"));
     Place(picture1_, 0, 0, 4155, 12000);
 
-    for (int i = 0; i < EntryCount; ++i) {
-        auto* label = new QLabel(picture1_);
-        label->setObjectName(QStringLiteral("Thelabel_%1").arg(i));
-        label->setProperty("Index", i);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        QPalette lp = label->palette();
-        lp.setColor(QPalette::WindowText, LabelBlue);
-        label->setPalette(lp);
-        label->setAutoFillBackground(false);
-        Place(label, 60, 120 + 300 * i, 1260, 240);
-        label->installEventFilter(this);
-        labels_[i] = label;
-    }
-    for (int i = 0; i < EntryCount; ++i) {
-        auto* entry = new QLineEdit(picture1_);
-        entry->setObjectName(QStringLiteral("Entry_%1").arg(i));
-        entry->setProperty("Index", i);
-        Place(entry, 1440, 90 + 300 * i, 2400, 288);
-        entry->setAutoFillBackground(true);
-        entry->installEventFilter(this);
-        entry->hide();
-        entries_[i] = entry;
-    }
-
     vscroll_ = new QScrollBar(Qt::Vertical, client_);
     vscroll_->setObjectName(QStringLiteral("VScroll1"));
     vscroll_->setRange(0, 12);
@@ -240,9 +216,8 @@ void Editform::SetTabOrder() {
                              filing_->Confirmbutton(1),
                              filing_->Nextnumberbox(),
                              filing_->Dubbutton()};
-    for (QLineEdit* entry : entries_)
-        order.append(entry);
-    order.append(vscroll_);
+    order.append(vscroll_); // the entry boxes go before it as they are made
+
     ChainTabOrder(order);
 }
 
@@ -291,12 +266,57 @@ void Editform::SetWindowSize(double width, double height) {
            client.height() + title + frame + menuBar_->sizeHint().height());
 }
 
+// A window shows only as many boxes as its table has fields, most far fewer than 30:
+// each box made costs its share of the wait for the window, so the rest wait until asked.
+void Editform::MakeEntries(int last) const {
+    for (int i = 0; i <= last && i < EntryCount; ++i) {
+        if (entries_[i]) continue;
+        auto* label = new QLabel(picture1_);
+        label->setObjectName(QStringLiteral("Thelabel_%1").arg(i));
+        label->setProperty("Index", i);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QPalette lp = label->palette();
+        lp.setColor(QPalette::WindowText, LabelBlue);
+        label->setPalette(lp);
+        label->setAutoFillBackground(false);
+        Place(label, 60, 120 + 300 * i, 1260, 240);
+        label->installEventFilter(const_cast<Editform*>(this));
+        if (picture1_->isVisible()) label->show(); // as if made with the window
+        labels_[i] = label;
+
+        auto* entry = new QLineEdit(picture1_);
+        entry->setObjectName(QStringLiteral("Entry_%1").arg(i));
+        entry->setProperty("Index", i);
+        Place(entry, 1440, 90 + 300 * i, 2400, 288);
+        entry->setAutoFillBackground(true);
+        entry->installEventFilter(const_cast<Editform*>(this));
+        entry->hide();
+        // Tab goes from the filing panel down the boxes to the scroll bar.
+        QWidget::setTabOrder(i == 0 ? static_cast<QWidget*>(filing_->Dubbutton()) : entries_[i - 1],
+                             entry);
+        entries_[i] = entry;
+    }
+}
+
 QLineEdit* Editform::Entry(int i) const {
-    return i >= 0 && i < EntryCount ? entries_[i] : nullptr;
+    if (i < 0 || i >= EntryCount) return nullptr;
+    MakeEntries(i);
+    return entries_[i];
 }
 
 QLabel* Editform::Thelabel(int i) const {
-    return i >= 0 && i < EntryCount ? labels_[i] : nullptr;
+    if (i < 0 || i >= EntryCount) return nullptr;
+    MakeEntries(i);
+    return labels_[i];
+}
+
+QString Editform::EntryText(int i) const {
+    return i >= 0 && i < EntryCount && entries_[i] ? entries_[i]->text() : QString();
+}
+
+void Editform::SetEntryText(int i, const QString& text) {
+    if (text.isEmpty() && EntryText(i).isEmpty()) return; // nothing to make a box for
+    if (QLineEdit* box = Entry(i)) box->setText(text);
 }
 
 QLineEdit* Editform::ImagefileBox() const {

@@ -74,6 +74,7 @@ bool Editform::RunLoadSequence() {
     });
     binder_.UnbindAll();
     for (int i = 0; i < EntryCount; ++i) {
+        if (!entries_[i]) continue;
         // Only what an earlier table left is undone: each change tells assistive tools.
         entries_[i]->hide();
         if (!entries_[i]->accessibleName().isEmpty()) entries_[i]->setAccessibleName(QString());
@@ -81,6 +82,7 @@ bool Editform::RunLoadSequence() {
     }
     for (int i = 0; i < layout_.fieldCount; ++i) {
         const FieldInfo& field = app.EditTableDef->Field(i);
+        MakeEntries(i);
         labels_[i]->setText(field.Name);
         // The label names its box for assistive tools. A field name is shown as it is
         // spelt: a name with "&" keeps its "&" rather than becoming an access key.
