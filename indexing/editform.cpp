@@ -126,7 +126,7 @@ Editform::Editform(QWidget* parent)
     BuildButtons();
     BuildMenus();
     SetTabOrder();
-    SetWindowSize(6570, 8040);
+    // Sized once, by the load, to the column the table's fields make.
 
     connect(this, &QMdiSubWindow::windowStateChanged, this,
             [this](Qt::WindowStates before, Qt::WindowStates now) {
