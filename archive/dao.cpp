@@ -5,6 +5,8 @@
 #include "system/atomicfile.h"
 #include "system/error.h"
 #include "archive/fieldtypes.h"
+#include "archive/networkfs.h"
+#include "archive/pgengine.h"
 #include "archive/sqlitestmt.h"
 #include "archive/sqltext.h"
 #include "archive/textcompare.h"
@@ -20,7 +22,7 @@
 #include <unistd.h>
 
 namespace {
-constexpr int kBusyTimeoutMs = 250;
+constexpr int kBusyTimeoutMs = 250, kWriteBusyTimeoutMs = 5000;
 
 const FieldInfo& FieldAt(const QVector<FieldInfo>& fields, int ordinal) {
     if (ordinal < 0 || ordinal >= fields.size())
@@ -218,6 +220,16 @@ std::shared_ptr<Connection> Connect(const QString& path, bool readOnly) {
     const bool journal = HasJournal(canonical);
     if (!journal) CheckContents(path);
     if (!readOnly) CheckWritable(path);
+    // SQLite's locks do not hold between machines on a network file system: several
+    // clerks writing there would break the file.
+    if (!readOnly)
+        if (const QString fs = NetworkFs::Of(canonical); !fs.isEmpty())
+            throw Error(3051, QStringLiteral("Cannot open '%1' for changes: it is on a network "
+                                             "file system (%2), where the archive file breaks when "
+                                             "several programs write to it. Keep it on this "
+                                             "computer's disk, or put it on a PostgreSQL server "
+                                             "(filomat-archive copy).")
+                                  .arg(path, fs));
     auto c = std::make_shared<Connection>();
     c->path = path;
     c->readOnly = readOnly;
@@ -229,6 +241,9 @@ std::shared_ptr<Connection> Connect(const QString& path, bool readOnly) {
     // Reading the schema is the first access: it recovers a journal and finds a locked or
     // damaged file before anything could be written.
     c->TableNames();
+    // Once open, a write waits longer for another program's transaction on the file (other
+    // clerks filing into the same archive) before it reports the file locked.
+    sqlite3_busy_timeout(c->db, kWriteBusyTimeoutMs);
     // After a rollback the file is whole again; a write-ahead log may still hold pages that
     // the file has not yet taken in, so the file alone is not judged then.
     if (journal && !QFileInfo::exists(canonical + QStringLiteral("-wal"))) CheckContents(path);
@@ -399,6 +414,69 @@ public:
         s.Run();
     }
 
+    void InTransaction(const std::function<void()>& body) override {
+        Sqlite::InTransaction(c_->db, c_->path, body);
+    }
+
+    QVector<IndexInfo> Indexes(const QString& table) const override {
+        // Indexes SQLite made for a UNIQUE or PRIMARY KEY clause come back with the table.
+        Sqlite::Statement list(
+            c_->db,
+            QStringLiteral("SELECT name, \"unique\" FROM pragma_index_list(?1) "
+                           "WHERE origin = 'c' ORDER BY name"),
+            c_->path);
+        list.BindAll({TableDefByName(table)->Name()});
+        QVector<IndexInfo> out;
+        while (list.Step()) {
+            IndexInfo index{list.Text(0), {}, list.Text(1) == QLatin1String("1")};
+            Sqlite::Statement cols(
+                c_->db, QStringLiteral("SELECT name FROM pragma_index_info(?1) ORDER BY seqno"),
+                c_->path);
+            cols.BindAll({index.Name});
+            while (cols.Step())
+                index.Fields << cols.Text(0);
+            out << index;
+        }
+        return out;
+    }
+
+    void AddIndex(const QString& table, const IndexInfo& index) override {
+        QStringList cols;
+        for (const QString& f : index.Fields)
+            cols << SqlText::QuoteName(f);
+        if (index.Fields.size() == 1 &&
+            index.Fields[0].compare(QLatin1String("Imagefile"), Qt::CaseInsensitive) == 0 &&
+            !index.Unique) {
+            // The lookups' index: under NOCASE, as ArchiveFormat::ImagefileIndex makes it.
+            Execute(QStringLiteral("CREATE INDEX %1 ON %2 (%3 COLLATE NOCASE)")
+                        .arg(SqlText::QuoteName(index.Name), SqlText::QuoteName(table), cols[0]),
+                    {});
+            return;
+        }
+        Execute(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                    .arg(index.Unique ? QStringLiteral("UNIQUE ") : QString(),
+                         SqlText::QuoteName(index.Name), SqlText::QuoteName(table),
+                         cols.join(QLatin1String(", "))),
+                {});
+    }
+
+    void AddTable(const QString& table, const FieldList& fields) override {
+        QStringList columns;
+        QString imagefile;
+        for (const auto& [name, declared] : fields) {
+            columns << SqlText::QuoteName(name) + QLatin1Char(' ') +
+                           FieldTypes::ColumnDeclaration(declared);
+            if (name.compare(QLatin1String("Imagefile"), Qt::CaseInsensitive) == 0)
+                imagefile = name;
+        }
+        InTransaction([&] {
+            Execute(QStringLiteral("CREATE TABLE %1 (%2)")
+                        .arg(SqlText::QuoteName(table), columns.join(QLatin1String(", "))),
+                    {});
+            if (!imagefile.isEmpty()) Execute(ArchiveFormat::ImagefileIndex(table, imagefile), {});
+        });
+    }
+
 private:
     std::shared_ptr<Connection> c_;
 };
@@ -410,6 +488,7 @@ const FieldInfo& TableDef::Field(int ordinal) const {
 
 std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path, bool /*exclusive*/,
                                                   bool readOnly) {
+    if (PgEngine::IsServerName(path)) return PgEngine::Open(path, readOnly);
     return std::make_shared<SqliteDatabase>(Connect(path, readOnly));
 }
 
@@ -421,22 +500,17 @@ std::shared_ptr<Workspace> DefaultWorkspace() {
 void CreateTable(Database& db, const QString& table, const FieldList& fields) {
     if (table.trimmed().isEmpty()) throw Error(3125, QStringLiteral("The table name is empty."));
     if (fields.isEmpty()) throw Error(3125, QStringLiteral("Table '%1' has no fields.").arg(table));
-    QStringList columns;
-    QString imagefile;
-    for (const auto& [name, declared] : fields) {
-        if (name.trimmed().isEmpty()) throw Error(3125, QStringLiteral("A field name is empty."));
-        columns << SqlText::QuoteName(name) + QLatin1Char(' ') +
-                       FieldTypes::ColumnDeclaration(declared);
-        if (name.compare(QLatin1String("Imagefile"), Qt::CaseInsensitive) == 0) imagefile = name;
-    }
-    Sqlite::InTransaction(db.Handle(), db.Name(), [&] {
-        db.Execute(QStringLiteral("CREATE TABLE %1 (%2)")
-                       .arg(SqlText::QuoteName(table), columns.join(QLatin1String(", "))));
-        if (!imagefile.isEmpty()) db.Execute(ArchiveFormat::ImagefileIndex(table, imagefile));
-    });
+    for (const auto& field : fields)
+        if (field.first.trimmed().isEmpty())
+            throw Error(3125, QStringLiteral("A field name is empty."));
+    db.AddTable(table, fields);
 }
 
 void CreateArchive(const QString& path, const QString& table, const FieldList& fields) {
+    if (PgEngine::IsServerName(path)) {
+        PgEngine::CreateArchive(path, table, fields);
+        return;
+    }
     const QFileInfo target(path);
     if (target.exists())
         throw Error(3204, QStringLiteral("Database '%1' already exists.").arg(path));

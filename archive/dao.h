@@ -8,6 +8,8 @@
 #include <QVector>
 #include <memory>
 
+#include <functional>
+
 struct sqlite3;
 class Database;
 
@@ -40,6 +42,14 @@ private:
     QVector<FieldInfo> fields_;
 };
 
+// An index of a table: its name, its fields in order, unique or not.
+struct IndexInfo {
+    QString Name;
+    QStringList Fields;
+    bool Unique = false;
+};
+using FieldList = QVector<QPair<QString, QString>>;
+
 // A forward cursor on a select statement with bound parameters.
 class QueryCursor {
 public:
@@ -70,7 +80,8 @@ public:
 class Database : public std::enable_shared_from_this<Database> {
 public:
     virtual ~Database() = default;
-    virtual QString Name() const = 0;           // the file's path
+    // The file's path, or a server archive's connection URI (never with a password).
+    virtual QString Name() const = 0;
     virtual QStringList TableNames() const = 0; // in creation order; never the engine's own tables
     virtual std::shared_ptr<TableDef> TableDefByName(const QString& name) const = 0; // throws 3265
     // A select statement in the query dialect, translated, with the program's case-blind
@@ -78,17 +89,30 @@ public:
     virtual std::shared_ptr<QueryCursor> OpenQuery(const QString& sql,
                                                    const QVariantList& params = {}) = 0;
     virtual std::shared_ptr<TableCursor> OpenTable(const QString& table) = 0;
-    virtual sqlite3* Handle() const = 0;
+    virtual sqlite3* Handle() const = 0; // nullptr for an archive on a server
     virtual bool ReadOnly() const = 0;
     // Runs one statement (no result rows) with bound parameters, translated but with
     // SQLite's own comparisons; throws Error.
     virtual void Execute(const QString& sql, const QVariantList& params = {}) = 0;
     virtual qint64 LastInsertRowid() const = 0;
+    // Runs body in a transaction of its own (or a savepoint inside an open one); rolls
+    // back and rethrows when body throws.
+    virtual void InTransaction(const std::function<void()>& body) = 0;
+    // The indexes of a table (not those the engine makes for a key by itself), and adding
+    // one; throws Error.
+    virtual QVector<IndexInfo> Indexes(const QString& table) const = 0;
+    virtual void AddIndex(const QString& table, const IndexInfo& index) = 0;
+    // Adds a table of (name, declared type) fields, with its Imagefile index; CreateTable
+    // checks the names first.
+    virtual void AddTable(const QString& table, const FieldList& fields) = 0;
+    // True for an archive on a database server.
+    virtual bool OnServer() const { return false; }
 };
 
 class Workspace {
 public:
-    // Opens a database file. Throws Error with a text that names the file: missing file,
+    // Opens a database file, or an archive on a PostgreSQL server named by a connection URI
+    // ("postgresql://user@host/dbname", a socket folder as "?host=/path"). Throws Error with a text that names the file: missing file,
     // a folder, not a database, empty, corrupt, read-only for writing, locked, a Jet file.
     // A journal left beside the file is recovered first. Opening an archive of the old
     // format for writing converts it (ArchiveFormat::Convert).
@@ -99,11 +123,11 @@ public:
 // The engine's first workspace.
 std::shared_ptr<Workspace> DefaultWorkspace();
 
-// Creates a database file with one table of (name, declared type) fields and an index on
+// Creates a database file (or, for a connection URI, fills an empty server database)
+// with one table of (name, declared type) fields and an index on
 // Imagefile (under NOCASE) when it has one; the schema names nothing but SQLite's own
 // types and collations. Throws Error.
 // Never replaces an existing file (Error 3204); the file appears complete or not at all.
-using FieldList = QVector<QPair<QString, QString>>;
 void CreateArchive(const QString& path, const QString& table, const FieldList& fields);
 // Adds a table (and the Imagefile index) to an open database, in one transaction.
 void CreateTable(Database& db, const QString& table, const FieldList& fields);

@@ -450,20 +450,29 @@ Converted Convert(MdbHandle* mdb, const Column& c, const MdbField& f) {
 namespace {
 constexpr int kCatalogSeconds = 5; // a sound catalog reads in milliseconds
 
+// The bound on the catalog's reading: kCatalogSeconds, or FILOMAT_JET_CATALOG_SECONDS
+// (1 to 60) where set, for a slow disk or the tests of damaged files.
+int CatalogSeconds() {
+    bool ok = false;
+    const int s = qEnvironmentVariableIntValue("FILOMAT_JET_CATALOG_SECONDS", &ok);
+    return ok && s >= 1 && s <= 60 ? s : kCatalogSeconds;
+}
+
 // libmdb can loop for ever on the catalog of a file cut off at a page boundary (its
 // property lists then point past the end). The catalog is read first in a child process
 // on the handle already open; only when that ends in time does the real read follow.
 bool CatalogReadsInTime(MdbHandle* mdb) {
+    const int seconds = CatalogSeconds();
     const pid_t child = ::fork();
     if (child < 0) return true; // no child to try it in: read as usual
     if (child == 0) {
-        ::alarm(kCatalogSeconds + 1);
+        ::alarm(unsigned(seconds) + 1);
         const int null = ::open("/dev/null", O_WRONLY);
         if (null >= 0) ::dup2(null, STDERR_FILENO); // its warnings, thousands of them
         ::_exit(mdb_read_catalog(mdb, MDB_ANY) ? 0 : 1);
     }
     int status = 0;
-    for (int waited = 0; waited < kCatalogSeconds * 1000; ++waited) {
+    for (int waited = 0; waited < seconds * 1000; ++waited) {
         const pid_t done = ::waitpid(child, &status, WNOHANG);
         if (done == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
         if (done < 0) return false;

@@ -159,14 +159,6 @@ QString Translate(const QString& s) {
     return out;
 }
 
-namespace {
-struct Token {
-    enum Kind { Space, Word, Name, Literal, Number, Other } kind;
-    qsizetype begin, end;
-};
-
-// Splits a statement into blanks and comments, words, quoted or bracketed names, text
-// literals, numbers and single other characters.
 QList<Token> Tokens(const QString& s) {
     QList<Token> out;
     qsizetype i = 0;
@@ -211,7 +203,6 @@ bool IsKeyword(const QString& word) {
     const QByteArray w = word.toUtf8();
     return sqlite3_keyword_check(w.constData(), int(w.size())) != 0;
 }
-} // namespace
 
 QString WithTextCompare(const QString& s) {
     const QList<Token> tokens = Tokens(s);

@@ -4,6 +4,7 @@
 // as the wildcards of LIKE); the engine receives them translated for SQLite.
 #include <QDateTime>
 #include <QString>
+#include <QList>
 #include <QVariantList>
 #include <optional>
 
@@ -43,4 +44,14 @@ struct Lookup {
     QVariantList params;
 };
 Lookup EqualsLookup(const QString& table, const QString& field, const QString& value);
+
+// A statement split into blanks and comments, words, quoted or bracketed names ("", [],
+// ``), text literals, numbers and single other characters (offsets into the statement).
+struct Token {
+    enum Kind { Space, Word, Name, Literal, Number, Other } kind;
+    qsizetype begin, end;
+};
+QList<Token> Tokens(const QString& statement);
+// True for a word SQLite reserves (SELECT, WHERE, LIKE, ...).
+bool IsKeyword(const QString& word);
 } // namespace SqlText

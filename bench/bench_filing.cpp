@@ -227,8 +227,7 @@ int main(int argc, char** argv) {
     a.TableName = "Docs";
     WireSubsystems();
     EnsureImageWindow();
-    a.PendingImageFile = scanPaths[0];
-    LoadImageFile();
+    LoadImageFile(scanPaths[0]);
     Editform* form = Editform::ShowForm();
     if (!form) return 3;
     a.DestDirectory = docs + '/';

@@ -117,8 +117,7 @@ int main(int argc, char** argv) {
 
     // The first step reads the folder into the Open dialog's list.
     QElapsedTimer t;
-    a.PendingImageFile = first;
-    LoadImageFile();
+    LoadImageFile(first);
     t.start();
     OpenNextFile();
     const qint64 firstStep = t.nsecsElapsed();
@@ -166,8 +165,7 @@ int main(int argc, char** argv) {
                       Ms(showNs, loaded));
 
     // Paging through the 50-page file.
-    a.PendingImageFile = paged;
-    LoadImageFile();
+    LoadImageFile(paged);
     qint64 menuNs = 0, bareNs = 0, paintNs = 0, libtiffNs = 0;
     int pageSteps = 0;
     TIFF* tif = TIFFOpen(QFile::encodeName(paged).constData(), "r");

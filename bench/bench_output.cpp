@@ -83,8 +83,7 @@ void BareRawCopyFlushed(const QString& src, const QString& dst, const std::vecto
 
 frmImage* Show(const QString& path) {
     NewImageWindow();
-    App().PendingImageFile = path;
-    LoadImageFile();
+    LoadImageFile(path);
     return App().CurrentImage;
 }
 } // namespace

@@ -44,8 +44,7 @@ void StepThroughListing(int step) {
             return Exclaim(QStringLiteral("End of File."));
         if (step < 0 && index <= 0) return Exclaim(QStringLiteral("Beginning of File."));
         files->SetListIndex(index + step);
-        App().PendingImageFile = d->FolderWithSeparator() + d->Filebox()->text();
-        LoadImageFile();
+        LoadImageFile(d->FolderWithSeparator() + d->Filebox()->text());
     } catch (const Error& e) {
         Exclaim(e.text());
     } catch (const std::exception& e) {
@@ -114,7 +113,7 @@ void OpenPriorSerialFile() {
         Dialogs().Beep();
         return;
     }
-    IgnoreErrors([&] { im->SetFitMode(0); });
+    IgnoreErrors([&] { im->SetFit(ImageMan::Fit::AtZoom); });
     UpdatePageStatus();
     IgnoreErrors([&] { ApplyMagnification(im); });
     w->ImageMan2()->hide();

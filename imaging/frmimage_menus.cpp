@@ -178,7 +178,7 @@ void frmImage::FileMenuOpening() {
 void frmImage::EditMenuOpening() {
     IgnoreErrors([this] {
         if (ImageMan* im = CurrentImageComponent())
-            MenuEntry(QStringLiteral("mnuCopy"))->setEnabled(im->ImageKind() != 1);
+            MenuEntry(QStringLiteral("mnuCopy"))->setEnabled(im->Kind() != ImageKind::Drawn);
     });
 }
 
@@ -191,10 +191,10 @@ void frmImage::ViewMenuOpening() {
     IgnoreErrors([&] {
         ImageMan* im = CurrentImageComponent();
         if (!im) return;
-        const bool drawn = im->ImageKind() == 1;
+        const bool drawn = im->Kind() == ImageKind::Drawn;
         zoom->setEnabled(!drawn);
-        fit->setChecked(im->FitMode() == 1);
-        stretch->setChecked(im->FitMode() == 2);
+        fit->setChecked(im->FitKind() == ImageMan::Fit::Proportional);
+        stretch->setChecked(im->FitKind() == ImageMan::Fit::Stretch);
         MenuEntry(QStringLiteral("mnuRotate"))->setEnabled(!drawn);
         MenuEntry(QStringLiteral("mnuInvert"))->setEnabled(!drawn);
         const int count = im->PageCount();

@@ -7,6 +7,7 @@
 #include "shell/appstate.h"
 
 #include <QComboBox>
+#include <utility>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -171,8 +172,12 @@ void Openfile::Ok() {
         }
         return;
     }
-    App().PendingImageFile = FolderWithSeparator() + filebox_->text();
+    chosen_ = FolderWithSeparator() + filebox_->text();
     done(QDialog::Accepted); // hidden, not closed
+}
+
+QString Openfile::TakeChosenPath() {
+    return std::exchange(chosen_, QString());
 }
 
 void Openfile::Cancel() {

@@ -43,6 +43,10 @@ public:
     // The chosen folder's path with the separator at its end.
     QString FolderWithSeparator() const;
 
+    // The path chosen by the last OK, handed over once: "" after it was taken, and after
+    // Cancel when nothing was chosen since.
+    QString TakeChosenPath();
+
     void TypeChosen(int item);
     void Ok();
     void Cancel();
@@ -60,4 +64,5 @@ private:
     QString readPath_, readPattern_;
     QDateTime readTime_;
     int readings_ = 0;
+    QString chosen_;
 };

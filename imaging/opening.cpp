@@ -29,7 +29,7 @@ void EnsureImageWindow() {
     });
 }
 
-void LoadImageFile() {
+void LoadImageFile(const QString& path) {
     AppState& a = App();
     ImageMan* im = nullptr;
     frmImage* w = a.CurrentImage;
@@ -41,18 +41,18 @@ void LoadImageFile() {
         im->SetFileName(QString());
         im->Refresh();
     });
-    step([&] { im->SetFileName(a.PendingImageFile); });
+    step([&] { im->SetFileName(path); });
     System::SetHourglass(true);
     step([&] { w->ImageMan2()->hide(); });
     UpdatePageStatus();
     step([&] { w->SetCaption(im->FileName() + a.PageStatusText); });
     step([&] {
-        if (im->ImageKind() != 1) {
-            im->SetFitMode(0);
+        if (im->Kind() != ImageKind::Drawn) {
+            im->SetFit(ImageMan::Fit::AtZoom);
             if (a.DisplayColorBits == 8 && im->ColorCount() != 256)
                 im->ReduceColors(256, false, true);
         } else {
-            im->SetFitMode(1);
+            im->SetFit(ImageMan::Fit::Proportional);
         }
     });
     step([&] { im->SetZoom(a.Magnification * double(a.ZoomFactor)); });
@@ -69,7 +69,6 @@ void LoadImageFile() {
     step([&] { im->SetTag(QString()); });
     System::DoEvents();
     step([&] { a.LastImagePath = im->FileName(); });
-    a.PendingImageFile.clear();
 }
 
 bool LoadWithInsertDisk(ImageMan* image, const QString& path, const QString& messageTail) {
@@ -136,7 +135,7 @@ void ShowOpenDialog() {
 
 void OpenImageFile() {
     ShowOpenDialog();
-    LoadImageFile();
+    LoadImageFile(OpenDialog()->TakeChosenPath());
 }
 
 void NewImageWindowAndOpen() {

@@ -14,8 +14,8 @@ class diskform;
 QString MapStoredPath(const QString& stored);
 // Makes a new image window current when no image window is open that is not minimised.
 void EnsureImageWindow();
-// Loads PendingImageFile into the current image window and clears it.
-void LoadImageFile();
+// Loads path into the current image window ("" empties it).
+void LoadImageFile(const QString& path);
 // Shows the image of a stored path in the current image window (made when none is
 // open), with the Insert Disk retry (path & notFoundTail); the caption is captionBase
 // (the mapped path when null) & the page status. False when none was shown or Cancel.
@@ -36,7 +36,8 @@ void FinishStoredImage(frmImage* window, const QString& captionBase);
 Openfile* OpenDialog();
 // Shows the Open dialog modally.
 void ShowOpenDialog();
-// Open Image File: the Open dialog modally, then LoadImageFile.
+// Open Image File: the Open dialog modally, then LoadImageFile of the path chosen ("" after
+// Cancel, which empties the window).
 void OpenImageFile();
 // New Image Window: NewImageWindow, the Open dialog modally, then LoadImageFile.
 void NewImageWindowAndOpen();

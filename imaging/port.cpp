@@ -47,10 +47,10 @@ void ToolbarZoomIn() {
             App().MouseMode.clear();
             EndMouseMode(im);
             w->ImageMan2()->hide();
-        } else if (im->PointerShape() == 2) {
+        } else if (im->PointerKind() == ImageMan::Pointer::Cross) {
             App().MouseMode.clear();
             EndMouseMode(im);
-        } else if (im->ImageKind() != 1) {
+        } else if (im->Kind() != ImageKind::Drawn) {
             App().MouseMode = QStringLiteral("zoom");
             StartMouseMode(im);
         }
@@ -85,7 +85,7 @@ public:
     void OpenPriorFile() override { ::OpenPriorFile(); }
     void NewImageWindow() override { ::NewImageWindow(); }
     void EnsureImageWindow() override { ::EnsureImageWindow(); }
-    void LoadImageFile() override { ::LoadImageFile(); }
+    void LoadImageFile(const QString& path) override { ::LoadImageFile(path); }
     void UpdatePageStatus() override { ::UpdatePageStatus(); }
     void ClearScreen() override { ::ClearScreen(); }
 

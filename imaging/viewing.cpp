@@ -61,12 +61,12 @@ void UncheckSizing(frmImage* w) {
 
 void StartMouseMode(ImageMan* image) {
     image->SetSelectionEnabled(true);
-    image->SetPointerShape(2);
+    image->SetPointer(ImageMan::Pointer::Cross);
 }
 
 void EndMouseMode(ImageMan* image) {
     image->SetSelectionEnabled(false);
-    image->SetPointerShape(0);
+    image->SetPointer(ImageMan::Pointer::Default);
 }
 
 QString CaptionWithPageStatus(const QString& caption, const QString& pageStatus) {
@@ -105,7 +105,7 @@ void ChooseMagnification(frmImage* window, int entry) {
         UncheckSizing(w);
         w->CheckMagnificationEntry(entry);
         ImageMan* im = w->ImageMan1();
-        im->SetFitMode(0);
+        im->SetFit(ImageMan::Fit::AtZoom);
         const auto& item = App().MagnificationList.at(entry);
         App().Magnification = item ? RoundToInt16OrZero(*item) : 0;
         ApplyMagnification(im);
@@ -128,7 +128,7 @@ void CustomizeMagnification(frmImage* window) {
         UncheckSizing(w);
         QAction* customize = w->MenuEntry(QStringLiteral("mnuCustomize"));
         customize->setChecked(true);
-        im->SetFitMode(0);
+        im->SetFit(ImageMan::Fit::AtZoom);
         App().Magnification = *mag;
         customize->setText(QStringLiteral("&Customize (%1)").arg(*mag));
         ApplyMagnification(im);
@@ -142,7 +142,7 @@ void FitInWindow(frmImage* window) {
         UncheckSizing(w);
         w->MenuEntry(QStringLiteral("mnuFit"))->setChecked(true);
         w->MenuEntry(QStringLiteral("mnuStretch"))->setChecked(false);
-        w->ImageMan1()->SetFitMode(1);
+        w->ImageMan1()->SetFit(ImageMan::Fit::Proportional);
         w->ImageMan1()->Refresh();
     });
 }
@@ -150,7 +150,7 @@ void FitInWindow(frmImage* window) {
 void StretchToWindow(frmImage* window) {
     IgnoreErrors([&] {
         ImageMan* im = Window(window)->ImageMan1();
-        im->SetFitMode(2);
+        im->SetFit(ImageMan::Fit::Stretch);
         im->Refresh();
     });
 }
@@ -301,7 +301,7 @@ void RectangleSelected(frmImage* window, double left, double top, double right, 
         frmImage* w = Window(window);
         ImageMan* im = w->ImageMan1();
         AppState& a = App();
-        im->SetPointerShape(11);
+        im->SetPointer(ImageMan::Pointer::Busy);
         im->SetSelLeft(left);
         im->SetSelTop(top);
         im->SetSelRight(right);
@@ -312,7 +312,7 @@ void RectangleSelected(frmImage* window, double left, double top, double right, 
             im->CopySelection();
             mag->PasteClipboard();
             mag->resize(int(0.75 * im->width()), int(0.75 * im->height()));
-            if (im->FitMode() == 1) {
+            if (im->FitKind() == ImageMan::Fit::Proportional) {
                 const double base = RoundToInt16OrZero(im->ResolutionX()) < 2
                                         ? a.Magnification * 1.5
                                         : (1440 / Twips::TwipsPerPixel()) / im->ResolutionX() * 100;

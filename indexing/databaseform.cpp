@@ -19,9 +19,14 @@
 #include "shell/ports/queryport.h"
 #include "shell/ports/shellport.h"
 
+#include "archive/pgengine.h"
+
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -29,6 +34,12 @@
 
 namespace {
 const QString kCaption = QStringLiteral("Database Selection");
+// The recent server archives kept in the settings file, most recent first.
+constexpr int kRecentServers = 5;
+QStringList RecentServers() {
+    return Profile::ReadWhole("Database", "Servers", "", App().IniFile)
+        .split(QLatin1Char('\t'), Qt::SkipEmptyParts);
+}
 const QString kClickHint = QStringLiteral("Click ou your selection");
 const QString kDoubleClickHint = QStringLiteral("Double-click ou your selection");
 
@@ -158,6 +169,25 @@ void Databaseform::BuildControls() {
     commentbox_->setAttribute(Qt::WA_TranslucentBackground);
     commentbox_->setGeometry(Twips::Rect(180, 1350, 1935, 825));
 
+    serverlabel_ = new QLabel(QStringLiteral("Server archive:"), client);
+    serverlabel_->setObjectName(QStringLiteral("Serverlabel"));
+    serverlabel_->setGeometry(Twips::Rect(180, 2280, 1920, 255));
+    serverbox_ = new QComboBox(client);
+    serverbox_->setObjectName(QStringLiteral("Serverbox"));
+    serverbox_->setEditable(true);
+    serverbox_->setInsertPolicy(QComboBox::NoInsert);
+    serverbox_->setGeometry(Twips::Rect(180, 2580, 1920, 315));
+    serverbox_->lineEdit()->setPlaceholderText(QStringLiteral("postgresql://user@host/db"));
+    IgnoreErrors([this] { serverbox_->addItems(RecentServers()); });
+    serverbox_->setCurrentIndex(-1);
+    LabelControl(serverlabel_, serverbox_, QStringLiteral("Server archive"));
+    serverbox_->lineEdit()->setAccessibleName(QStringLiteral("Server archive"));
+    // Enter in the box and a recent server picked from its list.
+    // Enter in the box (taken here: the box would pass it on twice) or a recent server
+    // picked from its list.
+    serverbox_->lineEdit()->installEventFilter(this);
+    connect(serverbox_, &QComboBox::activated, this, [this] { ServerChoose(); });
+
     dirlist_ = new DirListBox(client);
     dirlist_->setObjectName(QStringLiteral("Dirlist"));
     dirlist_->setGeometry(Twips::Rect(2220, 600, 1920, 4305));
@@ -187,7 +217,7 @@ void Databaseform::BuildControls() {
         QLabel* label = thelabel_[labels[column].index];
         LabelControl(label, lists[column], ControlName(label->text()));
     }
-    ChainTabOrder(lists + QList<QWidget*>{okButton_});
+    ChainTabOrder({drivelist_, serverbox_, dirlist_, filelist_, tablelist_, okButton_});
 
     connect(drivelist_, &DriveListBox::Change, this, [this] { DriveChange(); });
     connect(dirlist_, &DirListBox::Change, this, [this] { DirChange(); });
@@ -210,6 +240,13 @@ bool Databaseform::event(QEvent* e) {
 }
 
 bool Databaseform::eventFilter(QObject* watched, QEvent* e) {
+    if (serverbox_ && watched == serverbox_->lineEdit() && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ServerChoose();
+            return true;
+        }
+    }
     if (e->type() == QEvent::MouseMove || e->type() == QEvent::Enter) {
         if (watched == filelist_->viewport() || watched == tablelist_->viewport())
             commentbox_->setText(kClickHint);
@@ -224,6 +261,11 @@ bool Databaseform::eventFilter(QObject* watched, QEvent* e) {
 void Databaseform::Activate() {
     AppState& a = App();
     if (a.DatabaseName.isEmpty()) return;
+    if (PgEngine::IsServerName(a.DatabaseName)) {
+        serverbox_->setEditText(a.DatabaseName);
+        ServerChoose();
+        return;
+    }
     OrShowError([&] {
         const QString name = a.DatabaseName;
         const int cut = int(name.lastIndexOf(QLatin1Char('/')));
@@ -255,18 +297,21 @@ void Databaseform::DirChange() {
 }
 
 void Databaseform::DirClick() {
+    serverChosen_ = false;
     App().TableName.clear();
     App().DatabaseName.clear();
 }
 
 void Databaseform::SetChoiceFromLists() {
     AppState& a = App();
+    if (serverChosen_) return;
     a.DatabaseDirectory = WithSeparator(dirlist_->Path());
     a.DatabaseName = a.DatabaseDirectory + filelist_->FileName();
 }
 
 void Databaseform::FileClick() {
     if (filelist_->ListIndex() < 0) return;
+    serverChosen_ = false;
     OrShowError([this] {
         AppState& a = App();
         SetChoiceFromLists();
@@ -280,16 +325,44 @@ void Databaseform::FileClick() {
             Activate(); // selects the new archive, whose click lists its tables
             return;
         }
-        a.SelectionDatabase = Engine()->OpenDatabase(a.DatabaseName);
-        for (const QString& name : a.SelectionDatabase->TableNames()) {
-            a.SelectionTableDef = a.SelectionDatabase->TableDefByName(name);
-            if (!name.startsWith(QLatin1String("MSys"), Qt::CaseSensitive))
-                tablelist_->addItem(name);
-        }
-        if (tablelist_->count() == 1) {
-            tablelist_->setCurrentRow(0);
-            TableClick();
-        }
+        ListTables();
+    });
+}
+
+// Opens the chosen archive and lists its tables; a single one is chosen at once.
+void Databaseform::ListTables() {
+    AppState& a = App();
+    a.SelectionDatabase = Engine()->OpenDatabase(a.DatabaseName);
+    for (const QString& name : a.SelectionDatabase->TableNames()) {
+        a.SelectionTableDef = a.SelectionDatabase->TableDefByName(name);
+        if (!name.startsWith(QLatin1String("MSys"), Qt::CaseSensitive))
+            tablelist_->addItem(name);
+    }
+    if (tablelist_->count() == 1) {
+        tablelist_->setCurrentRow(0);
+        TableClick();
+    }
+}
+
+void Databaseform::ServerChoose() {
+    const QString uri = serverbox_->currentText().trimmed();
+    if (uri.isEmpty()) return;
+    OrShowError([&] {
+        if (!PgEngine::IsServerName(uri))
+            throw Error(5, QStringLiteral("A server archive is named by its connection URI, such "
+                                          "as postgresql://clerk@dbhost/letters."));
+        // The settings file stores the choice: a password never goes there.
+        if (PgEngine::Redacted(uri) != uri)
+            throw Error(5, QStringLiteral("The archive's name carries a password, which would be "
+                                          "stored with it. Give the password through the server "
+                                          "(~/.pgpass) and name the archive without it: %1")
+                               .arg(PgEngine::Redacted(uri)));
+        tablelist_->clear();
+        serverChosen_ = true;
+        AppState& a = App();
+        a.DatabaseName = uri;
+        a.TableName.clear();
+        ListTables();
     });
 }
 
@@ -310,9 +383,17 @@ void Databaseform::OKButtonClick() {
     AppState& a = App();
     // Both keys are stored in one replacement of the file, or neither: a choice that cannot
     // be stored is reported and the window stays open with nothing changed.
-    if (!SaveSettings({{QStringLiteral("Database"), QStringLiteral("Database"), a.DatabaseName},
-                       {QStringLiteral("Database"), QStringLiteral("Table"), a.TableName}}))
-        return;
+    QList<Profile::Entry> settings{
+        {QStringLiteral("Database"), QStringLiteral("Database"), a.DatabaseName},
+        {QStringLiteral("Database"), QStringLiteral("Table"), a.TableName}};
+    if (PgEngine::IsServerName(a.DatabaseName)) {
+        QStringList recent = RecentServers();
+        recent.removeAll(a.DatabaseName);
+        recent.prepend(a.DatabaseName);
+        settings.append({QStringLiteral("Database"), QStringLiteral("Servers"),
+                         recent.mid(0, kRecentServers).join(QLatin1Char('\t'))});
+    }
+    if (!SaveSettings(settings)) return;
     IgnoreErrors([] { System::DoEvents(); });
     IgnoreErrors([&] {
         if (a.Form(QStringLiteral("Databaseform")) == this)
@@ -320,9 +401,7 @@ void Databaseform::OKButtonClick() {
         else
             close();
     });
-    IgnoreErrors([&] {
-        if (a.Form(QStringLiteral("Litesearch"))) a.Unload(QStringLiteral("Litesearch"));
-    });
+    IgnoreErrors([] { Query().CloseLitesearch(); });
     IgnoreErrors([&] {
         if (a.Form(QStringLiteral("Editform"))) a.Unload(QStringLiteral("Editform"));
     });

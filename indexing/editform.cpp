@@ -6,7 +6,7 @@
 #include "archive/sqltext.h"
 #include "system/system.h"
 #include "system/twips.h"
-#include "shell/childframe.h"
+#include "shell/childwindow.h"
 #include "shell/accessibility.h"
 #include "shell/appstate.h"
 #include "shell/forms.h"
@@ -68,8 +68,7 @@ Editform* Editform::Load() {
     // anew at every step of building otherwise.
     form->setWindowTitle(QStringLiteral("Data Edit and Indexing"));
     if (!loaded) {
-        if (App().Form(QStringLiteral("Editform")) == form)
-            App().Forms.remove(QStringLiteral("Editform"));
+        UnregisterForm(QStringLiteral("Editform"), form);
         form->closing_ = true;
         form->deleteLater();
         return nullptr;
@@ -133,7 +132,7 @@ Editform::Editform(QWidget* parent)
                 if (!(before & Qt::WindowActive) && (now & Qt::WindowActive) && !closing_)
                     Activate();
             });
-    if (QMdiArea* area = MainMdiArea()) area->addSubWindow(this);
+    AddChildWindow(this);
 }
 
 void Editform::BuildControls() {
@@ -259,11 +258,7 @@ void Editform::SetWindowSize(double width, double height) {
     // Sizes are those of the whole window as first designed, whose caption, menu bar and
     // borders took ClassicFrame twips; the client area keeps its designed size and the
     // window adds this platform's own title bar, menu bar and frame around it.
-    const int frame = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
-    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-    const QSize client = Twips::Size(width - ClassicFrameWidth, height - ClassicFrameHeight);
-    resize(client.width() + 2 * frame,
-           client.height() + title + frame + menuBar_->sizeHint().height());
+    SizeChildWindow(this, menuBar_, width, height, ClassicFrameWidth, ClassicFrameHeight);
 }
 
 // A window shows only as many boxes as its table has fields, most far fewer than 30:
@@ -335,8 +330,7 @@ void Editform::FocusEntry(int i) {
 void Editform::closeEvent(QCloseEvent* event) {
     ForgetActivatedImage();
     closing_ = true;
-    if (App().Form(QStringLiteral("Editform")) == this)
-        App().Forms.remove(QStringLiteral("Editform"));
+    UnregisterForm(QStringLiteral("Editform"), this);
     QMdiSubWindow::closeEvent(event);
 }
 

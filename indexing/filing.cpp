@@ -182,3 +182,14 @@ void MoveFileSafely(const QString& source, const QString& target) {
 void DeleteSource(const QString& source) {
     if (::unlink(QFile::encodeName(source).constData()) != 0) throw FileError(errno, source);
 }
+
+bool ReserveFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errno == EEXIST) return false;
+        throw FileError(errno, path);
+    }
+    ::close(fd);
+    return true;
+}

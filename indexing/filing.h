@@ -69,3 +69,8 @@ void MoveFileSafely(const QString& source, const QString& target);
 
 // Deletes a source file after it has been filed. Throws Error when it cannot.
 void DeleteSource(const QString& source);
+
+// Creates path as an empty file, exclusively (O_EXCL): true when this call made it, false
+// when something of that name is there already (another program took the name). Throws
+// Error for any other failure.
+bool ReserveFile(const QString& path);

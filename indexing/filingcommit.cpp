@@ -184,16 +184,13 @@ bool SaveImage(ImageMan& image, const FilingTarget& t, bool addsPage, int pagesB
     const QSize pageSize(image.ImageWidth(), image.ImageHeight());
     try {
         if (addsPage) CopyFileSafely(t.path, temp);
-        image.SetSelLeft(0);
-        image.SetSelTop(0);
-        image.SetSelRight(image.ImageWidth() - 1);
-        image.SetSelBottom(image.ImageHeight() - 1);
-        image.SetSaveSettingB(2);
-        image.SetSaveSettingA(5);
-        image.SetAppendPage(1);
-        image.SetSaveOptions(t.saveOptions);
+        ImageDocument& doc = image.Document();
+        doc.ClearSelection(); // the whole page
+        PageSaveSettings settings;
+        settings.append = true;
+        settings.forceTiff = ForcesTiff(t.saveOptions);
         image.ClearErrString();
-        if (const Error e = CatchError([&] { image.SaveToFile(temp); }); e.number() != 0) {
+        if (const Error e = CatchError([&] { doc.Save(temp, settings); }); e.number() != 0) {
             QFile::remove(temp);
             QString text = image.ErrString().isEmpty() ? e.text() : image.ErrString();
             Warn(text.replace(temp, t.path));

@@ -34,8 +34,7 @@ bool RecordConverts(const QString& imagefile) {
 
 void ShowSourceAgain(const QString& source, int page) {
     if (!Imaging().CurrentImageComponent()) return;
-    App().PendingImageFile = source;
-    Imaging().LoadImageFile();
+    Imaging().LoadImageFile(source);
     if (page <= 0) return;
     ImageMan* shown = Imaging().CurrentImageComponent();
     if (shown) IgnoreErrors([&] { shown->SetPage(page); });

@@ -1,7 +1,6 @@
 #include "filingjournal.h"
 
 #include "archive/dao.h"
-#include "archive/sqlitestmt.h"
 #include "archive/sqltext.h"
 #include "image/pagerewrite.h"
 #include "indexing/filingverify.h"
@@ -14,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,20 +27,12 @@ QString Quoted() {
 }
 
 bool JournalExists(Database& db) {
-    Sqlite::Statement st(db.Handle(),
-                         QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
-                                        "name = ?1"),
-                         db.Name());
-    st.BindAll({FilingJournal::TableName()});
-    return st.Step();
+    return db.TableNames().contains(FilingJournal::TableName());
 }
 
+// Through the engine, so that an archive file and one on a server keep the same journal.
 void Run(Database& db, const QString& sql, const QVariantList& values) {
-    Sqlite::InTransaction(db.Handle(), db.Name(), [&] {
-        Sqlite::Statement st(db.Handle(), sql, db.Name());
-        st.BindAll(values);
-        st.Run();
-    });
+    db.InTransaction([&] { db.Execute(sql, values); });
 }
 
 // A file's length and modification time; (-1, -1) when it is not there.
@@ -122,29 +112,30 @@ QString Repair(Database& db, const Row& r) {
 QList<Row> Rows(Database& db, qint64 id = 0) {
     QList<Row> rows;
     {
-        Sqlite::Statement st(db.Handle(),
-                             QStringLiteral("SELECT Id, Target, SizeBefore, MtimeBefore, "
-                                            "PagesBefore, Source, SourcePage, RecordTable, "
-                                            "RecordField, Stage, Owner, Started FROM %1 "
-                                            "WHERE ?1 = 0 OR Id = ?1 ORDER BY Id")
-                                 .arg(Quoted()),
-                             db.Name());
-        st.BindAll({id});
-        while (st.Step()) {
+        // The numbers as computed columns: read whole (64 bits), not as a field's type.
+        auto st = db.OpenQuery(QStringLiteral("SELECT Id + 0, Target, SizeBefore + 0, "
+                                              "MtimeBefore + 0, PagesBefore + 0, Source, "
+                                              "SourcePage + 0, RecordTable, RecordField, Stage, "
+                                              "Owner + 0, Started FROM %1 "
+                                              "WHERE ?1 = 0 OR Id = ?1 ORDER BY Id")
+                                   .arg(Quoted()),
+                               {id});
+        for (; !st->Eof(); st->MoveNext()) {
             Row r;
-            auto i64 = [&](int c) { return qint64(sqlite3_column_int64(st.get(), c)); };
+            auto i64 = [&](int c) { return st->Value(c).toLongLong(); };
+            auto text = [&](int c) { return st->Value(c).toString(); };
             r.f.id = i64(0);
-            r.f.target = st.Text(1);
+            r.f.target = text(1);
             r.f.sizeBefore = i64(2);
             r.f.mtimeBefore = i64(3);
             r.f.pagesBefore = int(i64(4));
-            r.f.source = st.Text(5);
+            r.f.source = text(5);
             r.f.sourcePage = int(i64(6));
-            r.f.table = st.Text(7);
-            r.f.field = st.Text(8);
-            r.stage = st.Text(9);
+            r.f.table = text(7);
+            r.f.field = text(8);
+            r.stage = text(9);
             r.owner = i64(10);
-            r.started = st.Text(11) + QStringLiteral("Z");
+            r.started = text(11) + QStringLiteral("Z");
             rows << r;
         }
     }
@@ -159,26 +150,43 @@ QString TableName() {
 }
 
 void Begin(Database& db, PendingFiling& f) {
-    const auto before = Fingerprint(f.target);
+    const auto before = f.reserved ? decltype(Fingerprint(f.target)){-1, -1} : Fingerprint(f.target);
     f.sizeBefore = before.first;
     f.mtimeBefore = before.second;
-    Sqlite::InTransaction(db.Handle(), db.Name(), [&] {
-        Run(db,
-            QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Id INTEGER PRIMARY KEY, Target TEXT "
-                           "NOT NULL, SizeBefore INTEGER, MtimeBefore INTEGER, PagesBefore "
-                           "INTEGER, Source TEXT, SourcePage INTEGER, RecordTable TEXT, "
-                           "RecordField TEXT, Stage TEXT, Owner INTEGER, Started TEXT)")
-                .arg(Quoted()),
-            {});
-        Run(db,
-            QStringLiteral("INSERT INTO %1 (Target, SizeBefore, MtimeBefore, PagesBefore, Source, "
-                           "SourcePage, RecordTable, RecordField, Stage, Owner, Started) VALUES "
-                           "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 'writing', ?9, "
-                           "strftime('%Y-%m-%dT%H:%M:%S', 'now'))")
-                .arg(Quoted()),
-            {f.target, f.sizeBefore, f.mtimeBefore, f.pagesBefore, f.source, f.sourcePage, f.table,
-             f.field, qint64(::getpid())});
-        f.id = sqlite3_last_insert_rowid(db.Handle());
+    // The same columns on a server, its numbers 64 bits wide, the row numbered by Id.
+    const QString columns =
+        db.OnServer()
+            ? QStringLiteral("Id bigserial PRIMARY KEY, Target text "
+                             "NOT NULL, SizeBefore bigint, MtimeBefore bigint, PagesBefore bigint, "
+                             "Source text, SourcePage bigint, RecordTable text, RecordField text, "
+                             "Stage text, Owner bigint, Started text")
+            : QStringLiteral("Id INTEGER PRIMARY KEY, Target TEXT NOT NULL, SizeBefore INTEGER, "
+                             "MtimeBefore INTEGER, PagesBefore INTEGER, Source TEXT, SourcePage "
+                             "INTEGER, RecordTable TEXT, RecordField TEXT, Stage TEXT, Owner "
+                             "INTEGER, Started TEXT");
+    const QString started =
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    const qint64 owner = qint64(::getpid());
+    if (!JournalExists(db)) {
+        // Programs filing at once may make it at the same moment: one of them does.
+        const Error made = CatchError([&] {
+            Run(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(Quoted(), columns), {});
+        });
+        if (made.number() != 0 && !JournalExists(db)) throw made;
+    }
+    db.InTransaction([&] {
+        db.Execute(QStringLiteral("INSERT INTO %1 (Target, SizeBefore, MtimeBefore, PagesBefore, "
+                                  "Source, SourcePage, RecordTable, RecordField, Stage, Owner, "
+                                  "Started) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 'writing', ?9, "
+                                  "?10)")
+                       .arg(Quoted()),
+                   {f.target, f.sizeBefore, f.mtimeBefore, f.pagesBefore, f.source, f.sourcePage,
+                    f.table, f.field, owner, started});
+        // This process's newest row: its own, whatever the engine numbers rows by.
+        f.id = db.OpenQuery(QStringLiteral("SELECT max(Id) + 0 FROM %1 WHERE Owner = ?1").arg(Quoted()),
+                            {owner})
+                   ->Value(0)
+                   .toLongLong();
     });
 }
 

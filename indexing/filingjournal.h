@@ -23,6 +23,8 @@ struct PendingFiling {
     QString source;          // the scan the page comes from
     int sourcePage = 0;      // 0-based
     QString table, field;    // the record that is to name the target: table, Imagefile field
+    bool reserved = false;   // the target is an empty file this filing made (ReserveFile):
+                             // it counts as not there before
 };
 
 namespace FilingJournal {

@@ -46,6 +46,13 @@ void Editform::ReportCommandError(const Error& e) {
     if (e.number() == ErrorNumber::TypeMismatch) {
         Dialogs().MsgBox(QStringLiteral("Incorrect format."), MsgButtons::OK, MsgIcon::Exclamation);
         utility_->setFocus(Qt::OtherFocusReason);
+    } else if (e.number() == ErrorNumber::ChangedByOther) {
+        // The typed text stays in the boxes unless the clerk takes the stored record.
+        if (Dialogs().MsgBox(e.text() +
+                                 QStringLiteral("\n\nShow the record as it is stored now? "
+                                                "(No keeps your typed text in the boxes.)"),
+                             MsgButtons::YesNo, MsgIcon::Exclamation) == MsgResult::Yes)
+            IgnoreErrors([&] { binder_.UpdateControls(); });
     } else {
         Dialogs().MsgBox(e.text(), MsgButtons::OK, MsgIcon::Exclamation);
     }

@@ -119,7 +119,7 @@ Savedirform::Savedirform(QWidget* parent) : QWidget(parent) {
 }
 
 Savedirform::~Savedirform() {
-    if (App().Form(FormName) == this) App().Forms.remove(FormName);
+    UnregisterForm(FormName, this);
 }
 
 QWidget* Savedirform::Frame() const {

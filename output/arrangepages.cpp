@@ -81,7 +81,7 @@ ArrangePages::ArrangePages(QWidget* parent) : QDialog(parent, FixedDialogFlags) 
 }
 
 ArrangePages::~ArrangePages() {
-    if (App().Form(FormName) == this) App().Forms.remove(FormName);
+    UnregisterForm(FormName, this);
 }
 
 void ArrangePages::FillList(bool firstTime) {

@@ -50,19 +50,16 @@ QComboBox* EditableCombo(QWidget* parent) {
 struct ImageHourglass {
     ImageMan* image;
     explicit ImageHourglass(ImageMan* im) : image(im) {
-        IgnoreErrors([&] { image->SetPointerShape(11); });
+        IgnoreErrors([&] { image->SetPointer(ImageMan::Pointer::Busy); });
     }
     ~ImageHourglass() {
-        IgnoreErrors([&] { image->SetPointerShape(0); });
+        IgnoreErrors([&] { image->SetPointer(ImageMan::Pointer::Default); });
     }
 };
 
-// Draws the component's page into its output rectangle on painter; throws Error.
-void RenderOn(ImageMan* im, QPainter* painter) {
-    im->SetTargetDC(painter);
-    const Error e = CatchError([&] { im->Render(); });
-    im->SetTargetDC(nullptr);
-    if (e.number() != 0 || !e.text().isEmpty()) throw e;
+// Draws the document's page into `out` on painter; throws Error.
+void RenderOn(ImageMan* im, QPainter* painter, const QRectF& out) {
+    im->Document().Render(*painter, out);
 }
 } // namespace
 
@@ -120,7 +117,7 @@ frmPrint::frmPrint(QWidget* parent) : QDialog(parent, FixedDialogFlags) {
 }
 
 frmPrint::~frmPrint() {
-    if (App().Form(FormName) == this) App().Forms.remove(FormName);
+    UnregisterForm(FormName, this);
 }
 
 void frmPrint::Load() {
@@ -141,8 +138,9 @@ void frmPrint::Load() {
     });
     IgnoreErrors([&] {
         ImageMan* im = ShownImage::Component();
-        scaleval_->setEditText(ScalePreset(im->ResolutionX(), im->FitMode() != 0,
-                                           im->ScaleX() * 100, a.Magnification));
+        const bool fitted = im->FitKind() != ImageMan::Fit::AtZoom;
+        scaleval_->setEditText(
+            ScalePreset(im->ResolutionX(), fitted, im->ScaleX() * 100, a.Magnification));
     });
     optbox_->setChecked(false);
     scaleval_->setEnabled(true);
@@ -256,16 +254,14 @@ bool frmPrint::PrintPage(PrintJob& job, int index, bool onlyPage) {
     p.printableWidth = job.PrintableWidth();
     p.printableHeight = job.PrintableHeight();
     const QRectF r = PrintRectangle(p);
-    im->SetOutLeft(r.left() * job.PixelsPerTwipX());
-    im->SetOutTop(r.top() * job.PixelsPerTwipY());
-    im->SetOutRight(r.right() * job.PixelsPerTwipX());
-    im->SetOutBottom(r.bottom() * job.PixelsPerTwipY());
+    const QRectF out(QPointF(r.left() * job.PixelsPerTwipX(), r.top() * job.PixelsPerTwipY()),
+                     QPointF(r.right() * job.PixelsPerTwipX(), r.bottom() * job.PixelsPerTwipY()));
     // The page is drawn once, off the printer, and only a drawing that succeeded starts
     // its page; the images drawn then go to the page as they are.
     std::optional<RecordedDrawing> drawing;
     Error e = CatchError([&] {
         ImageHourglass busy(im);
-        drawing.emplace(*job.Device(), [&](QPainter* painter) { RenderOn(im, painter); });
+        drawing.emplace(*job.Device(), [&](QPainter* painter) { RenderOn(im, painter, out); });
     });
     if (e.number() == 0 && e.text().isEmpty()) {
         // A document of one grey (or bilevel) page is written as a grey one: Qt's PDF
@@ -277,7 +273,7 @@ bool frmPrint::PrintPage(PrintJob& job, int index, bool onlyPage) {
         else
             e = CatchError([&] {
                 ImageHourglass busy(im);
-                RenderOn(im, job.Painter());
+                RenderOn(im, job.Painter(), out);
             });
     }
     if (e.number() != 0 || !e.text().isEmpty()) {

@@ -88,7 +88,7 @@ Saveasform::Saveasform(QWidget* parent) : QDialog(parent, FixedDialogFlags) {
 }
 
 Saveasform::~Saveasform() {
-    if (App().Form(FormName) == this) App().Forms.remove(FormName);
+    UnregisterForm(FormName, this);
 }
 
 void Saveasform::DirectoryChanged() {
@@ -125,11 +125,10 @@ void Saveasform::Save(bool append) {
                          MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
         return;
     const Error e = CatchError([&] {
-        ImageMan* im = ShownImage::Component();
-        im->SetAppendPage(append ? 1 : 0);
-        im->SetSaveSettingB(2);
-        im->SetSaveSettingA(5);
-        im->SaveToFile(target);
+        // In the format of the name given, whatever options an earlier save left behind.
+        PageSaveSettings settings;
+        settings.append = append;
+        ShownImage::Component()->Document().Save(target, settings);
     });
     if (e.number() == 0 && e.text().isEmpty()) {
         hide();

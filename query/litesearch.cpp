@@ -12,7 +12,7 @@
 #include "system/profile.h"
 #include "system/system.h"
 #include "system/twips.h"
-#include "shell/childframe.h"
+#include "shell/childwindow.h"
 #include "shell/appstate.h"
 #include "shell/forms.h"
 #include "shell/mdiform1.h"
@@ -129,7 +129,7 @@ Litesearch::Litesearch(QWidget* parent) : QMdiSubWindow(parent) {
                 if (!(before & Qt::WindowActive) && (now & Qt::WindowActive) && !closing_)
                     Activated();
             });
-    if (QMdiArea* area = MainMdiArea()) area->addSubWindow(this);
+    AddChildWindow(this);
 }
 
 void Litesearch::BuildControls() {
@@ -273,11 +273,7 @@ void Litesearch::ShowHoverText(int i) {
 void Litesearch::SetWindowSize(double width, double height) {
     // The sizes are those of the whole window as first designed; the client area keeps
     // its designed share and this platform's title bar, menu bar and frame go around it.
-    const int frame = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
-    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-    const QSize client = Twips::Size(width - ClassicFrameWidth, height - ClassicFrameHeight);
-    resize(client.width() + 2 * frame,
-           client.height() + title + frame + menuBar_->sizeHint().height());
+    SizeChildWindow(this, menuBar_, width, height, ClassicFrameWidth, ClassicFrameHeight);
 }
 
 void Litesearch::RunLoadSequence() {
@@ -412,7 +408,7 @@ void Litesearch::closeEvent(QCloseEvent* event) {
     ++fillGeneration_; // a fill under way ends
     delete keyPreview_;
     keyPreview_ = nullptr;
-    if (App().Form(FormName) == this) App().Forms.remove(FormName);
+    UnregisterForm(FormName, this);
     ShowQueryButtons(false);
     QMdiSubWindow::closeEvent(event);
 }

@@ -4,12 +4,16 @@
 
 #include "litesearch.h"
 #include "querynavigation.h"
+#include "shell/appstate.h"
 #include "shell/ports/queryport.h"
 
 namespace {
 class QueryPortImpl : public QueryPort {
 public:
     void ShowLitesearch() override { Litesearch::ShowForm(); }
+    void CloseLitesearch() override {
+        if (Litesearch::Instance()) App().Unload(QStringLiteral("Litesearch"));
+    }
     void OpenPriorQueryImage() override { ::OpenPriorQueryImage(); }
     void OpenNextQueryImage() override { ::OpenNextQueryImage(); }
     void ShowSelectedQueryImage() override {

@@ -49,13 +49,12 @@ void ShowQueryImage(int row, int col) {
         return;
     }
     IgnoreErrors([] { Imaging().EnsureImageWindow(); });
-    AppState& a = App();
     // The current cell's text is the caption; the row's image path is the row's data, as
     // stored (read in place, so that the user's selection of rows stays).
     Q_UNUSED(col);
     const QString label = g->Text();
     const QString stored = g->RowData(g->Row());
-    a.CurrentImageFile = stored;
+    // CurrentImageFile follows what the image window shows (its owner sets it).
     if (stored.isEmpty()) {
         IgnoreErrors([] { Imaging().ShowCurrentImage(); });
         return;

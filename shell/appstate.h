@@ -85,7 +85,6 @@ struct AppState {
     QString LastImagePath;
     int16_t Magnification = 0;
     int16_t NoDatabaseWarning = 0;
-    QString PendingImageFile;
     std::shared_ptr<Database> QueryDatabase;
     std::shared_ptr<QueryCursor> QueryRecordset;
     std::array<std::array<int16_t, 100>, 2> QueryFieldInfo{}; // [0][i] type code, [1][i] size

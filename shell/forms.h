@@ -21,6 +21,12 @@ Form* LoadForm(const QString& name, Make make, bool* made = nullptr) {
     return f;
 }
 
+// Removes the registration under name when window is the one registered there (from a
+// window's closeEvent: a newer window of that name stays registered).
+inline void UnregisterForm(const QString& name, const QWidget* window) {
+    if (App().Form(name) == window) App().Forms.remove(name);
+}
+
 // The same for a window whose constructor takes its parent.
 template <class Form> Form* LoadForm(const QString& name, QWidget* parent = nullptr) {
     return LoadForm<Form>(name, [parent] { return new Form(parent); });

@@ -187,8 +187,7 @@ void SetupForm::mnuExit_Click() {
 
 // Unloading: the next show loads the dialog afresh from the file.
 void SetupForm::closeEvent(QCloseEvent* event) {
-    if (App().Form(QStringLiteral("SetupForm")) == this)
-        App().Forms.remove(QStringLiteral("SetupForm"));
+    UnregisterForm(QStringLiteral("SetupForm"), this);
     QWidget::closeEvent(event);
 }
 

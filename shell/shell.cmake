@@ -9,6 +9,7 @@ target_sources(filomat_shell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/helpcommands.h ${CMAKE_CURRENT_LIST_DIR}/helpcommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/support.h ${CMAKE_CURRENT_LIST_DIR}/support.cpp
   ${CMAKE_CURRENT_LIST_DIR}/numbering.h ${CMAKE_CURRENT_LIST_DIR}/numbering.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/childwindow.h ${CMAKE_CURRENT_LIST_DIR}/childwindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/icons/icons.qrc
 )
 

@@ -28,6 +28,8 @@ constexpr int PathNotFound = 76;      // "Path not found"
 constexpr int InvalidProperty = 380;  // "Invalid property value"
 constexpr int NoCurrentRecord = 3021; // "No current record."
 constexpr int UpdateWithoutEdit = 3020;
+// A save found the record changed by another program since it was shown.
+constexpr int ChangedByOther = 3197;
 constexpr int NotADatabase = 3343; // unrecognised database format
 constexpr int ItemNotFound = 3265; // "Item not found in this collection."
 constexpr int DatabaseLocked = 3045;

@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMetaMethod>
+#include <QStringList>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -19,6 +22,23 @@ std::vector<Entry>& registry() {
     return r;
 }
 int skippedForFixtures = 0;
+
+// The test functions of a class as Qt Test runs them: its private slots other than the
+// fixture's own (initTestCase, cleanupTestCase, init, cleanup) and the _data tables.
+std::vector<QByteArray> TestFunctions(const QMetaObject& meta) {
+    static const QByteArrayList fixture{"initTestCase", "cleanupTestCase", "init", "cleanup"};
+    std::vector<QByteArray> functions;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        const QMetaMethod m = meta.method(i);
+        if (m.methodType() != QMetaMethod::Slot || m.access() != QMetaMethod::Private ||
+            m.parameterCount() != 0)
+            continue;
+        const QByteArray name = m.name();
+        if (fixture.contains(name) || name.endsWith("_data")) continue;
+        functions.push_back(name + "()");
+    }
+    return functions;
+}
 } // namespace
 
 namespace TestMain {
@@ -54,24 +74,49 @@ int main(int argc, char** argv) {
         ++failures;
         QTest::qFail(text.constData(), __FILE__, __LINE__);
     });
-    // "-class NAME" runs only that class; other arguments go to Qt Test.
-    QString only;
+    // "-class NAME" (repeatable) runs only the classes named; a name that matches no class
+    // fails the run. "-functions" lists every chosen class's functions as Class::function.
+    // Other arguments go to Qt Test.
+    QStringList only;
+    bool listFunctions = false;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
-        if (QByteArray(argv[i]) == "-class" && i + 1 < argc) {
-            only = QString::fromUtf8(argv[++i]);
+        const QByteArray arg(argv[i]);
+        if (arg == "-class" && i + 1 < argc) {
+            only.append(QString::fromUtf8(argv[++i]));
+            continue;
+        }
+        if (arg == "-functions") {
+            listFunctions = true;
             continue;
         }
         args.push_back(argv[i]);
     }
+    for (const QString& name : only) {
+        const bool known = std::any_of(registry().begin(), registry().end(), [&](const Entry& e) {
+            return name == QLatin1String(e.name);
+        });
+        if (!known) {
+            std::fprintf(stderr, "%s: no test class named %s\n", argv[0], qPrintable(name));
+            return 1;
+        }
+    }
+    int run = 0;
     for (const Entry& e : registry()) {
-        if (!only.isEmpty() && only != QLatin1String(e.name)) continue;
+        if (!only.isEmpty() && !only.contains(QLatin1String(e.name))) continue;
+        ++run;
         std::unique_ptr<QObject> test = e.factory();
+        if (listFunctions) {
+            for (const QByteArray& function : TestFunctions(*test->metaObject()))
+                std::printf("%s::%s\n", e.name, function.constData());
+            continue;
+        }
         failures += QTest::qExec(test.get(), int(args.size()), args.data());
     }
+    if (listFunctions) return 0;
     if (skippedForFixtures > 0)
-        std::printf("fixtures not found at %s: %d cases skipped\n", qPrintable(TestMain::TestData()),
-                    skippedForFixtures);
-    std::printf("%s: %d test classes, %d failed\n", argv[0], int(registry().size()), failures);
+        std::printf("fixtures not found at %s: %d cases skipped\n",
+                    qPrintable(TestMain::TestData()), skippedForFixtures);
+    std::printf("%s: %d test classes, %d failed\n", argv[0], run, failures);
     return failures == 0 ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 #pragma once
-// Every test class of an executable registers itself with FILOMAT_TEST(Class);
-// the shared main runs them all in turn (Qt Test arguments apply to each).
+// Every test class of an executable registers itself with FILOMAT_TEST(Class), on a line
+// of its own (the build reads these lines to make one CTest entry per class). The shared
+// main runs them in turn, or those named with "-class NAME" (repeatable); "-functions"
+// lists each class's functions as Class::function(). Other arguments go to Qt Test.
 #include <QObject>
 #include <QString>
 #include <QTemporaryDir>

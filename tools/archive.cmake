@@ -5,7 +5,8 @@
 # alone is longer than a small import).
 add_executable(filomat-archive
   ${CMAKE_CURRENT_LIST_DIR}/filomat_archive.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/archivetransfer.h ${CMAKE_CURRENT_LIST_DIR}/archivetransfer.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/archivetransfer.h ${CMAKE_CURRENT_LIST_DIR}/archivetransfer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/archivecopy.h ${CMAKE_CURRENT_LIST_DIR}/archivecopy.cpp)
 target_link_libraries(filomat-archive PRIVATE filomat_archive)
 add_executable(filomat-archive-demo ${CMAKE_CURRENT_LIST_DIR}/filomat_archive_demo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/demoarchive.h ${CMAKE_CURRENT_LIST_DIR}/demoarchive.cpp)

@@ -14,7 +14,8 @@ PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libtiff-dev libjpeg-dev 
           poppler-utils mdbtools-dev mdbtools libcsv-dev sqlite3 xz-utils libtiff-tools
           qt6-pdf-dev libqpdf-dev qpdf
           libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-deu
-          tesseract-ocr-fra tesseract-ocr-osd)
+          tesseract-ocr-fra tesseract-ocr-osd libsane-dev sane-utils
+          libpq-dev postgresql)
 
 # Installs the packages named that are not installed yet: as root directly, otherwise
 # through sudo where there is one; without either it prints the command and stops.
@@ -95,7 +96,7 @@ test)
     build
     cd "$BUILD"
     ctest --output-on-failure -j "$(nproc)"
-    # What was skipped for want of the shared fixtures, one line per test executable.
+    # What was skipped for want of the shared fixtures, one line per test class.
     grep -h "^fixtures not found at" Testing/Temporary/LastTest.log 2>/dev/null || true
     ;;
 *)

@@ -1,19 +1,21 @@
-// filomat-image: the image component for scripts and batch work.
+// filomat-image: the image document for scripts and batch work.
 //   filomat-image info FILE
 //   filomat-image convert SRC DST [--pages 3,1,2]
+//   filomat-image scan DIR [options]   (tools/scancommand.h)
 // Exits 0, or 1 with the error's text on standard error.
-#include "system/error.h"
 #include "image/imagecodec.h"
+#include "image/imagedocument.h"
 #include "image/pagerewrite.h"
-#include "widgets/imageman.h"
+#include "system/error.h"
 #include "tools/convertpdf.h"
+#include "tools/scancommand.h"
 #include "tools/toolsupport.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTemporaryFile>
 #include <cstdio>
 #include <vector>
@@ -90,8 +92,8 @@ int Convert(const QString& src, const QString& dst, const QString& pageText) {
         ConvertPdf::Write(src, dst, PageList(pageText, source->PageCount()), false, QString());
         return 0;
     }
-    ImageMan m;
-    m.SetFileName(src);
+    ImageDocument m;
+    m.Load(src);
     const std::vector<int> pages = PageList(pageText, m.PageCount());
     const QString ext = QFileInfo(dst).suffix();
     if (pages.size() > 1 && !Codecs::Features(ext).multiPage)
@@ -105,15 +107,12 @@ int Convert(const QString& src, const QString& dst, const QString& pageText) {
                     QStringLiteral("Cannot write in the folder of %1.").arg(dst));
     temp.close();
     QFile::remove(temp.fileName());
-    m.SetSaveSettingA(5);
-    m.SetSaveSettingB(2);
-    bool first = true;
+    PageSaveSettings settings; // lossless, the page's own resolution
     try {
         for (int p : pages) {
             m.SetPage(p);
-            m.SetAppendPage(first ? 0 : 1);
-            m.SaveToFile(temp.fileName());
-            first = false;
+            m.Save(temp.fileName(), settings);
+            settings.append = true;
         }
     } catch (const Error& e) {
         // The messages name the file asked for, not the hidden one it is built in.
@@ -134,7 +133,8 @@ int Convert(const QString& src, const QString& dst, const QString& pageText) {
 const char* const UsageText =
     "usage: filomat-image info FILE\n"
     "       filomat-image convert SRC DST [--pages 3,1,2]\n"
-    "       filomat-image convert SRC DST.pdf --ocr [--lang eng+deu] [--pages 3,1,2]\n";
+    "       filomat-image convert SRC DST.pdf --ocr [--lang eng+deu] [--pages 3,1,2]\n"
+    FILOMAT_SCAN_USAGE;
 
 int Usage() {
     std::fputs(UsageText, stderr);
@@ -157,6 +157,10 @@ int main(int argc, char** argv) {
             QCoreApplication app(argc, argv);
             return Info(args[1]);
         }
+        if (!args.isEmpty() && args[0] == QLatin1String("scan")) {
+            QCoreApplication app(argc, argv);
+            return ScanCommand(args.mid(1));
+        }
         const bool plainConvert =
             args.size() >= 3 && args[0] == QLatin1String("convert") &&
             (args.size() == 3 || (args.size() == 5 && args[3] == QLatin1String("--pages")));
@@ -164,7 +168,7 @@ int main(int argc, char** argv) {
             QCoreApplication app(argc, argv);
             return ConvertTiff(args[1], args[2], args.size() == 5 ? args[4] : QString());
         }
-        QApplication app(argc, argv); // other conversions go through the image component
+        QGuiApplication app(argc, argv); // other conversions work on an image document
         // convert into a searchable PDF: the OCR workers read each page first.
         if (args.size() >= 4 && args[0] == QLatin1String("convert") && args.contains("--ocr")) {
             QString pageText, languages = QStringLiteral("eng");

@@ -5,6 +5,9 @@
 //   filomat-archive autotext create|list FILE, add ABBR TEXT FILE, remove ABBR FILE
 //   filomat-archive import / export (archivetransfer.h)
 //   filomat-archive ocr / search (archiveocr.h)
+//   filomat-archive copy / file (archivecopy.h, filescan.h)
+#include "archivecopy.h"
+#include "filescanlaunch.h"
 #include "archiveocr.h"
 #include "archivetransfer.h"
 #include "archive/archivewriter.h"
@@ -37,7 +40,10 @@ const char* const UsageHead =
     "[--replace] [--map FROM=TO]...\n"
     "       filomat-archive export ARCHIVE TABLE [--csv|--tsv]\n"
     "       filomat-archive ocr ARCHIVE [--table T] [--jobs N] [--lang eng+deu]\n"
-    "       filomat-archive search ARCHIVE WORDS... [--table T] [--limit N]\n";
+    "       filomat-archive search ARCHIVE WORDS... [--table T] [--limit N]\n"
+    "       filomat-archive copy SOURCE TARGET   (files or postgresql:// URIs)\n"
+    "       filomat-archive file ARCHIVE --table T --image SCAN --dir DIR --name FIRST "
+    "--format FMT [--set FIELD=VALUE]... [--auto-del]\n";
 
 // The usage with the field types that create takes.
 const std::string& UsageText() {
@@ -139,6 +145,10 @@ int main(int argc, char** argv) {
                                    ? ArchiveTransfer::Import(args, out)
                                    : ArchiveTransfer::Export(args, out);
             return status == 2 ? Usage() : status;
+        } else if (command == QLatin1String("copy")) {
+            return ArchiveCopy::Command(args, out) == 2 ? Usage() : 0;
+        } else if (command == QLatin1String("file")) {
+            FileScan::RunFilingProgram(args);
         } else if (command == QLatin1String("ocr") || command == QLatin1String("search")) {
             const int status = command == QLatin1String("ocr") ? ArchiveOcr::Ocr(args, out)
                                                                : ArchiveOcr::Search(args, out);

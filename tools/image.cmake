@@ -1,11 +1,12 @@
 # filomat-image: information about image files and conversion between formats,
-# through the same image component as the program's windows (TIFF to TIFF through the
-# page rewriting).
+# through the same image document as the program's windows, no Qt Widgets (TIFF to
+# TIFF through the page rewriting).
 add_executable(filomat-image ${CMAKE_CURRENT_LIST_DIR}/filomat-image.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/convertpdf.h ${CMAKE_CURRENT_LIST_DIR}/convertpdf.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/convertpdf.h ${CMAKE_CURRENT_LIST_DIR}/convertpdf.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scancommand.h ${CMAKE_CURRENT_LIST_DIR}/scancommand.cpp)
 # The archive's full-text reader drives the OCR workers for convert --ocr.
-target_link_libraries(filomat-image PRIVATE filomat_widgets filomat_archive)
-# Loaded only what it calls: a TIFF-to-TIFF convert starts without the widgets' own needs.
+target_link_libraries(filomat-image PRIVATE filomat_image filomat_archive filomat_scan)
+# Loaded only what it calls: a TIFF-to-TIFF convert starts without Qt Gui's own needs.
 target_link_options(filomat-image PRIVATE LINKER:--as-needed)
 
 # GraphicsMagick runs in the helper filomat-magick only: the programs do not load it.

@@ -1,6 +1,7 @@
 #include "widgets/datacontrol.h"
 
 #include "archive/daoformat.h"
+#include "archive/pgengine.h"
 #include "system/error.h"
 #include "archive/sqlitestmt.h"
 #include "archive/sqltext.h"
@@ -60,6 +61,10 @@ struct Datacontrol::Impl {
     Sqlite::Statement steps[4];
     Sqlite::Statement fetch;
     Sqlite::Statement ends[2]; // the first and the last row of the source, whole, with its rowid
+    // On a server the same statements run through the engine (which prepares them there):
+    // the four steps, the fetch and the two ends, by the same numbers.
+    bool server = false;
+    QString serverSql[7];
     QString rowSet; // select of the source's rowids as __rid
     QString translatedFrom, translated, translatedTable; // the last select, translated
     QVector<Binding> bindings;
@@ -86,7 +91,42 @@ struct Datacontrol::Impl {
     }
     bool OnRow() const { return db && !bof && !eof && !deleted; }
 
-    void Prepare() {
+    // Runs the server's statement k with the source's values (and the current row's number
+    // when given); its first row, or nullptr.
+    std::shared_ptr<QueryCursor> OnServer(int k, std::optional<qint64> row = std::nullopt) {
+        QVariantList p = params;
+        if (row) p.append(*row);
+        auto q = db->OpenQuery(serverSql[k], p);
+        return q->Eof() ? nullptr : q;
+    }
+    QVariantList ServerRow(QueryCursor& q) const {
+        QVariantList out;
+        for (int i = 0; i < def->FieldCount(); ++i)
+            out.append(q.Value(i));
+        return out;
+    }
+
+    void PrepareOnServer(const TableDef& fields) {
+        QStringList cols;
+        for (const FieldInfo& f : fields.Fields())
+            cols << SqlText::QuoteName(f.Name);
+        const QString list = cols.join(QLatin1String(", "));
+        const QString cur = QStringLiteral("?%1").arg(params.size() + 1);
+        const QString outer = QStringLiteral("SELECT __rid FROM (%1) AS rs").arg(rowSet);
+        serverSql[0] = outer + QStringLiteral(" ORDER BY __rid LIMIT 1");
+        serverSql[1] = outer + QStringLiteral(" ORDER BY __rid DESC LIMIT 1");
+        serverSql[2] = outer + QStringLiteral(" WHERE __rid > %1 ORDER BY __rid LIMIT 1").arg(cur);
+        serverSql[3] = outer + QStringLiteral(" WHERE __rid < %1 ORDER BY __rid DESC LIMIT 1").arg(cur);
+        serverSql[4] = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1")
+                           .arg(list, SqlText::QuoteName(table), rid);
+        for (int last = 0; last < 2; ++last)
+            serverSql[5 + last] = QStringLiteral("SELECT %1, %3 FROM %2 WHERE %3 = (%4)")
+                                      .arg(list, SqlText::QuoteName(table), rid, serverSql[last]);
+        fetch = Sqlite::Statement();
+    }
+
+    void Prepare(const TableDef& fields) {
+        if (server) return PrepareOnServer(fields);
         const QString path_ = db->Name();
         sqlite3* h = db->Handle();
         const QString outer = QStringLiteral("SELECT __rid FROM (%1)").arg(rowSet);
@@ -113,6 +153,15 @@ struct Datacontrol::Impl {
     // Stands on the source's first or last row in one statement (Query and Load together,
     // for a source with no rows written since it ran).
     void LoadEnd(bool last) {
+        if (server) {
+            row.clear();
+            if (auto q = OnServer(5 + (last ? 1 : 0))) {
+                row = ServerRow(*q);
+                current = q->Value(def->FieldCount()).toLongLong();
+                bof = eof = deleted = false;
+            }
+            return;
+        }
         Sqlite::Statement& st = ends[last ? 1 : 0];
         st.Reset();
         st.BindAll(params);
@@ -128,6 +177,12 @@ struct Datacontrol::Impl {
     }
 
     std::optional<qint64> Query(Step s) {
+        if (server) {
+            const bool fromCurrent = s == Step::Next || s == Step::Previous;
+            auto q = OnServer(int(s), fromCurrent ? std::optional<qint64>(current) : std::nullopt);
+            if (!q) return std::nullopt;
+            return q->Value(0).toLongLong();
+        }
         Sqlite::Statement& st = steps[int(s)];
         st.Reset();
         st.BindAll(params);
@@ -154,7 +209,22 @@ struct Datacontrol::Impl {
         return best;
     }
 
+    // The stored row of that number (empty when there is none); on a server the read locks
+    // it until the transaction ends when lock is set.
+    QVariantList ReadOnServer(qint64 rowid, bool lock = false) {
+        auto q = db->OpenQuery(serverSql[4] + (lock ? QStringLiteral(" FOR UPDATE") : QString()),
+                               {rowid});
+        return q->Eof() ? QVariantList() : ServerRow(*q);
+    }
+
     bool Load(qint64 rowid) {
+        if (server) {
+            row = ReadOnServer(rowid);
+            if (row.isEmpty()) return false;
+            current = rowid;
+            bof = eof = deleted = false;
+            return true;
+        }
         fetch.Reset();
         sqlite3_bind_int64(fetch.get(), 1, rowid);
         row.clear();
@@ -252,7 +322,28 @@ struct Datacontrol::Impl {
                       .arg(names.size() + 1);
         }
         qint64 written = current;
+        if (server) {
+            QVariantList p;
+            for (const auto& [ordinal, value] : values)
+                if (!adding || !value.isNull()) p.append(value);
+            if (!adding) p.append(current);
+            db->InTransaction([&] {
+                if (!adding && ReadOnServer(current, true) != row) ChangedByOther();
+                db->Execute(sql, p);
+                if (adding) written = db->LastInsertRowid();
+                if (companion) companion(*db);
+            });
+            companion = nullptr;
+            touched.insert(written);
+            mode = None;
+            Load(written);
+            return;
+        }
         Sqlite::InTransaction(db->Handle(), db->Name(), [&] {
+            // Optimistic locking: the row is written only while it holds what the clerk was
+            // shown; another program's save in between leaves both its values and the
+            // clerk's typed text as they are.
+            if (!adding && !StoredAsShown()) ChangedByOther();
             Sqlite::Statement st(db->Handle(), sql, db->Name());
             int i = 1;
             for (const auto& [ordinal, value] : values) {
@@ -261,6 +352,7 @@ struct Datacontrol::Impl {
             }
             if (!adding) sqlite3_bind_int64(st.get(), i, current);
             st.Run();
+            if (!adding && sqlite3_changes(db->Handle()) == 0) ChangedByOther();
             if (adding) written = sqlite3_last_insert_rowid(db->Handle());
             if (companion) companion(*db);
         });
@@ -270,10 +362,28 @@ struct Datacontrol::Impl {
         Load(written);
     }
 
+    // True when the current row, read again, holds the values it held when it was shown
+    // (read the same way, so that equal stays equal whatever form the store keeps).
+    bool StoredAsShown() {
+        fetch.Reset();
+        sqlite3_bind_int64(fetch.get(), 1, current);
+        QVariantList stored;
+        if (fetch.Step())
+            for (int i = 0; i < def->FieldCount(); ++i)
+                stored.append(Values::Column(fetch.get(), i, def->Field(i).Type));
+        fetch.Reset();
+        return !stored.isEmpty() && stored == row;
+    }
+    [[noreturn]] static void ChangedByOther() {
+        throw Error(ErrorNumber::ChangedByOther,
+                    QStringLiteral("The record was changed by someone else after it was shown, "
+                                   "so it was not saved."));
+    }
+
     // The stored row is saved as it stands: its companion runs on its own.
     void RunCompanionAlone() {
         if (!companion) return;
-        Sqlite::InTransaction(db->Handle(), db->Name(), [&] { companion(*db); });
+        db->InTransaction([&] { companion(*db); });
         companion = nullptr;
     }
 
@@ -337,6 +447,8 @@ void Datacontrol::SetDatabaseName(const QString& path) {
     for (auto& s : d->steps)
         s = Sqlite::Statement();
     d->fetch = Sqlite::Statement();
+    for (auto& sql : d->serverSql)
+        sql.clear();
     d->db.reset();
     d->def.reset();
     d->bof = d->eof = true;
@@ -388,7 +500,10 @@ void Datacontrol::Rerun(bool atFirst) {
 }
 
 void Datacontrol::Load(bool atFirst) {
-    if (!d->db) d->db = DefaultWorkspace()->OpenDatabase(d->path);
+    if (!d->db) {
+        d->db = DefaultWorkspace()->OpenDatabase(d->path);
+        d->server = d->db->OnServer();
+    }
     if (d->source.trimmed().isEmpty())
         throw Error(3078, QStringLiteral("The record source is empty."));
     const QString src = d->source.trimmed();
@@ -402,7 +517,8 @@ void Datacontrol::Load(bool atFirst) {
             d->translatedFrom = src;
         }
         table = d->translatedTable;
-        select = d->translated.mid(6); // after "SELECT"
+        // after "SELECT"; the server's engine translates the statement itself
+        select = d->server ? src.mid(6) : d->translated.mid(6);
     } else {
         table = src.startsWith(QLatin1Char('[')) && src.endsWith(QLatin1Char(']'))
                     ? src.mid(1, src.size() - 2)
@@ -415,18 +531,26 @@ void Datacontrol::Load(bool atFirst) {
     if (!def || def->Name().compare(table, Qt::CaseInsensitive) != 0) {
         d->def.reset();
         def = d->db->TableDefByName(table);
-        rid = ArchiveFormat::RowidName(d->db->Handle(), d->db->Name(), def->Name());
+        // On a server rows are numbered by the hidden identity column "rowid".
+        rid = d->server ? QStringLiteral("rowid")
+                        : ArchiveFormat::RowidName(d->db->Handle(), d->db->Name(), def->Name());
+        if (d->server)
+            for (const FieldInfo& f : def->Fields())
+                if (f.Name.compare(rid, Qt::CaseInsensitive) == 0)
+                    throw Error(3027, QStringLiteral("Table '%1' cannot be edited: a field takes "
+                                                     "the name rowid.").arg(def->Name()));
     }
     const QString rowSet =
         select.isEmpty()
             ? QStringLiteral("SELECT %1 AS __rid FROM %2").arg(rid, SqlText::QuoteName(def->Name()))
             : QStringLiteral("SELECT %1 AS __rid, %2").arg(rid, select);
-    if (d->def != def || d->rowSet != rowSet || !d->fetch) {
+    if (d->def != def || d->rowSet != rowSet || (!d->fetch && !d->server) ||
+        (d->server && d->serverSql[4].isEmpty())) {
         d->def.reset();
         d->table = def->Name();
         d->rid = rid;
         d->rowSet = rowSet;
-        d->Prepare();
+        d->Prepare(*def);
         d->def = def;
     }
     for (auto& b : d->bindings)
@@ -542,11 +666,14 @@ void BinderRecordset::Delete() {
     if (!d.OnRow()) NoCurrentRecord();
     const QString sql =
         QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(SqlText::QuoteName(d.table), d.rid);
-    Sqlite::InTransaction(d.db->Handle(), d.db->Name(), [&] {
-        Sqlite::Statement st(d.db->Handle(), sql, d.db->Name());
-        sqlite3_bind_int64(st.get(), 1, d.current);
-        st.Run();
-    });
+    if (d.server)
+        d.db->InTransaction([&] { d.db->Execute(sql, {d.current}); });
+    else
+        Sqlite::InTransaction(d.db->Handle(), d.db->Name(), [&] {
+            Sqlite::Statement st(d.db->Handle(), sql, d.db->Name());
+            sqlite3_bind_int64(st.get(), 1, d.current);
+            st.Run();
+        });
     d.touched.erase(d.current);
     d.companion = nullptr;
     d.mode = None;
@@ -588,6 +715,19 @@ int BinderRecordset::EditMode() const {
 int BinderRecordset::RecordCount() const {
     auto& d = *owner_->d;
     d.Require();
+    if (d.server) {
+        const QString rows = QStringLiteral("SELECT count(*) FROM (%1) AS rs").arg(d.rowSet);
+        int n = d.db->OpenQuery(rows, d.params)->Value(0).toInt();
+        const QString in = QStringLiteral("SELECT 1 FROM (%1) AS rs WHERE __rid = ?%2")
+                               .arg(d.rowSet)
+                               .arg(d.params.size() + 1);
+        for (qint64 r : d.touched) {
+            QVariantList p = d.params;
+            p.append(r);
+            if (d.db->OpenQuery(in, p)->Eof()) ++n;
+        }
+        return n;
+    }
     Sqlite::Statement st(d.db->Handle(), QStringLiteral("SELECT count(*) FROM (%1)").arg(d.rowSet),
                          d.db->Name());
     st.BindAll(d.params);

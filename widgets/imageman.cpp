@@ -1,6 +1,6 @@
-// The image component: properties, loading and paging, mouse and key events.
-// Layout, scaling and painting live in imageman_view.cpp; changes to the pixels,
-// the clipboard, saving and rendering in imageman_edit.cpp.
+// The image view: properties (those of the file and its pages are the document's),
+// mouse and key events. Layout, scaling and painting live in imageman_view.cpp; the
+// clipboard, saving and rendering in imageman_edit.cpp.
 #include "widgets/imageman.h"
 
 #include "widgets/imageman_p.h"
@@ -19,123 +19,13 @@ int ShiftState(Qt::KeyboardModifiers m) {
            (m & Qt::AltModifier ? 4 : 0);
 }
 
-ImageManPrivate::ImageManPrivate(ImageMan* owner) : q(owner) {}
-
-void ImageManPrivate::Fail(int number, const QString& text) {
-    errString = text;
-    throw Error(number, text);
-}
-
-void ImageManPrivate::RequireImage(const char* what) {
-    if (!HasImage())
-        Fail(ImageError::NoImage,
-             QStringLiteral("There is no image to %1.").arg(QLatin1String(what)));
-}
-
-void ImageManPrivate::RequirePixels(const char* what) {
-    RequireImage(what);
-    if (current.drawn)
-        Fail(ImageError::DrawnImage,
-             QStringLiteral("A drawn image (%1) cannot %2.").arg(format, QLatin1String(what)));
-}
-
-void ImageManPrivate::Clear() {
-    source.reset();
-    fileName.clear();
-    sourcePath.clear();
-    format.clear();
-    pageCount = 0;
-    page = 0;
-    current = ImagePage();
-    modified = false;
-    aspect = 1000;
-    ResetSourceRect();
-    PixelsChanged();
-    if (hbar) hbar->setValue(0);
-    if (vbar) vbar->setValue(0);
-}
-
-void ImageManPrivate::ShowPage(ImagePage pg, bool keepAspect) {
-    if (pg.image.isNull())
-        Fail(31036, QStringLiteral("The page holds no picture that can be shown."));
-    if (qint64(pg.image.width()) * pg.image.height() > Codecs::MaxPixels)
-        Fail(ImageError::OutOfMemory,
-             QStringLiteral("The page of %1 x %2 pixels is too large to be shown.")
-                 .arg(pg.image.width())
-                 .arg(pg.image.height()));
-    current = std::move(pg);
-    modified = false;
-    if (!keepAspect) {
-        // PCX writers often leave screen sizes in the resolution fields; the opener
-        // corrects the aspect of PCX pages itself.
-        const bool trusted = format != QLatin1String("PCX");
-        aspect = (trusted && current.dpiX > 0 && current.dpiY > 0)
-                     ? std::max(1, int(std::lround(1000.0 * current.dpiY / current.dpiX)))
-                     : 1000;
-    }
-    ResetSourceRect();
-    PixelsChanged();
-}
-
-namespace {
-int ColourCountOf(const QImage& image) {
-    if (image.depth() == 1) return 2;
-    if (image.format() == QImage::Format_Indexed8) return int(image.colorCount());
-    if (image.format() == QImage::Format_Grayscale8 || image.format() == QImage::Format_Grayscale16)
-        return 256;
-    return 16777216;
-}
-} // namespace
-
-void ImageManPrivate::SetPixels(QImage image, bool recount) {
-    if (image.isNull() || qint64(image.width()) * image.height() > Codecs::MaxPixels)
-        Fail(ImageError::OutOfMemory, QStringLiteral("Not enough memory for the changed image."));
-    current.image = std::move(image);
-    if (recount) current.colorCount = ColourCountOf(current.image);
-    modified = true;
-    ResetSourceRect();
-    PixelsChanged();
-}
+ImageManPrivate::ImageManPrivate(ImageMan* owner) : q(owner), doc(new ImageDocument(owner)) {}
 
 void ImageManPrivate::PixelsChanged() {
-    ++generation;
     displaySource = QImage(); // the copy of the former pixels; made again on the next paint
     InvalidateTiles();
     Layout();
     q->update();
-}
-
-QRect ImageManPrivate::SourceRect() const {
-    const QRect page = current.image.rect();
-    if (SourceIsWholePage()) return page;
-    const int l = int(std::floor(std::min(selLeft, selRight)));
-    const int t = int(std::floor(std::min(selTop, selBottom)));
-    const int r = int(std::floor(std::max(selLeft, selRight)));
-    const int b = int(std::floor(std::max(selTop, selBottom)));
-    return QRect(QPoint(l, t), QPoint(r, b)) & page;
-}
-
-bool ImageManPrivate::SourceIsWholePage() const {
-    if (selLeft < 0 && selTop < 0 && selRight < 0 && selBottom < 0) return true;
-    const int w = current.image.width(), h = current.image.height();
-    return selLeft <= 0 && selTop <= 0 && selRight >= w - 1 && selBottom >= h - 1;
-}
-
-void ImageManPrivate::ResetSourceRect() {
-    selLeft = selTop = selRight = selBottom = -1;
-}
-
-ImagePage ImageManPrivate::ReadPage(int p) {
-    try {
-        return source->ReadPage(p);
-    } catch (const Error& e) {
-        Fail(e);
-    } catch (const std::bad_alloc&) {
-        Fail(ImageError::OutOfMemory, QStringLiteral("Not enough memory for page %1.").arg(p + 1));
-    } catch (const std::exception& e) {
-        Fail(31036,
-             QStringLiteral("Cannot read page %1: %2").arg(p + 1).arg(QString::fromUtf8(e.what())));
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -156,78 +46,37 @@ ImageMan::ImageMan(QWidget* parent) : QWidget(parent), d(std::make_unique<ImageM
     connect(d->vbar, &QScrollBar::valueChanged, this, [this] { update(); });
     d->band = new QRubberBand(QRubberBand::Rectangle, this);
     d->band->hide();
+    connect(d->doc, &ImageDocument::Changed, this, [this] { d->PixelsChanged(); });
+    connect(d->doc, &ImageDocument::Cleared, this, [this] {
+        d->hbar->setValue(0);
+        d->vbar->setValue(0);
+    });
     d->Layout();
 }
 
 ImageMan::~ImageMan() = default;
 
+ImageDocument& ImageMan::Document() const {
+    return *d->doc;
+}
+
 QString ImageMan::FileName() const {
-    return d->fileName;
+    return d->doc->FileName();
 }
-
 void ImageMan::SetFileName(const QString& path, int page) {
-    if (path.trimmed().isEmpty()) {
-        d->Clear();
-        return;
-    }
-    const int requested = page;
-    bool pageOutside = false;
-    try {
-        std::unique_ptr<ImageSource> src = Codecs::Open(path);
-        if (src->PageCount() < 1)
-            throw Error(321, QStringLiteral("The file %1 holds no pages.").arg(path));
-        pageOutside = page < 0 || page >= src->PageCount();
-        if (pageOutside) page = 0;
-        ImagePage first = src->ReadPage(page);
-        d->Clear();
-        d->format = src->Format();
-        d->pageCount = src->PageCount();
-        d->source = std::move(src);
-        d->fileName = path;
-        d->sourcePath = path;
-        d->ShowPage(std::move(first), false);
-        d->page = page;
-    } catch (const Error& e) {
-        d->Clear();
-        d->Fail(e);
-    } catch (const std::bad_alloc&) {
-        d->Clear();
-        d->Fail(ImageError::OutOfMemory, QStringLiteral("Not enough memory to load %1.").arg(path));
-    } catch (const std::exception& e) {
-        d->Clear();
-        d->Fail(321, QStringLiteral("Cannot read %1: %2").arg(path, QString::fromUtf8(e.what())));
-    }
-    if (pageOutside) SetPage(requested); // throws the page error; page 1 stays shown
+    d->doc->Load(path, page);
 }
-
 int ImageMan::PageCount() const {
-    return d->pageCount;
+    return d->doc->PageCount();
 }
 int ImageMan::Page() const {
-    return d->page;
+    return d->doc->Page();
 }
-
 void ImageMan::SetPage(int page) {
-    if (page < 0 || page >= d->pageCount)
-        d->Fail(ImageError::InvalidValue,
-                d->pageCount == 0 ? QStringLiteral("There is no image to page through.")
-                                  : QStringLiteral("Page %1 is outside the pages 1 to %2.")
-                                        .arg(page + 1)
-                                        .arg(d->pageCount));
-    if (!d->source) return; // a pasted picture: its one page is shown
-    if (page == d->page && !d->modified) return;
-    d->ShowPage(d->ReadPage(page), false);
-    d->page = page;
-    d->fileName = d->sourcePath;
+    d->doc->SetPage(page);
 }
-
 void ImageMan::UpdateImage() {
-    if (!d->source) {
-        d->PixelsChanged();
-        return;
-    }
-    d->ShowPage(d->ReadPage(d->page), true);
-    d->fileName = d->sourcePath;
+    d->doc->Reload();
 }
 
 double ImageMan::Zoom() const {
@@ -235,7 +84,7 @@ double ImageMan::Zoom() const {
 }
 
 void ImageMan::SetZoom(double percent) {
-    if (d->current.drawn)
+    if (d->Current().drawn)
         d->Fail(ImageError::DrawnImage, QStringLiteral("A drawn image cannot be zoomed."));
     if (!(percent >= 0.1 && percent <= 10000))
         d->Fail(ImageError::InvalidValue,
@@ -258,6 +107,13 @@ void ImageMan::SetFitMode(int mode) {
     update();
 }
 
+ImageMan::Fit ImageMan::FitKind() const {
+    return Fit(d->fitMode);
+}
+void ImageMan::SetFit(Fit fit) {
+    SetFitMode(int(fit));
+}
+
 int ImageMan::DisplayScaling() const {
     return d->displayScaling;
 }
@@ -270,43 +126,38 @@ void ImageMan::SetDisplayScaling(int method) {
 }
 
 int ImageMan::ImageKind() const {
-    return d->Kind();
+    return int(d->doc->Kind());
+}
+::ImageKind ImageMan::Kind() const {
+    return d->doc->Kind();
 }
 int ImageMan::ImageWidth() const {
-    return d->current.image.width();
+    return d->Current().image.width();
 }
 int ImageMan::ImageHeight() const {
-    return d->current.image.height();
+    return d->Current().image.height();
 }
 int ImageMan::ColorCount() const {
-    return d->HasImage() ? d->current.colorCount : 0;
+    return d->doc->ColorCount();
 }
 double ImageMan::ResolutionX() const {
-    return d->current.dpiX;
+    return d->Current().dpiX;
 }
 double ImageMan::ResolutionY() const {
-    return d->current.dpiY;
+    return d->Current().dpiY;
 }
-
 int ImageMan::BitsPerPixel() const {
-    if (!d->HasImage()) return 0;
-    return d->current.bitsPerPixel > 0 ? d->current.bitsPerPixel : d->current.image.depth();
+    return d->doc->BitsPerPixel();
 }
-
 QString ImageMan::Format() const {
-    return d->format;
+    return d->doc->Format();
 }
 
 int ImageMan::AspectValue() const {
-    return d->aspect;
+    return d->doc->Aspect();
 }
-
 void ImageMan::SetAspectValue(int value) {
-    if (value < 1 || value > 1000000)
-        d->Fail(ImageError::InvalidValue, QStringLiteral("Invalid aspect value %1.").arg(value));
-    d->aspect = value;
-    d->Layout();
-    update();
+    d->doc->SetAspect(value); // the view follows through Changed()
 }
 
 int ImageMan::ScrollX() const {
@@ -339,11 +190,11 @@ int ImageMan::PointerShape() const {
 
 void ImageMan::SetPointerShape(int shape) {
     d->pointerShape = shape;
-    switch (shape) {
-    case 2:
+    switch (Pointer(shape)) {
+    case Pointer::Cross:
         setCursor(Qt::CrossCursor);
         break;
-    case 11:
+    case Pointer::Busy:
         setCursor(Qt::WaitCursor);
         break;
     default:
@@ -352,32 +203,54 @@ void ImageMan::SetPointerShape(int shape) {
     }
 }
 
+namespace {
+// One corner of the document's selection changed through its classic property.
+void SetCorner(ImageDocument& doc, double SelectionCorners::*corner, double v) {
+    SelectionCorners c = doc.Corners();
+    c.*corner = v;
+    doc.SetCorners(c);
+}
+} // namespace
+
+ImageMan::Pointer ImageMan::PointerKind() const {
+    switch (Pointer(d->pointerShape)) {
+    case Pointer::Cross:
+    case Pointer::Busy:
+        return Pointer(d->pointerShape);
+    default:
+        return Pointer::Default;
+    }
+}
+void ImageMan::SetPointer(Pointer pointer) {
+    SetPointerShape(int(pointer));
+}
+
 double ImageMan::SelLeft() const {
-    return d->selLeft;
+    return d->doc->Corners().left;
 }
 void ImageMan::SetSelLeft(double v) {
-    d->selLeft = v;
+    SetCorner(*d->doc, &SelectionCorners::left, v);
 }
 double ImageMan::SelTop() const {
-    return d->selTop;
+    return d->doc->Corners().top;
 }
 void ImageMan::SetSelTop(double v) {
-    d->selTop = v;
+    SetCorner(*d->doc, &SelectionCorners::top, v);
 }
 double ImageMan::SelRight() const {
-    return d->selRight;
+    return d->doc->Corners().right;
 }
 void ImageMan::SetSelRight(double v) {
-    d->selRight = v;
+    SetCorner(*d->doc, &SelectionCorners::right, v);
 }
 double ImageMan::SelBottom() const {
-    return d->selBottom;
+    return d->doc->Corners().bottom;
 }
 void ImageMan::SetSelBottom(double v) {
-    d->selBottom = v;
+    SetCorner(*d->doc, &SelectionCorners::bottom, v);
 }
 void ImageMan::ClearSelectionRect() {
-    d->ResetSourceRect();
+    d->doc->ClearSelection();
 }
 
 double ImageMan::OutLeft() const {
@@ -446,10 +319,10 @@ void ImageMan::SetMagnifierFlag(bool on) {
 }
 
 QString ImageMan::ErrString() const {
-    return d->errString;
+    return d->doc->ErrString();
 }
 void ImageMan::ClearErrString() {
-    d->errString.clear();
+    d->doc->ClearErrString();
 }
 QString ImageMan::Tag() const {
     return d->tag;
@@ -464,10 +337,10 @@ void ImageMan::Refresh() {
 }
 
 QImage ImageMan::CurrentImage() const {
-    return d->current.image;
+    return d->Current().image;
 }
 bool ImageMan::Modified() const {
-    return d->modified;
+    return d->doc->Modified();
 }
 
 // ---------------------------------------------------------------------------
@@ -518,7 +391,8 @@ void ImageMan::mouseReleaseEvent(QMouseEvent* e) {
     d->band->hide();
     if (selecting && d->dragged && d->selectionEnabled && d->HasImage()) {
         const QPointF a = WidgetToImage(d->pressPos), b = WidgetToImage(pos);
-        const double maxX = d->current.image.width() - 1, maxY = d->current.image.height() - 1;
+        const double maxX = d->Current().image.width() - 1;
+        const double maxY = d->Current().image.height() - 1;
         auto clampX = [&](double v) { return std::clamp(std::floor(v), 0.0, maxX); };
         auto clampY = [&](double v) { return std::clamp(std::floor(v), 0.0, maxY); };
         emit RectangleSelected(clampX(std::min(a.x(), b.x())), clampY(std::min(a.y(), b.y())),

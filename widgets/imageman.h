@@ -1,9 +1,12 @@
 #pragma once
-// The image component: loads, shows, pages, zooms, rotates, inverts, copies,
-// pastes, saves, appends pages and renders images. Each image window holds
-// ImageMan1 and, inside it, the magnifier ImageMan2. Properties keep their
-// classic names: a getter Name() and a setter SetName(). Every failure throws
-// Error and sets ErrString().
+// The image component's view: shows its ImageDocument (image/imagedocument.h: file,
+// pages, pixels, selection, saving) with zoom, fit, scrolling, the magnifier flag and
+// the mouse. Each image window holds ImageMan1 and, inside it, the magnifier ImageMan2.
+// Properties keep their classic names (a getter Name() and a setter SetName()); those of
+// the file and its pixels pass to the document. Every failure throws Error and sets
+// ErrString().
+#include "image/imagedocument.h"
+
 #include <QPainter>
 #include <QString>
 #include <QWidget>
@@ -16,6 +19,9 @@ class ImageMan : public QWidget {
 public:
     explicit ImageMan(QWidget* parent = nullptr);
     ~ImageMan() override;
+
+    // The document shown: printing, saving and the tools work on it directly.
+    ImageDocument& Document() const;
 
     // Setting a path loads page `page` of that file (0 unless given; only that page is
     // decoded); "" empties the component. A page outside the file's pages loads page 0 and
@@ -33,6 +39,10 @@ public:
     void SetZoom(double percent); // 0.1 to 10000; other values throw
     int FitMode() const;          // 0 at Zoom, 1 fit keeping proportions, 2 stretch
     void SetFitMode(int mode);
+    // The same by name; the values are the classic FitMode numbers.
+    enum class Fit { AtZoom = 0, Proportional = 1, Stretch = 2 };
+    Fit FitKind() const;
+    void SetFit(Fit fit);
     // Drawing method: 0 fast (nearest pixel); 3, or any other value, smooth (area
     // averaging: bilevel pages show as grey, so text stays readable at 48 %).
     int DisplayScaling() const;
@@ -62,8 +72,14 @@ public:
 
     bool SelectionEnabled() const;
     void SetSelectionEnabled(bool on);
-    int PointerShape() const; // 0 default, 2 cross-hair, 11 busy
+    // The mouse pointer over the image; the values are the classic PointerShape numbers.
+    enum class Pointer { Default = 0, Cross = 2, Busy = 11 };
+    int PointerShape() const; // 0 default, 2 cross-hair, 11 busy; others show the default
     void SetPointerShape(int shape);
+    Pointer PointerKind() const; // Default for a shape outside the enum
+    void SetPointer(Pointer pointer);
+    // What the document holds: pixels, or a drawing (ImageKind() 1).
+    ::ImageKind Kind() const;
 
     // Source rectangle in image pixels for copying, saving and drawing: the corner pixels,
     // both included (0, 0, ImageWidth() - 1, ImageHeight() - 1 is the whole page; all -1

@@ -1,9 +1,9 @@
 #pragma once
-// Inner state of the image component, shared by its source files: imageman.cpp
-// (properties, loading, events), imageman_view.cpp (layout, scaling, painting) and
-// imageman_edit.cpp (changes to the pixels, clipboard, saving, rendering).
+// Inner state of the image view, shared by its source files: imageman.cpp
+// (properties, events), imageman_view.cpp (layout, scaling, painting) and
+// imageman_edit.cpp (the clipboard, saving and rendering through the document).
+#include "image/imagedocument.h"
 #include "system/error.h"
-#include "image/imagecodec.h"
 #include "widgets/imageman.h"
 
 #include <QHash>
@@ -14,17 +14,6 @@
 #include <memory>
 #include <vector>
 
-// Error numbers of the component beside those of the codecs (53, 321, 31036, 7).
-namespace ImageError {
-constexpr int OutOfMemory = 7;
-constexpr int InvalidValue = 380; // a property value or page outside its range
-constexpr int NoImage = 31001;    // the component holds no image
-constexpr int DrawnImage = 31002; // refused for a drawn image (ImageKind 1)
-constexpr int NoPicture = 31003;  // the clipboard holds no picture
-constexpr int NoTarget = 31004;   // Render without TargetDC or output rectangle
-constexpr int SaveFailed = 31005;
-} // namespace ImageError
-
 class QScrollBar;
 class QRubberBand;
 
@@ -34,27 +23,16 @@ public:
 
     ImageMan* q;
 
-    // The file and the page shown.
-    std::unique_ptr<ImageSource> source; // null when empty or after PasteClipboard
-    QString fileName;                    // "" when the pixels have no file
-    QString sourcePath;                  // the file the source reads, kept after Rotate
-    QString format;
-    int pageCount = 0;
-    int page = 0;
-    ImagePage current;      // the page as shown, native depth
-    bool modified = false;  // pixels differ from the file's page
-    quint64 generation = 0; // changes whenever the pixels change
+    ImageDocument* doc; // the document shown, a child of the view
 
     // Display settings.
     double zoom = 100;
     int fitMode = 0;
     int displayScaling = 3;
-    int aspect = 1000;
 
     // Selection and pointer.
     bool selectionEnabled = false;
     int pointerShape = 0;
-    double selLeft = -1, selTop = -1, selRight = -1, selBottom = -1;
 
     // Render target.
     double outLeft = 0, outTop = 0, outRight = 0, outBottom = 0;
@@ -65,7 +43,6 @@ public:
     int saveSettingA = 5, saveSettingB = 2, appendPage = 0;
 
     bool magnifierFlag = false;
-    QString errString;
     QString tag;
 
     // Widgets inside the component.
@@ -98,27 +75,13 @@ public:
     QImage displaySource; // 32-bit copy of a page that is not bilevel, made on first paint
     quint64 displaySourceGeneration = ~0ULL;
 
-    bool HasImage() const { return !current.image.isNull(); }
-    bool IsBilevel() const { return current.image.depth() == 1; }
-    int Kind() const { return current.drawn ? 1 : 0; }
+    bool HasImage() const { return doc->HasImage(); }
+    bool IsBilevel() const { return doc->IsBilevel(); }
+    const ImagePage& Current() const { return doc->Current(); }
 
     // Records and throws an error.
-    [[noreturn]] void Fail(int number, const QString& text);
-    [[noreturn]] void Fail(const Error& e) { Fail(e.number(), e.text()); }
-    void RequireImage(const char* what);  // throws when empty
-    void RequirePixels(const char* what); // throws when empty or drawn (ImageKind 1)
-
-    // Loading.
-    void Clear();
-    ImagePage ReadPage(int page); // from the source; errors recorded and thrown
-    void ShowPage(ImagePage page, bool keepAspect);
-    void SetPixels(QImage image, bool recount); // an edit; recount: colour count from the format
-    void PixelsChanged();
-
-    // The selection rectangle in image pixels (inclusive corners), whole page by default.
-    QRect SourceRect() const;
-    bool SourceIsWholePage() const;
-    void ResetSourceRect();
+    [[noreturn]] void Fail(int number, const QString& text) { doc->Fail(number, text); }
+    void PixelsChanged(); // follows the document's Changed()
 
     // View (imageman_view.cpp).
     void Layout();

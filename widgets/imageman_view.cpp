@@ -4,8 +4,8 @@
 // method or the pixels change.
 #include "widgets/imageman.h"
 
-#include "widgets/imageman_p.h"
 #include "image/scaletogrey.h"
+#include "widgets/imageman_p.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -27,9 +27,9 @@ void ImageManPrivate::Layout() {
         sx = sy = 1;
         shownW = shownH = 0;
     } else {
-        const double w = current.image.width(), h = current.image.height();
-        const double stretch = 1000.0 / aspect; // height stretch of one pixel
-        const int mode = current.drawn ? 1 : fitMode;
+        const double w = Current().image.width(), h = Current().image.height();
+        const double stretch = 1000.0 / doc->Aspect(); // height stretch of one pixel
+        const int mode = Current().drawn ? 1 : fitMode;
         if (mode == 1) {
             const double s =
                 std::max(1e-4, std::min(full.width() / w, full.height() / (h * stretch)));
@@ -90,11 +90,11 @@ void ImageManPrivate::InvalidateTiles() {
 }
 
 const QImage& ImageManPrivate::DisplaySource() {
-    if (displaySourceGeneration != generation) {
-        const QImage& img = current.image;
+    if (displaySourceGeneration != doc->Generation()) {
+        const QImage& img = Current().image;
         displaySource = img.convertToFormat(
             img.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-        displaySourceGeneration = generation;
+        displaySourceGeneration = doc->Generation();
     }
     return displaySource;
 }
@@ -102,9 +102,9 @@ const QImage& ImageManPrivate::DisplaySource() {
 QImage ImageManPrivate::MakeTile(const QRect& area, QImage reuse) const {
     const bool smooth = displayScaling != 0;
     if (IsBilevel())
-        return smooth ? ScaleMonoToGrey(current.image, sx, sy, area, QImage::Format_RGB32,
+        return smooth ? ScaleMonoToGrey(Current().image, sx, sy, area, QImage::Format_RGB32,
                                         std::move(reuse))
-                      : ScaleMonoNearestGrey(current.image, sx, sy, area, QImage::Format_RGB32,
+                      : ScaleMonoNearestGrey(Current().image, sx, sy, area, QImage::Format_RGB32,
                                              std::move(reuse));
 
     // Grey, palette and colour pages: reduce by a whole factor with area averaging
@@ -158,9 +158,10 @@ void ParallelFor(int count, const std::function<void(int)>& work) {
 
 void ImageManPrivate::PrepareTiles(int tx0, int tx1, int ty0, int ty1) {
     const int method = displayScaling != 0 ? 1 : 0;
-    if (tileGeneration != generation || tileSx != sx || tileSy != sy || tileMethod != method) {
+    if (tileGeneration != doc->Generation() || tileSx != sx || tileSy != sy ||
+        tileMethod != method) {
         DropTiles();
-        tileGeneration = generation;
+        tileGeneration = doc->Generation();
         tileSx = sx;
         tileSy = sy;
         tileMethod = method;

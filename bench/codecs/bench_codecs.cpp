@@ -20,10 +20,10 @@
 #include "bench/textpages.h"
 #include "system/error.h"
 #include "image/imagecodec.h"
-#include "widgets/imageman.h"
+#include "image/imagedocument.h"
 #include "image/pagerewrite.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -202,7 +202,7 @@ uint32_t Strips(const QString& path) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     TIFFSetErrorHandler(nullptr);
     TIFFSetWarningHandler(nullptr);
     const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 11;
@@ -232,9 +232,9 @@ int main(int argc, char** argv) {
                        p40, p1, 1.2);
         }
         {
-            ImageMan view;
-            const auto [p40, p1] = PairedMs(
-                runs, [&] { view.SetFileName(fifty, 39); }, [&] { view.SetFileName(fifty); });
+            ImageDocument doc;
+            const auto [p40, p1] =
+                PairedMs(runs, [&] { doc.Load(fifty, 39); }, [&] { doc.Load(fifty); });
             BenchRowMs("open a 50-page TIFF on page 40 vs on page 1", p40, p1, 1.2);
             // Against libtiff alone reaching the same page, on an open file and from the start.
             auto opened = Codecs::Open(fifty);
@@ -246,13 +246,14 @@ int main(int argc, char** argv) {
             TIFFClose(tif);
             BenchRowMs("TIFF page 40 of 50, file open, vs libtiff reaching page 40", o40, b40, 1.5);
             const auto [v40, bv40] = PairedMs(
-                runs, [&] { view.SetFileName(fifty, 39); },
+                runs, [&] { doc.Load(fifty, 39); },
                 [&] {
                     TIFF* t = TIFFOpen(QFile::encodeName(fifty).constData(), "r");
                     if (t) BareDecodePage(t, 39, buf);
                     if (t) TIFFClose(t);
                 });
-            const bool same = PagePixels(fifty, 39) == view.CurrentImage().convertToFormat(QImage::Format_RGB32);
+            const bool same =
+                PagePixels(fifty, 39) == doc.Current().image.convertToFormat(QImage::Format_RGB32);
             BenchRowMs(Checked("open a 50-page TIFF on page 40 vs libtiff opening it on page 40", same),
                        v40, bv40, 1.5);
             const auto [decode, bare] =
@@ -262,16 +263,15 @@ int main(int argc, char** argv) {
 
         // Appending an unchanged page: its compressed strips are copied.
         {
-            ImageMan view;
-            view.SetFileName(one);
-            view.SetAppendPage(1);
-            view.SetSaveSettingA(5);
-            view.SetSaveSettingB(2);
+            ImageDocument doc;
+            doc.Load(one);
+            PageSaveSettings append;
+            append.append = true;
             const QString ours = file("ours.tif"), bare = file("bare.tif");
             for (const QString& f : {one, fifty, many}) {
                 const int pages = Codecs::Open(f)->PageCount();
                 const auto [o, b] = PairedThenOnce(
-                    runs, [&] { view.SaveToFile(ours); },
+                    runs, [&] { doc.Save(ours, append); },
                     [&] {
                         bench::BareRawAppend(one, 0, bare); // in place, unflushed, as ours
                     },

@@ -1,5 +1,6 @@
-// Codecs::Open chooses the backend by the file's contents; Codecs::WritePage by
-// the extension asked for.
+// The format table: Codecs::Open chooses a row by the file's contents, Codecs::Features
+// and Codecs::WritePage by the extension asked for. A new format is one row here and
+// one backend (declared in backends.h or its own header).
 #include "image/codecs/backends.h"
 #include "image/codecs/codecutil.h"
 #include "image/codecs/owncodecs.h"
@@ -8,48 +9,141 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
+#include <vector>
 
 namespace {
 
-QString Sniff(const QString& path, const QByteArray& head, const QByteArray& tail, qint64 size) {
-    auto starts = [&](const char* magic, int n) { return head.startsWith(QByteArray(magic, n)); };
-    if (TiffCodec::IsTiffSignature(head)) return QStringLiteral("TIFF");
-    if (starts("\xB1\x68\xDE\x3A", 4)) return QStringLiteral("DCX");
-    if (starts("BM", 2)) return QStringLiteral("BMP");
-    if (starts("\xFF\xD8", 2)) return QStringLiteral("JPEG");
-    if (starts("\x89PNG", 4)) return QStringLiteral("PNG");
-    if (starts("GIF8", 4)) return QStringLiteral("GIF");
-    if (starts("\xD7\xCD\xC6\x9A", 4) || starts("\x01\x00\x09\x00\x00\x03", 6) ||
-        starts("\x02\x00\x09\x00\x00\x03", 6))
-        return QStringLiteral("WMF");
-    if (starts("%!PS", 4) || starts("\xC5\xD0\xD3\xC6", 4)) return QStringLiteral("EPS");
-    if (PdfFormat::LooksLikePdf(head)) return QStringLiteral("PDF");
-    if (PcxCodec::LooksLikePcx(head)) return QStringLiteral("PCX");
-    const QString ext = QFileInfo(path).suffix().toLower();
-    const bool tga = TgaCodec::LooksLikeTga(head, tail, size);
-    const bool img = GemCodec::LooksLikeGem(head);
-    if (tga && (ext == QLatin1String("tga") || !img)) return QStringLiteral("TGA");
-    if (img) return QStringLiteral("IMG");
-    return QString();
+// What Open reads of a file to recognise its format.
+struct Sniffed {
+    QByteArray head; // the first 128 bytes
+    QByteArray tail; // the last 26 bytes (a TGA footer)
+    qint64 size = 0;
+    QString extension; // lower case, only where the contents alone cannot decide
+    bool Starts(const char* magic, int n) const { return head.startsWith(QByteArray(magic, n)); }
+};
+
+// One row a format: its name, the extensions that write it (the first is its own), how
+// its contents are recognised, whether it holds many pages, and its backend's reader
+// and writer (null: not written). Open tries the rows in order.
+struct FormatRow {
+    const char* name;
+    QStringList extensions;
+    bool (*sniff)(const Sniffed&);
+    bool multiPage;
+    std::unique_ptr<ImageSource> (*open)(const QString& path, const QString& format);
+    void (*write)(const QString& path, const ImagePage& page, bool append, const QString& format);
+};
+
+void WriteQt(const QString& path, const ImagePage& page, bool, const QString& format) {
+    CodecUtil::ReplaceFile(path, QtFormats::Encode(page, format, path));
+}
+void WriteMagick(const QString& path, const ImagePage& page, bool, const QString& format) {
+    CodecUtil::ReplaceFile(path, MagickFormats::Encode(page, format, path));
 }
 
-QString FormatOfExtension(const QString& extension) {
+const std::vector<FormatRow>& Formats() {
+    static const std::vector<FormatRow> rows{
+        {"TIFF",
+         {"tif", "tiff"},
+         [](const Sniffed& s) { return TiffCodec::IsTiffSignature(s.head); },
+         true,
+         [](const QString& path, const QString&) { return TiffCodec::Open(path); },
+         [](const QString& path, const ImagePage& page, bool append, const QString&) {
+             TiffCodec::WritePage(path, page, append);
+         }},
+        {"DCX",
+         {"dcx"},
+         [](const Sniffed& s) { return s.Starts("\xB1\x68\xDE\x3A", 4); },
+         true,
+         OwnFormats::Open,
+         OwnFormats::Write},
+        {"BMP",
+         {"bmp", "dib"},
+         [](const Sniffed& s) { return s.Starts("BM", 2); },
+         false,
+         QtFormats::Open,
+         WriteQt},
+        {"JPEG",
+         {"jpg", "jpeg", "jpe", "jfif"},
+         [](const Sniffed& s) { return s.Starts("\xFF\xD8", 2); },
+         false,
+         QtFormats::Open,
+         [](const QString& path, const ImagePage& page, bool, const QString&) {
+             JpegFormat::Write(path, page);
+         }},
+        {"PNG",
+         {"png"},
+         [](const Sniffed& s) { return s.Starts("\x89PNG", 4); },
+         false,
+         QtFormats::Open,
+         WriteQt},
+        {"GIF",
+         {"gif"},
+         [](const Sniffed& s) { return s.Starts("GIF8", 4); },
+         false,
+         QtFormats::Open,
+         WriteMagick},
+        {"WMF",
+         {"wmf"},
+         [](const Sniffed& s) {
+             return s.Starts("\xD7\xCD\xC6\x9A", 4) || s.Starts("\x01\x00\x09\x00\x00\x03", 6) ||
+                    s.Starts("\x02\x00\x09\x00\x00\x03", 6);
+         },
+         false,
+         MagickFormats::Open,
+         nullptr},
+        {"EPS",
+         {"eps"},
+         [](const Sniffed& s) { return s.Starts("%!PS", 4) || s.Starts("\xC5\xD0\xD3\xC6", 4); },
+         false,
+         MagickFormats::Open,
+         WriteMagick},
+        {"PDF",
+         {"pdf"},
+         [](const Sniffed& s) { return PdfFormat::LooksLikePdf(s.head); },
+         true,
+         [](const QString& path, const QString&) { return PdfFormat::Open(path); },
+         [](const QString& path, const ImagePage& page, bool append, const QString&) {
+             PdfFormat::Write(path, {PdfFormat::Page{page, {}}}, append);
+         }},
+        {"PCX",
+         {"pcx"},
+         [](const Sniffed& s) { return PcxCodec::LooksLikePcx(s.head); },
+         false,
+         OwnFormats::Open,
+         OwnFormats::Write},
+        // A GEM IMG header can pass for a TGA one: the extension decides between them.
+        {"TGA",
+         {"tga"},
+         [](const Sniffed& s) {
+             return TgaCodec::LooksLikeTga(s.head, s.tail, s.size) &&
+                    (s.extension == QLatin1String("tga") || !GemCodec::LooksLikeGem(s.head));
+         },
+         false,
+         OwnFormats::Open,
+         OwnFormats::Write},
+        {"IMG",
+         {"img"},
+         [](const Sniffed& s) { return GemCodec::LooksLikeGem(s.head); },
+         false,
+         OwnFormats::Open,
+         OwnFormats::Write},
+    };
+    return rows;
+}
+
+const FormatRow* RowOfContents(const Sniffed& s) {
+    for (const FormatRow& row : Formats())
+        if (row.sniff(s)) return &row;
+    return nullptr;
+}
+
+const FormatRow* RowOfExtension(const QString& extension) {
     const QString e = extension.toLower().remove(QLatin1Char('.'));
-    if (e == QLatin1String("tif") || e == QLatin1String("tiff")) return QStringLiteral("TIFF");
-    if (e == QLatin1String("dcx")) return QStringLiteral("DCX");
-    if (e == QLatin1String("pcx")) return QStringLiteral("PCX");
-    if (e == QLatin1String("bmp") || e == QLatin1String("dib")) return QStringLiteral("BMP");
-    if (e == QLatin1String("jpg") || e == QLatin1String("jpeg") || e == QLatin1String("jpe") ||
-        e == QLatin1String("jfif"))
-        return QStringLiteral("JPEG");
-    if (e == QLatin1String("png")) return QStringLiteral("PNG");
-    if (e == QLatin1String("gif")) return QStringLiteral("GIF");
-    if (e == QLatin1String("tga")) return QStringLiteral("TGA");
-    if (e == QLatin1String("img")) return QStringLiteral("IMG");
-    if (e == QLatin1String("eps")) return QStringLiteral("EPS");
-    if (e == QLatin1String("wmf")) return QStringLiteral("WMF");
-    if (e == QLatin1String("pdf")) return QStringLiteral("PDF");
-    return QString();
+    for (const FormatRow& row : Formats())
+        if (row.extensions.contains(e)) return &row;
+    return nullptr;
 }
 
 } // namespace
@@ -61,31 +155,25 @@ std::unique_ptr<ImageSource> Open(const QString& path) {
     if (path.isEmpty() || !info.exists() || info.isDir()) CodecError::Missing(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) CodecError::Unsupported(path, file.errorString());
-    const qint64 size = file.size();
-    const QByteArray head = file.read(128);
-    QByteArray tail;
-    if (size > 26 && file.seek(size - 26)) tail = file.read(26);
+    Sniffed s;
+    s.size = file.size();
+    s.head = file.read(128);
+    if (s.size > 26 && file.seek(s.size - 26)) s.tail = file.read(26);
     file.close();
-    if (head.isEmpty()) CodecError::Unsupported(path, QStringLiteral("empty file"));
-    const QString format = Sniff(path, head, tail, size);
-    if (format == QLatin1String("TIFF")) return TiffCodec::Open(path);
-    if (format == QLatin1String("BMP") || format == QLatin1String("JPEG") ||
-        format == QLatin1String("PNG") || format == QLatin1String("GIF"))
-        return QtFormats::Open(path, format);
-    if (format == QLatin1String("EPS") || format == QLatin1String("WMF"))
-        return MagickFormats::Open(path, format);
-    if (format == QLatin1String("PDF")) return PdfFormat::Open(path);
-    if (!format.isEmpty()) return OwnFormats::Open(path, format);
-    CodecError::Unsupported(path);
+    if (s.head.isEmpty()) CodecError::Unsupported(path, QStringLiteral("empty file"));
+    s.extension = info.suffix().toLower();
+    const FormatRow* row = RowOfContents(s);
+    if (!row) CodecError::Unsupported(path);
+    return row->open(path, QLatin1String(row->name));
 }
 
 CodecFeatures Features(const QString& extension) {
-    const QString f = FormatOfExtension(extension);
+    const FormatRow* row = RowOfExtension(extension);
     CodecFeatures c;
-    if (f.isEmpty()) return c;
+    if (!row) return c;
     c.read = true;
-    c.write = f != QLatin1String("WMF");
-    c.multiPage = f == QLatin1String("TIFF") || f == QLatin1String("DCX") || f == QLatin1String("PDF");
+    c.write = row->write != nullptr;
+    c.multiPage = row->multiPage;
     return c;
 }
 
@@ -95,23 +183,14 @@ void WritePage(const QString& path, const ImagePage& given, bool append,
     ImagePage page = given;
     if (page.image.depth() == 1) CodecUtil::ClearPadding(page.image);
     const QString ext = formatExtension.isEmpty() ? QFileInfo(path).suffix() : formatExtension;
-    const QString f = FormatOfExtension(ext);
-    if (f.isEmpty() || f == QLatin1String("WMF"))
+    const FormatRow* row = RowOfExtension(ext);
+    if (!row || !row->write)
         CodecError::WriteFailure(path, QStringLiteral("cannot write the format \"%1\"").arg(ext));
     if (page.image.isNull())
         CodecError::WriteFailure(path, page.drawn
                                            ? QStringLiteral("a drawn page has no pixels to save")
                                            : QStringLiteral("no image"));
-    if (f == QLatin1String("TIFF")) return TiffCodec::WritePage(path, page, append);
-    if (f == QLatin1String("PDF")) return PdfFormat::Write(path, {PdfFormat::Page{page, {}}}, append);
-    if (f == QLatin1String("DCX") || f == QLatin1String("PCX") || f == QLatin1String("TGA") ||
-        f == QLatin1String("IMG"))
-        return OwnFormats::Write(path, page, append, f);
-    if (f == QLatin1String("JPEG")) return JpegFormat::Write(path, page);
-    QByteArray bytes = f == QLatin1String("GIF") || f == QLatin1String("EPS")
-                           ? MagickFormats::Encode(page, f, path)
-                           : QtFormats::Encode(page, f, path);
-    CodecUtil::ReplaceFile(path, bytes);
+    row->write(path, page, append, QLatin1String(row->name));
 }
 
 void CopyTiffPage(const QString& src, int page, const QString& dst, bool append) {

@@ -24,8 +24,11 @@ public:
     virtual void NewImageWindow() { ReachedPortDefault(__func__); }
     // A new image window when none is open that is not minimised.
     virtual void EnsureImageWindow() { ReachedPortDefault(__func__); }
-    // PendingImageFile into the current image window.
-    virtual void LoadImageFile() { ReachedPortDefault(__func__); }
+    // Loads path into the current image window ("" empties it).
+    virtual void LoadImageFile(const QString& path) {
+        (void)path;
+        ReachedPortDefault(__func__);
+    }
     virtual void UpdatePageStatus() { ReachedPortDefault(__func__); }
     virtual void ClearScreen() { ReachedPortDefault(__func__); }
 

@@ -10,6 +10,8 @@ public:
     virtual ~QueryPort() = default;
 
     virtual void ShowLitesearch() { ReachedPortDefault(__func__); }
+    // Closes the Search Lite window when it is loaded, so that it rebuilds when next shown.
+    virtual void CloseLitesearch() { ReachedPortDefault(__func__); }
     // Step to the prior or next row of the result grid and show its image.
     virtual void OpenPriorQueryImage() { ReachedPortDefault(__func__); }
     virtual void OpenNextQueryImage() { ReachedPortDefault(__func__); }

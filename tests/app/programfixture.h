@@ -59,8 +59,7 @@ struct ProgramFixture {
         }
         if (window == QLatin1String("frmImage")) {
             Imaging().NewImageWindow();
-            App().PendingImageFile = image;
-            Imaging().LoadImageFile();
+            Imaging().LoadImageFile(image);
             return App().CurrentImage;
         }
         if (window == QLatin1String("Litesearch")) {

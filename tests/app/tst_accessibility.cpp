@@ -272,7 +272,7 @@ private slots:
                            "Entry_0",         "Entry_1",         "Entry_2"};
         QTest::newRow("database selection")
             << QStringLiteral("Databaseform")
-            << QStringList{"Drivelist", "Dirlist", "Filelist", "Tablelist", "OKButton"};
+            << QStringList{"Drivelist", "Serverbox", "Dirlist", "Filelist", "Tablelist", "OKButton"};
         QTest::newRow("Open dialog")
             << QStringLiteral("Openfile")
             << QStringList{"Filebox", "File1", "Typebox", "Dir1", "Drive1", "OK", "Cancel"};

@@ -1,5 +1,6 @@
 #pragma once
-// A temporary folder with a Letters archive, for the engine and binder tests.
+// A temporary folder with a Letters archive, for the engine and binder tests; given a
+// server database's URI, the archive is made there instead (tests/archive/pgserver.h).
 #include "archive/dao.h"
 
 #include <QFile>
@@ -8,8 +9,9 @@
 struct ArchiveFixture {
     QTemporaryDir dir;
     QString path;
-    explicit ArchiveFixture(const QString& name = QStringLiteral("TEST.MDB"))
-        : path(dir.filePath(name)) {
+    explicit ArchiveFixture(const QString& name = QStringLiteral("TEST.MDB"),
+                            const QString& serverUri = QString())
+        : path(serverUri.isEmpty() ? dir.filePath(name) : serverUri) {
         CreateArchive(path, QStringLiteral("Letters"), LettersFields());
     }
     static FieldList LettersFields() {

@@ -69,6 +69,7 @@ inline ImagePage Page(const QString& depth, int w = 203, int h = 77) {
 // over white (colour x alpha / 255, rounded, + 255 - alpha).
 // A premultiplied image (libtiff's RGBA interface gives one) is colour + 255 - alpha.
 inline QImage OverWhite(const QImage& image) {
+    if (!image.hasAlphaChannel()) return image.convertToFormat(QImage::Format_RGB32); // opaque
     const bool premultiplied = image.format() == QImage::Format_RGBA8888_Premultiplied ||
                                image.format() == QImage::Format_ARGB32_Premultiplied;
     QImage out(image.size(), QImage::Format_RGB32);

@@ -53,8 +53,7 @@ public:
     // A new image window showing the file, current.
     frmImage* Shown(const QString& path) const {
         NewImageWindow();
-        App().PendingImageFile = path;
-        LoadImageFile();
+        LoadImageFile(path);
         return App().CurrentImage;
     }
 

@@ -66,20 +66,16 @@ private slots:
         const QString one = f->WriteTiff("one.tif", 1);
         NewImageWindow();
         frmImage* w = App().CurrentImage;
-        App().PendingImageFile = three;
-        LoadImageFile();
+        LoadImageFile(three);
         QCOMPARE(w->Caption(), three + " Page 1 of 3");
         QCOMPARE(w->ImageMan1()->Zoom(), 48.0);
         QCOMPARE(App().LastImagePath, three);
-        QCOMPARE(App().PendingImageFile, QString());
-        App().PendingImageFile = one;
-        LoadImageFile();
+        LoadImageFile(one);
         QCOMPARE(w->Caption(), one);
         // A file that cannot be read leaves the window empty, without a message.
         ScriptedDialogs dialogs;
         ScriptedDialogs::Scope scope(dialogs);
-        App().PendingImageFile = f->Path("missing.tif");
-        LoadImageFile();
+        LoadImageFile(f->Path("missing.tif"));
         QCOMPARE(w->ImageMan1()->FileName(), QString());
         QCOMPARE(w->Caption(), QString());
         QVERIFY(dialogs.calls.isEmpty());
@@ -97,13 +93,11 @@ private slots:
         Codecs::WritePage(pcx, page, false);
         NewImageWindow();
         ImageMan* im = App().CurrentImage->ImageMan1();
-        App().PendingImageFile = pcx;
-        LoadImageFile();
+        LoadImageFile(pcx);
         QCOMPARE(im->AspectValue(), 500);
         QCOMPARE(im->FitMode(), 0);
         FILOMAT_REQUIRE_FIXTURES();
-        App().PendingImageFile = TestMain::TestData("wmf/test.wmf");
-        LoadImageFile();
+        LoadImageFile(TestMain::TestData("wmf/test.wmf"));
         QCOMPARE(im->ImageKind(), 1);
         QCOMPARE(im->FitMode(), 1);
     }
@@ -219,7 +213,8 @@ private slots:
         QCOMPARE(d->Filebox()->text(), QString("b.TIF"));
         d->Ok();
         QVERIFY(!d->isVisible());
-        QCOMPARE(App().PendingImageFile, f->Dir() + "/b.TIF");
+        QCOMPARE(d->TakeChosenPath(), f->Dir() + "/b.TIF");
+        QCOMPARE(d->TakeChosenPath(), QString()); // handed over once
         QCOMPARE(OpenDialog(), d); // hidden, not closed
     }
 

@@ -22,8 +22,7 @@ class TestImageRegistry : public QObject {
         return tags;
     }
     static void Load(const QString& path) {
-        App().PendingImageFile = path;
-        LoadImageFile();
+        LoadImageFile(path);
     }
 
 private slots:

@@ -27,8 +27,7 @@ class TestToolbarVisibility : public QObject {
         return r;
     }
     void load(const QString& path) {
-        App().PendingImageFile = path;
-        LoadImageFile();
+        LoadImageFile(path);
     }
 
 private slots:

@@ -121,8 +121,7 @@ struct FilingFixture : EditformFixture {
     // Shows a file in the current image window as the Open dialog would.
     frmImage* Show(const QString& path) {
         EnsureImageWindow();
-        App().PendingImageFile = path;
-        LoadImageFile();
+        LoadImageFile(path);
         return App().CurrentImage;
     }
     // The entry window on Docs(Imagefile, Title, Pages).

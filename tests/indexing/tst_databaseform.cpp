@@ -298,11 +298,9 @@ private slots:
     }
     void okStoresBothKeysAndUnloadsTheEntryAndQueryWindows() {
         QFETCH(bool, othersOpen);
-        QPointer<QWidget> edit = new QWidget, query = new QWidget;
-        if (othersOpen) {
-            App().Forms["Editform"] = edit;
-            App().Forms["Litesearch"] = query;
-        }
+        QPointer<QWidget> edit = new QWidget;
+        if (othersOpen) App().Forms["Editform"] = edit;
+        ClearPortDefaultsReached();
         Choose("ONE.MDB");
         form->OKButtonClick();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -312,9 +310,9 @@ private slots:
         QCOMPARE(Profile::ReadText("Database", "Database", "", 255, ini), a->Path("ONE.MDB"));
         QCOMPARE(Profile::ReadText("Database", "Table", "", 255, ini), QString("Letters"));
         QCOMPARE(edit.isNull(), othersOpen);
-        QCOMPARE(query.isNull(), othersOpen);
+        // The query window is closed through its port (its own tests show it closing).
+        QVERIFY(PortDefaultsReached().contains("CloseLitesearch"));
         delete edit.data();
-        delete query.data();
     }
 
     void okWhenTheSettingsCannotBeWritten_data() {

@@ -100,6 +100,19 @@ private slots:
             QCOMPARE(Pixels(path).size(), QSize(64, 48));
     }
 
+    // Filing into a TIFF archive leaves "EXTENSION = TIF" on the image component; a
+    // Save As after it still writes the format of the name given.
+    void optionsOfAnEarlierSaveDoNotChangeTheFormat() {
+        Saveasform* d = Open();
+        App().CurrentImage->ImageMan1()->SetSaveOptions("EXTENSION = TIF");
+        d->Filenamebox()->setText("scan");
+        Choose(d, "*.pcx");
+        d->Thebutton(0)->click();
+        QCOMPARE(f->dialogs.messages().size(), 0);
+        QCOMPARE(Codecs::Open(f->Path("scan.pcx"))->Format(), QString("PCX"));
+        QCOMPARE(Pixels(f->Path("scan.pcx")), SourcePixels());
+    }
+
     void appendAddsAPage_data() {
         QTest::addColumn<QString>("name");
         QTest::newRow("tif") << "book.tif";

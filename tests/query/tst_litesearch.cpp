@@ -2,6 +2,7 @@
 #include "litesearch_fixture.h"
 #include "system/profile.h"
 #include "shell/picturebutton.h"
+#include "shell/ports/queryport.h"
 #include "tests/testmain.h"
 
 #include <QLabel>
@@ -85,7 +86,7 @@ private slots:
         QCOMPARE(w->Fieldbox(0)->count(), 5);
         // What the database selection does when a new table is confirmed.
         App().TableName = "Invoices";
-        App().Unload("Litesearch");
+        Query().CloseLitesearch();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!Litesearch::Instance());
         QVERIFY(!fx->main->Thebutton(8)->isVisibleTo(fx->main.get()));

@@ -59,6 +59,7 @@ private slots:
         OpenNextQueryImage();
         QCOMPARE(g->Row(), 4);
         QCOMPARE(Shown(), files[2]);
+        QCOMPARE(App().CurrentImageFile, files[2]); // still the file on screen
         QCOMPARE(Beeps(), 1);
         OpenNextQueryImage();
         QCOMPARE(Beeps(), 2);
@@ -85,8 +86,7 @@ private slots:
         QVERIFY(!App().CurrentImage);
         // Show Image before any search brings the current image window forward.
         NewImageWindow();
-        App().PendingImageFile = files[1];
-        LoadImageFile();
+        LoadImageFile(files[1]);
         frmImage* shown = App().CurrentImage;
         w = fx->Show();
         QCOMPARE(fx->main->MdiArea()->activeSubWindow(), w);
@@ -161,8 +161,7 @@ private slots:
         // shown, its name goes from the caption too.
         if (!retry) {
             QCOMPARE(App().CurrentImage->Caption(), QString("New"));
-            App().PendingImageFile = files[0];
-            LoadImageFile();
+            LoadImageFile(files[0]);
             QCOMPARE(Shown(), files[0]);
             QVERIFY(App().CurrentImage->Caption().startsWith(files[0]));
             w->ShowCurrentImage();

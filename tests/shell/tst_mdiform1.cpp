@@ -147,7 +147,9 @@ private slots:
         QTest::mouseMove(form->Thebutton(index), QPoint(5, 5));
         QTRY_COMPARE(form->helpbox()->text(), text);
         QVERIFY(timer->isActive()); // restarted by the move
-        QTRY_COMPARE_WITH_TIMEOUT(form->helpbox()->text(), QString(), 5000);
+        // The interval elapses: the timer's signal, without waiting it out.
+        QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
+        QCOMPARE(form->helpbox()->text(), QString());
     }
 
     void hoverHandlers() {

@@ -1,15 +1,33 @@
 #include "tests/archive/archivefixture.h"
+#include "tests/archive/pgserver.h"
 #include "widgets/datacontrol.h"
 #include "system/error.h"
 #include "tests/testmain.h"
 
 #include <QLineEdit>
 #include <QTest>
+#include <sqlite3.h>
 
 namespace {
+// The server database of the running test ("" on the SQLite file).
+QString& ServerUri() {
+    static QString uri;
+    return uri;
+}
+
+// Another program changing the archive through a connection of its own.
+bool OtherProgram(const QString& archive, const char* sql) {
+    if (!ServerUri().isEmpty()) return !PgServer::Raw(archive, QString::fromUtf8(sql)).isNull();
+    sqlite3* program = nullptr;
+    const bool ok = sqlite3_open(QFile::encodeName(archive).constData(), &program) == SQLITE_OK &&
+                    sqlite3_exec(program, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(program);
+    return ok;
+}
+
 // A binder on a Letters archive with one box per field.
 struct Bound {
-    ArchiveFixture archive;
+    ArchiveFixture archive{QStringLiteral("TEST.MDB"), ServerUri()};
     Datacontrol data;
     QLineEdit sender, received, amount, pages, imagefile;
     explicit Bound(const QList<QVariantList>& rows) {
@@ -23,7 +41,7 @@ struct Bound {
         data.Bind(&imagefile, "Imagefile");
     }
     BinderRecordset& rs() { return data.Recordset(); }
-    int Count(const QString& where = "1", const QVariantList& p = {}) const {
+    int Count(const QString& where = "1 = 1", const QVariantList& p = {}) const {
         return archive.Open()
             ->OpenQuery("SELECT count(*) FROM Letters WHERE " + where, p)
             ->Value(0)
@@ -36,9 +54,22 @@ const QList<QVariantList> kThree = {{"Adams", QDate(1997, 1, 2), 10.0, 1, "/s/a.
                                     {"Clark", QDate(1997, 1, 4), 30.0, 3, "/s/b.tif"}};
 } // namespace
 
+// Every case runs on an archive file and on a private PostgreSQL server.
 class TestDatacontrol : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase_data() {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("sqlite") << false;
+        QTest::newRow("postgresql") << true;
+    }
+    void init() {
+        QFETCH_GLOBAL(bool, server);
+        ServerUri().clear();
+        if (!server) return;
+        FILOMAT_PGSERVER(pg);
+        ServerUri() = pg->NewArchive();
+    }
     void navigationAtBothEnds() {
         Bound b(kThree);
         b.data.Refresh();
@@ -187,6 +218,61 @@ private slots:
         QVERIFY(!b.data.WillWrite(&b.pages));
         b.rs().MoveNext();
         QCOMPARE(b.Count("Sender = 'Adamson'"), 1);
+    }
+
+    // Two clerks on one record: the later save is refused and told, the typed text stays
+    // in the boxes, the earlier save's values stay in the table; reloading shows them.
+    void aRecordChangedByAnotherIsNotOverwritten() {
+        Bound first(kThree);
+        Datacontrol other;
+        QLineEdit otherSender;
+        other.SetDatabaseName(first.archive.path);
+        other.SetRecordSource("Letters");
+        other.Bind(&otherSender, "Sender");
+        other.Refresh();
+        first.data.Refresh();
+        first.sender.setText("Adams & Co");
+        otherSender.setText("Adams Ltd");
+        other.Recordset().MoveNext(); // the other clerk saves first
+        Error e = CatchError([&] { first.rs().MoveNext(); });
+        QCOMPARE(e.number(), int(ErrorNumber::ChangedByOther));
+        QVERIFY(e.text().contains("changed by someone else"));
+        QCOMPARE(first.sender.text(), QString("Adams & Co"));
+        QCOMPARE(first.Count("Sender = 'Adams Ltd' AND Amount = 10"), 1);
+        QCOMPARE(first.Count("Sender = 'Adams & Co'"), 0);
+        first.data.UpdateControls();
+        QCOMPARE(first.sender.text(), QString("Adams Ltd"));
+        first.pages.setText("9");
+        first.rs().MoveNext();
+        QCOMPARE(first.Count("Sender = 'Adams Ltd' AND Pages = 9"), 1);
+
+        // Another program's connection changing a field the clerk did not touch counts too.
+        QVERIFY(OtherProgram(first.archive.path,
+                             "UPDATE \"Letters\" SET \"Amount\" = 99 WHERE \"Sender\" = 'Baker'"));
+        first.sender.setText("Bakers");
+        QCOMPARE(CatchError([&] { first.rs().MoveNext(); }).number(),
+                 int(ErrorNumber::ChangedByOther));
+        QCOMPARE(first.Count("Sender = 'Baker' AND Amount = 99"), 1);
+        // And a record deleted meanwhile is not brought back.
+        QVERIFY(OtherProgram(first.archive.path, "DELETE FROM \"Letters\" WHERE \"Sender\" = 'Baker'"));
+        QCOMPARE(CatchError([&] { first.rs().MoveNext(); }).number(),
+                 int(ErrorNumber::ChangedByOther));
+        QCOMPARE(first.Count("Sender LIKE 'Baker%'"), 0);
+        QCOMPARE(first.sender.text(), QString("Bakers"));
+    }
+
+    // A server that cannot be reached is told, its password never shown.
+    void unreachableServer() {
+        Datacontrol data;
+        QLineEdit sender;
+        data.SetDatabaseName("postgresql://clerk:secret@/letters?host=/nonexistent");
+        data.SetRecordSource("Letters");
+        data.Bind(&sender, "Sender");
+        const Error e = CatchError([&] { data.Refresh(); });
+        QCOMPARE(e.number(), 3151);
+        QVERIFY(e.text().contains("postgresql://clerk@/letters"));
+        QVERIFY(!e.text().contains("secret"));
+        QCOMPARE(CatchError([&] { data.Recordset().AddNew(); }).number(), 3151);
     }
 
     void updateControlsDropsTypedChanges() {
