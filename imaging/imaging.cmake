@@ -15,4 +15,8 @@ target_sources(filomat_imaging PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/viewing.h
   ${CMAKE_CURRENT_LIST_DIR}/viewing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/windowcommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scanjob.h
+  ${CMAKE_CURRENT_LIST_DIR}/scanjob.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scanform.h
+  ${CMAKE_CURRENT_LIST_DIR}/scanform.cpp
 )
