@@ -3,7 +3,8 @@
 //  1. showing the window as the user waits for it (ShowForm: table definition, binder on
 //     the whole table, new record, shown and painted) vs opening the file, reading the
 //     table's columns and its first row with bare SQLite into a window of a label and a
-//     box per field built by hand, also shown and painted;
+//     box per field built by hand, also a child window of the main frame's area, shown
+//     and painted (and, printed only, the same hand-built window on its own);
 //  2. the activation lookup of one image (the last row whose Imagefile equals the image,
 //     its values in the boxes) vs a kept bare prepared select of those rows on the same
 //     index, the last row's values into the same boxes; both after the same untimed load
@@ -30,6 +31,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
@@ -108,8 +111,11 @@ void UntilPainted(const std::function<QWidget*()>& find) {
 }
 
 // Opening the file, reading the table's columns and its first row with bare SQLite, and
-// building by hand a window of a label and a box per field, the boxes filled with it.
-void BareLoad(const QString& path) {
+// building by hand a window of a label and a box per field, the boxes filled with it,
+// shown and painted. The window is a child of the main frame's area, captioned as ours,
+// when inArea (as the user sees ours: framed, inside the main window); otherwise a
+// window of its own (how this row was measured first, for comparison).
+void BareLoad(const QString& path, bool inArea) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_stmt* st = nullptr;
@@ -118,8 +124,8 @@ void BareLoad(const QString& path) {
     while (sqlite3_step(st) == SQLITE_ROW)
         names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
-    auto* window = new QWidget;
-    auto* grid = new QGridLayout(window);
+    auto* body = new QWidget;
+    auto* grid = new QGridLayout(body);
     std::vector<QLineEdit*> boxes;
     for (int i = 0; i < names.size(); ++i) {
         grid->addWidget(new QLabel(names[i]), i, 0);
@@ -133,6 +139,11 @@ void BareLoad(const QString& path) {
                 reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c)));
     sqlite3_finalize(st);
     sqlite3_close(db);
+    QWidget* window = body;
+    if (inArea) {
+        window = MainMdiArea()->addSubWindow(body);
+        window->setWindowTitle(QStringLiteral("Data Edit and Indexing"));
+    }
     PaintWatch watch;
     watch.window = window;
     qApp->installEventFilter(&watch);
@@ -225,19 +236,22 @@ int main(int argc, char** argv) {
     std::printf("Entry window on %d records\n", records);
 
     // 1. Showing the window, to its first paint.
-    const auto [load, bareLoad] = bench::PairedMs(
-        20,
-        [] {
-            Indexing().ShowEditform();
-            UntilPainted([]() -> QWidget* { return Editform::Instance(); });
-        },
-        [&] { BareLoad(path); },
-        [] {
-            App().Unload(QStringLiteral("Editform"));
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents();
-        });
+    const auto showOurs = [] {
+        Indexing().ShowEditform();
+        UntilPainted([]() -> QWidget* { return Editform::Instance(); });
+    };
+    const auto unload = [] {
+        App().Unload(QStringLiteral("Editform"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    };
+    const auto [load, bareLoad] =
+        bench::PairedMs(20, showOurs, [&] { BareLoad(path, true); }, unload);
     Report("window shown and painted", load, bareLoad, 2.0);
+    // The same against the hand-built window shown on its own, outside the main window.
+    const auto [loadAgain, bareAlone] =
+        bench::PairedMs(20, showOurs, [&] { BareLoad(path, false); }, unload);
+    Report("  against a window of its own", loadAgain, bareAlone);
     // Of which the database work: open, table definition, binder on the table, new record.
     const double loadData = WarmMedianMs(20, [&] {
         auto db = DefaultWorkspace()->OpenDatabase(path);

@@ -63,7 +63,11 @@ Editform* Editform::Load() {
     auto* form = LoadForm<Editform>(
         QStringLiteral("Editform"), [] { return new Editform; }, &made);
     if (!made) return form;
-    if (!form->RunLoadSequence()) {
+    const bool loaded = form->RunLoadSequence();
+    // The caption is set once the window has its controls and size: the frame elides it
+    // anew at every step of building otherwise.
+    form->setWindowTitle(QStringLiteral("Data Edit and Indexing"));
+    if (!loaded) {
         UnregisterForm(QStringLiteral("Editform"), form);
         form->closing_ = true;
         form->deleteLater();
@@ -90,13 +94,27 @@ Editform* Editform::ShowForm() {
     return form;
 }
 
-Editform::Editform(QWidget* parent) : QMdiSubWindow(parent), binder_(this) {
+namespace {
+constexpr Qt::WindowFlags FrameFlags = Qt::SubWindow | Qt::WindowTitleHint |
+                                       Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                       Qt::WindowCloseButtonHint;
+
+// The window is made inside the main frame's area from the start: made on its own and
+// moved in later, it would be reparented with all its controls and have its frame and
+// title worked out again at each step.
+QWidget* AreaViewport(QWidget* parent) {
+    if (parent) return parent;
+    QMdiArea* area = MainMdiArea();
+    return area ? area->viewport() : nullptr;
+}
+} // namespace
+
+Editform::Editform(QWidget* parent)
+    : QMdiSubWindow(AreaViewport(parent), FrameFlags), binder_(this) {
     InitIcons();
     setObjectName(QStringLiteral("Editform"));
     setProperty("Tag", Tag());
-    setWindowTitle(QStringLiteral("Data Edit and Indexing"));
-    setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    if (!parentWidget()) setWindowFlags(FrameFlags);
     setAttribute(Qt::WA_DeleteOnClose);
 
     const ChildFrame frame = BuildChildFrame(this, QStringLiteral("Editform"), this);
@@ -107,7 +125,7 @@ Editform::Editform(QWidget* parent) : QMdiSubWindow(parent), binder_(this) {
     BuildButtons();
     BuildMenus();
     SetTabOrder();
-    SetWindowSize(6570, 8040);
+    // Sized once, by the load, to the column the table's fields make.
 
     connect(this, &QMdiSubWindow::windowStateChanged, this,
             [this](Qt::WindowStates before, Qt::WindowStates now) {
@@ -135,30 +153,6 @@ void Editform::BuildControls() {
     picture1_ = new QWidget(picture2_);
     picture1_->setObjectName(QStringLiteral("Picture1"));
     Place(picture1_, 0, 0, 4155, 12000);
-
-    for (int i = 0; i < EntryCount; ++i) {
-        auto* label = new QLabel(picture1_);
-        label->setObjectName(QStringLiteral("Thelabel_%1").arg(i));
-        label->setProperty("Index", i);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        QPalette lp = label->palette();
-        lp.setColor(QPalette::WindowText, LabelBlue);
-        label->setPalette(lp);
-        label->setAutoFillBackground(false);
-        Place(label, 60, 120 + 300 * i, 1260, 240);
-        label->installEventFilter(this);
-        labels_[i] = label;
-    }
-    for (int i = 0; i < EntryCount; ++i) {
-        auto* entry = new QLineEdit(picture1_);
-        entry->setObjectName(QStringLiteral("Entry_%1").arg(i));
-        entry->setProperty("Index", i);
-        Place(entry, 1440, 90 + 300 * i, 2400, 288);
-        entry->setAutoFillBackground(true);
-        entry->installEventFilter(this);
-        entry->hide();
-        entries_[i] = entry;
-    }
 
     vscroll_ = new QScrollBar(Qt::Vertical, client_);
     vscroll_->setObjectName(QStringLiteral("VScroll1"));
@@ -221,9 +215,8 @@ void Editform::SetTabOrder() {
                              filing_->Confirmbutton(1),
                              filing_->Nextnumberbox(),
                              filing_->Dubbutton()};
-    for (QLineEdit* entry : entries_)
-        order.append(entry);
-    order.append(vscroll_);
+    order.append(vscroll_); // the entry boxes go before it as they are made
+
     ChainTabOrder(order);
 }
 
@@ -268,12 +261,57 @@ void Editform::SetWindowSize(double width, double height) {
     SizeChildWindow(this, menuBar_, width, height, ClassicFrameWidth, ClassicFrameHeight);
 }
 
+// A window shows only as many boxes as its table has fields, most far fewer than 30:
+// each box made costs its share of the wait for the window, so the rest wait until asked.
+void Editform::MakeEntries(int last) const {
+    for (int i = 0; i <= last && i < EntryCount; ++i) {
+        if (entries_[i]) continue;
+        auto* label = new QLabel(picture1_);
+        label->setObjectName(QStringLiteral("Thelabel_%1").arg(i));
+        label->setProperty("Index", i);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QPalette lp = label->palette();
+        lp.setColor(QPalette::WindowText, LabelBlue);
+        label->setPalette(lp);
+        label->setAutoFillBackground(false);
+        Place(label, 60, 120 + 300 * i, 1260, 240);
+        label->installEventFilter(const_cast<Editform*>(this));
+        if (picture1_->isVisible()) label->show(); // as if made with the window
+        labels_[i] = label;
+
+        auto* entry = new QLineEdit(picture1_);
+        entry->setObjectName(QStringLiteral("Entry_%1").arg(i));
+        entry->setProperty("Index", i);
+        Place(entry, 1440, 90 + 300 * i, 2400, 288);
+        entry->setAutoFillBackground(true);
+        entry->installEventFilter(const_cast<Editform*>(this));
+        entry->hide();
+        // Tab goes from the filing panel down the boxes to the scroll bar.
+        QWidget::setTabOrder(i == 0 ? static_cast<QWidget*>(filing_->Dubbutton()) : entries_[i - 1],
+                             entry);
+        entries_[i] = entry;
+    }
+}
+
 QLineEdit* Editform::Entry(int i) const {
-    return i >= 0 && i < EntryCount ? entries_[i] : nullptr;
+    if (i < 0 || i >= EntryCount) return nullptr;
+    MakeEntries(i);
+    return entries_[i];
 }
 
 QLabel* Editform::Thelabel(int i) const {
-    return i >= 0 && i < EntryCount ? labels_[i] : nullptr;
+    if (i < 0 || i >= EntryCount) return nullptr;
+    MakeEntries(i);
+    return labels_[i];
+}
+
+QString Editform::EntryText(int i) const {
+    return i >= 0 && i < EntryCount && entries_[i] ? entries_[i]->text() : QString();
+}
+
+void Editform::SetEntryText(int i, const QString& text) {
+    if (text.isEmpty() && EntryText(i).isEmpty()) return; // nothing to make a box for
+    if (QLineEdit* box = Entry(i)) box->setText(text);
 }
 
 QLineEdit* Editform::ImagefileBox() const {

@@ -41,6 +41,8 @@ public:
     static Editform* Load();
 
     QString Tag() const { return QStringLiteral("Edit"); }
+    // Box and label i (0 to 29); those past the table's fields are hidden, and made only
+    // when first asked for.
     QLineEdit* Entry(int i) const;
     QLabel* Thelabel(int i) const;
     QLineEdit* ImagefileBox() const; // Entry(App().ImagefileEntryIndex)
@@ -120,6 +122,9 @@ private:
 
     explicit Editform(QWidget* parent = nullptr);
     void BuildControls();
+    void MakeEntries(int last) const; // boxes and labels up to last, each once
+    QString EntryText(int i) const;   // a box not made is empty
+    void SetEntryText(int i, const QString& text);
     void BuildButtons();
     void SetTabOrder();
     void BuildMenus();
@@ -150,8 +155,9 @@ private:
     EditLayout layout_;
     QWidget* client_ = nullptr;
     QMenuBar* menuBar_ = nullptr;
-    std::array<QLineEdit*, EntryCount> entries_{};
-    std::array<QLabel*, EntryCount> labels_{};
+    // Made on demand (MakeEntries); nullptr until then.
+    mutable std::array<QLineEdit*, EntryCount> entries_{};
+    mutable std::array<QLabel*, EntryCount> labels_{};
     // Thebutton 0 to 3 are shown; 4 to 7 hold their released pictures, 8 to 11 the pressed ones.
     std::array<PictureButton*, ButtonArraySize> buttons_{};
     QLabel* actionbox_ = nullptr;

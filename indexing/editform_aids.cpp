@@ -58,7 +58,7 @@ void Editform::Repeat() {
         Dialogs().Beep();
         return;
     }
-    entries_[i]->setText(App().RepeatValues.value(i));
+    SetEntryText(i, App().RepeatValues.value(i));
     Dialogs().SendKey(Qt::Key_Tab);
 }
 
@@ -66,14 +66,14 @@ void Editform::CreateTemplate() {
     QStringList& t = App().TemplateValues;
     t.clear();
     for (int i = 0; i < RememberedCount; ++i)
-        t.append(entries_[i]->text());
+        t.append(EntryText(i));
 }
 
 void Editform::PostTemplate() {
     const QStringList& t = App().TemplateValues;
     for (int i = 0; i < RememberedCount; ++i) {
-        if (i == App().ImagefileEntryIndex && !entries_[i]->text().isEmpty()) continue;
-        entries_[i]->setText(t.value(i));
+        if (i == App().ImagefileEntryIndex && !EntryText(i).isEmpty()) continue;
+        SetEntryText(i, t.value(i));
     }
 }
 
@@ -112,8 +112,9 @@ void Editform::BuildAsciilist() {
             return false;
         }
     });
+    // Boxes made later lie past the table's fields and are never shown.
     for (QLineEdit* box : entries_)
-        box->installEventFilter(keys);
+        if (box) box->installEventFilter(keys);
 }
 
 void Editform::ShowAsciiList() {

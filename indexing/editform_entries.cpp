@@ -39,12 +39,14 @@ bool IsWindowMenuKey(const QWidget* window, const QKeyEvent* key) {
 } // namespace
 
 int Editform::EntryIndexOf(QObject* o) const {
+    if (!o) return -1; // not a box not yet made
     for (int i = 0; i < EntryCount; ++i)
         if (entries_[i] == o) return i;
     return -1;
 }
 
 int Editform::LabelIndexOf(QObject* o) const {
+    if (!o) return -1;
     for (int i = 0; i < EntryCount; ++i)
         if (labels_[i] == o) return i;
     return -1;

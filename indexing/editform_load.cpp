@@ -74,12 +74,15 @@ bool Editform::RunLoadSequence() {
     });
     binder_.UnbindAll();
     for (int i = 0; i < EntryCount; ++i) {
+        if (!entries_[i]) continue;
+        // Only what an earlier table left is undone: each change tells assistive tools.
         entries_[i]->hide();
-        entries_[i]->setAccessibleName(QString());
-        labels_[i]->clear();
+        if (!entries_[i]->accessibleName().isEmpty()) entries_[i]->setAccessibleName(QString());
+        if (!labels_[i]->text().isEmpty()) labels_[i]->clear();
     }
     for (int i = 0; i < layout_.fieldCount; ++i) {
         const FieldInfo& field = app.EditTableDef->Field(i);
+        MakeEntries(i);
         labels_[i]->setText(field.Name);
         // The label names its box for assistive tools. A field name is shown as it is
         // spelt: a name with "&" keeps its "&" rather than becoming an access key.

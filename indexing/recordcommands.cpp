@@ -91,7 +91,7 @@ void Editform::Confirm() {
     QStringList& repeat = App().RepeatValues;
     EnsureSixteen(repeat);
     for (int i = 0; i < RememberedCount; ++i)
-        if (!entries_[i]->text().isEmpty()) repeat[i] = entries_[i]->text();
+        if (!EntryText(i).isEmpty()) repeat[i] = EntryText(i);
 
     // A save that fails is reported and the typed text stays in the boxes, since moving
     // on would drop it.
@@ -169,7 +169,7 @@ void Editform::Clone() {
     QStringList& clone = App().CloneValues;
     clone.clear();
     for (int i = 0; i < RememberedCount; ++i)
-        clone.append(entries_[i]->text());
+        clone.append(EntryText(i));
     // A record that cannot be saved is reported as Confirm reports it and is not cloned:
     // the boxes keep the typed text, which would otherwise look saved and be lost.
     if (const Error saved = SaveRecord(); saved.number() != 0) {
@@ -180,6 +180,6 @@ void Editform::Clone() {
     IgnoreErrors([&] { rs.MoveLast(); });
     IgnoreErrors([&] { rs.AddNew(); });
     for (int i = 0; i < RememberedCount; ++i)
-        entries_[i]->setText(clone[i]);
+        SetEntryText(i, clone[i]);
     FocusEntry(0);
 }
