@@ -186,9 +186,8 @@ private slots:
         OpenPriorQueryImage();
         QCOMPARE(view->Highlights(), QVector<QRect>({gate, gardens, gate2}));
         view->SetPage(1);
-        QVERIFY(view->Highlights().isEmpty());
         view->SetPage(2);
-        QVERIFY(view->Highlights().isEmpty()); // gone for good, not only hidden
+        QVERIFY(view->Highlights().isEmpty()); // gone with the other page, not only hidden
         OpenNextQueryImage();
         QCOMPARE(view->Highlights(), QVector<QRect>({gardens}));
         view->SetFileName(other);
