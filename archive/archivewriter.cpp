@@ -161,14 +161,23 @@ void ArchiveWriter::AddTable(const QString& table, const FieldList& fields) {
                           target_);
 }
 
-void ArchiveWriter::Insert(const QVariantList& values) {
+sqlite3_stmt* ArchiveWriter::BeginRow() {
     if (!insert_) throw Error(3265, QStringLiteral("No table to write to."));
     sqlite3_stmt* s = insert_->stmt.get();
     sqlite3_reset(s);
+    return s;
+}
+
+void ArchiveWriter::EndRow() {
+    insert_->stmt.Run();
+}
+
+void ArchiveWriter::Insert(const QVariantList& values) {
+    sqlite3_stmt* s = BeginRow();
     const int n = int(insert_->types.size());
     for (int i = 0; i < n; ++i)
         Values::Bind(s, i + 1, i < values.size() ? values[i] : QVariant(), insert_->types[i]);
-    insert_->stmt.Run();
+    EndRow();
 }
 
 bool ArchiveWriter::NameTaken(const QString& name) {

@@ -12,6 +12,8 @@
 #include <QVariantList>
 #include <memory>
 
+struct sqlite3_stmt;
+
 class ArchiveWriter {
 public:
     // Throws Error: the target exists (3204, unless replace), its folder is missing, it is
@@ -31,6 +33,13 @@ public:
     // Writes one row of the current table: values in field order, each bound in the stored
     // form of its field's type.
     void Insert(const QVariantList& values);
+    // The same for a caller that binds the values itself, straight from its own bytes:
+    // bind(statement) binds every parameter 1..n in its field's stored form (as
+    // Values::Bind does). Bound texts and blobs need only live until this returns.
+    template <typename Binder> void InsertBound(Binder&& bind) {
+        bind(BeginRow());
+        EndRow();
+    }
     // Creates an index on the columns (name, descending); returns the name it got: the
     // given one while no other object of the database has it, else "<table>_<name>".
     QString AddIndex(const QString& table, const QString& name,
@@ -46,6 +55,8 @@ public:
 
 private:
     void Open();
+    sqlite3_stmt* BeginRow(); // the insert of the current table, reset; throws Error
+    void EndRow();            // runs it
     void Run(const QString& sql); // one statement as written (names quoted by the caller)
     bool NameTaken(const QString& name);
 

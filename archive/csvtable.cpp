@@ -5,6 +5,7 @@
 #include "archive/sqltext.h"
 #include "archive/values.h"
 #include "system/error.h"
+#include "system/numbers.h"
 
 #include <QFile>
 #include <QLocale>
@@ -14,6 +15,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <sqlite3.h>
@@ -81,23 +83,117 @@ int NoSpace(unsigned char) {
     return 0; // blanks belong to the value; every value is quoted anyway
 }
 
-// The rows of the file as the parser hands them over.
+// The rows of the file as the parser hands them over: the bytes of the row's fields
+// copied out of the parser's buffer into one string, and where each field lies in it.
 struct Parse {
-    QVector<std::optional<QByteArray>> row;
-    std::function<void(const QVector<std::optional<QByteArray>>&)> onRow;
+    struct Span {
+        size_t from = 0, size = 0;
+        bool null = false; // an empty field without quotes
+    };
+    std::string bytes;
+    std::vector<Span> fields;
+    std::function<void()> onRow;
+    std::optional<QByteArray> Field(size_t i) const {
+        const Span& f = fields[i];
+        if (f.null) return std::nullopt;
+        return QByteArray(bytes.data() + f.from, qsizetype(f.size));
+    }
     static void Field(void* s, size_t len, void* data) {
         auto* p = static_cast<Parse*>(data);
-        if (!s)
-            p->row.push_back(std::nullopt);
-        else
-            p->row.push_back(QByteArray(static_cast<const char*>(s), qsizetype(len)));
+        if (!s) {
+            p->fields.push_back({p->bytes.size(), 0, true});
+            return;
+        }
+        p->fields.push_back({p->bytes.size(), len, false});
+        p->bytes.append(static_cast<const char*>(s), len);
     }
     static void End(int, void* data) {
         auto* p = static_cast<Parse*>(data);
-        p->onRow(p->row);
-        p->row.clear();
+        p->onRow();
+        p->fields.clear();
+        p->bytes.clear();
     }
 };
+
+// How the values of a column are read on the common path, chosen once from its type:
+// ASCII texts, plain whole numbers and decimals (in the C form) and ISO dates are bound
+// straight from the file's bytes, with the stored value FromField and Values::Bind would
+// give them. Every other value, and every one that would be reported, goes through
+// FromField.
+struct Column {
+    enum Kind { General, Text, Whole, Currency, Date } kind = General;
+    qint64 lo = 0, hi = 0; // of a whole number
+    bool mapped = false;   // Imagefile paths rewritten by maps
+};
+
+Column Plan(const FieldInfo& f, bool plainNumbers, bool maps) {
+    Column c;
+    switch (f.Type) {
+    case FieldType::Text:
+    case FieldType::Memo:
+        c.kind = Column::Text;
+        c.mapped = maps && f.Name.compare(QLatin1String("Imagefile"), Qt::CaseInsensitive) == 0;
+        break;
+    case FieldType::Byte:
+        c = {plainNumbers ? Column::Whole : Column::General, 0, 255};
+        break;
+    case FieldType::Integer:
+        c = {plainNumbers ? Column::Whole : Column::General, -32768, 32767};
+        break;
+    case FieldType::Long:
+        c = {plainNumbers ? Column::Whole : Column::General,
+             std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
+        break;
+    case FieldType::Currency:
+        if (plainNumbers) c.kind = Column::Currency;
+        break;
+    case FieldType::DateTime:
+        c.kind = Column::Date;
+        break;
+    default:
+        break;
+    }
+    return c;
+}
+
+// Binds the value of a column on the common path; false when it needs FromField.
+// A text longer than limit characters is reported (no limit below 0).
+bool BindPlain(sqlite3_stmt* s, int index, const Column& c, int limit, const char* p, size_t n) {
+    switch (c.kind) {
+    case Column::Text: {
+        if (c.mapped) return false;
+        for (size_t i = 0; i < n; ++i)
+            if (uchar(p[i]) - 1u >= 0x7fu) return false; // beyond 0x01..0x7f
+        if (limit >= 0 && n > size_t(limit)) return false; // too long: reported
+        sqlite3_bind_text(s, index, p, int(n), SQLITE_STATIC);
+        return true;
+    }
+    case Column::Whole: {
+        qint64 v = 0;
+        const auto r = std::from_chars(p, p + n, v);
+        if (n == 0 || r.ec != std::errc() || r.ptr != p + n || v < c.lo || v > c.hi) return false;
+        sqlite3_bind_int64(s, index, v);
+        return true;
+    }
+    case Column::Currency: {
+        const auto v = Values::PlainDecimal(p, qsizetype(n));
+        if (!v || std::fabs(*v) > 922337203685477.0) return false;
+        const double kept = RoundHalfEven(*v * 10000.0) / 10000.0;
+        if (std::fabs(kept - *v) > std::fabs(*v) * 1e-15) return false; // loses digits
+        sqlite3_bind_double(s, index, RoundHalfEven(kept * 10000.0) / 10000.0);
+        return true;
+    }
+    case Column::Date: {
+        const int stored = Values::StoredIsoLength(p, int(n));
+        if (stored == 0) return false;
+        sqlite3_bind_text(s, index, p, stored, SQLITE_STATIC);
+        return true;
+    }
+    case Column::General:
+        break;
+    }
+    return false;
+}
 
 QVariant FromField(const std::optional<QByteArray>& field, const FieldInfo& f, QString* why) {
     if (!field) return QVariant();
@@ -264,11 +360,15 @@ ImportResult Import(const QString& file, const QString& target, const QString& t
     ImportResult result;
     result.mapUsed.resize(maps.size());
     QVector<FieldInfo> fields;
+    std::vector<Column> columns;
+    const bool plainNumbers = QLocale().language() == QLocale::C;
     Parse parse;
-    parse.onRow = [&](const QVector<std::optional<QByteArray>>& row) {
+    parse.onRow = [&] {
+        const size_t count = parse.fields.size();
         if (fields.isEmpty()) { // the header: the names, typed from the list
             FieldList created;
-            for (const auto& name : row) {
+            for (size_t i = 0; i < count; ++i) {
+                const auto name = parse.Field(i);
                 const QString n = name ? QString::fromUtf8(*name) : QString();
                 auto it = std::find_if(types.begin(), types.end(), [&](const auto& t) {
                     return t.first.compare(n, Qt::CaseInsensitive) == 0;
@@ -278,40 +378,49 @@ ImportResult Import(const QString& file, const QString& target, const QString& t
                 created.append({n, it->second});
                 const auto m = FieldTypes::FromDeclared(it->second);
                 fields.push_back(FieldInfo{n, m.code, m.size, it->second});
+                columns.push_back(Plan(fields.back(), plainNumbers, !maps.isEmpty()));
             }
             writer.AddTable(table, created);
             return;
         }
         ++result.rowsRead;
-        if (row.size() != fields.size()) {
+        if (count != size_t(fields.size())) {
             result.problems << QStringLiteral("row %1: %2 fields, the header has %3")
                                    .arg(result.rowsRead)
-                                   .arg(row.size())
+                                   .arg(count)
                                    .arg(fields.size());
             return;
         }
-        QVariantList values;
-        for (int i = 0; i < row.size(); ++i) {
-            QString why;
-            std::optional<QByteArray> field = row[i];
-            if (!maps.isEmpty() && field &&
-                (fields[i].Type == FieldType::Text || fields[i].Type == FieldType::Memo) &&
-                fields[i].Name.compare(QLatin1String("Imagefile"), Qt::CaseInsensitive) == 0) {
-                int which = -1;
-                field =
-                    JetImport::MapPath(QString::fromUtf8(*field), maps, nullptr, &which).toUtf8();
-                if (which >= 0)
-                    ++result.mapUsed[which];
-                else
-                    ++result.pathsUnchanged;
+        writer.InsertBound([&](sqlite3_stmt* s) {
+            for (size_t i = 0; i < count; ++i) {
+                const Parse::Span& span = parse.fields[i];
+                const FieldInfo& f = fields[qsizetype(i)];
+                const int index = int(i) + 1;
+                if (span.null) {
+                    sqlite3_bind_null(s, index);
+                    continue;
+                }
+                if (BindPlain(s, index, columns[i], f.Type == FieldType::Text ? f.Size : -1,
+                              parse.bytes.data() + span.from, span.size))
+                    continue;
+                QString why;
+                std::optional<QByteArray> field = parse.Field(i);
+                if (columns[i].mapped) {
+                    int which = -1;
+                    field = JetImport::MapPath(QString::fromUtf8(*field), maps, nullptr, &which)
+                                .toUtf8();
+                    if (which >= 0)
+                        ++result.mapUsed[which];
+                    else
+                        ++result.pathsUnchanged;
+                }
+                Values::Bind(s, index, FromField(field, f, &why), f.Type);
+                if (!why.isEmpty())
+                    result.problems << QStringLiteral("row %1, field %2, value \"%3\": %4")
+                                           .arg(result.rowsRead)
+                                           .arg(f.Name, QString::fromUtf8(*parse.Field(i)), why);
             }
-            values.push_back(FromField(field, fields[i], &why));
-            if (!why.isEmpty())
-                result.problems << QStringLiteral("row %1, field %2, value \"%3\": %4")
-                                       .arg(result.rowsRead)
-                                       .arg(fields[i].Name, QString::fromUtf8(*row[i]), why);
-        }
-        writer.Insert(values);
+        });
     };
     csv_parser p;
     if (csv_init(&p, CSV_STRICT | CSV_STRICT_FINI | CSV_EMPTY_IS_NULL) != 0)

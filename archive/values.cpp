@@ -194,35 +194,61 @@ std::optional<QTime> ParseTime(const QString& text) {
     return t;
 }
 
-namespace {
-// A plain decimal ("-12", "0.01") read the way the C locale reads it, without QLocale's
-// general parser: nullopt when the text is anything else (signs, exponents, separators,
-// blanks and the rest take the general path).
-std::optional<double> PlainDecimal(const QString& text) {
-    const qsizetype n = text.size();
+std::optional<double> PlainDecimal(const char* s, qsizetype n) {
     if (n == 0 || n > 40) return std::nullopt;
-    char buf[40];
-    qsizetype i = 0, digitsBefore = 0, digitsAfter = 0;
+    qsizetype digitsBefore = 0, digitsAfter = 0;
     bool point = false;
-    for (; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= u'0' && c <= u'9') {
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') {
             (point ? digitsAfter : digitsBefore) += 1;
-        } else if (c == u'-' && i == 0) {
-        } else if (c == u'.' && !point && digitsBefore > 0) {
+        } else if (c == '-' && i == 0) {
+        } else if (c == '.' && !point && digitsBefore > 0) {
             point = true;
         } else {
             return std::nullopt;
         }
-        buf[i] = char(c);
     }
     if (digitsBefore == 0 || (point && digitsAfter == 0)) return std::nullopt;
     double v = 0;
-    const auto r = std::from_chars(buf, buf + n, v);
-    if (r.ec != std::errc() || r.ptr != buf + n || !std::isfinite(v)) return std::nullopt;
+    const auto r = std::from_chars(s, s + n, v);
+    if (r.ec != std::errc() || r.ptr != s + n || !std::isfinite(v)) return std::nullopt;
     return v;
 }
+
+namespace {
+// PlainDecimal of a text whose characters are all ASCII.
+std::optional<double> PlainDecimal(const QString& text) {
+    const qsizetype n = text.size();
+    if (n == 0 || n > 40) return std::nullopt;
+    char buf[40];
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80) return std::nullopt;
+        buf[i] = char(c);
+    }
+    return Values::PlainDecimal(buf, n);
+}
 } // namespace
+
+int StoredIsoLength(const char* s, int n) {
+    // The checks of ReadIso and QDate/QTime's validity, without making either.
+    if ((n != 10 && n != 19) || s[4] != '-' || s[7] != '-') return 0;
+    if (n == 19 && (s[10] != ' ' || s[13] != ':' || s[16] != ':')) return 0;
+    int part[6] = {};
+    const int at[6] = {0, 5, 8, 11, 14, 17}, width[6] = {4, 2, 2, 2, 2, 2};
+    for (int k = 0; k < (n == 10 ? 3 : 6); ++k)
+        for (int i = at[k]; i < at[k] + width[k]; ++i) {
+            if (s[i] < '0' || s[i] > '9') return 0;
+            part[k] = part[k] * 10 + (s[i] - '0');
+        }
+    const int y = part[0], m = part[1], d = part[2];
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (y < 1 || m < 1 || m > 12 || d < 1 || d > kDays[m - 1] + (m == 2 && leap)) return 0;
+    if (part[3] > 23 || part[4] > 59 || part[5] > 59) return 0;
+    return n == 19 && (part[3] | part[4] | part[5]) != 0 ? 19 : 10;
+}
 
 std::optional<double> ParseNumber(const QString& text) {
     bool isC = false;

@@ -14,6 +14,15 @@ struct sqlite3_value;
 namespace Values {
 // A number written in the locale's form or in the C form ("1234.5"), blanks around allowed.
 std::optional<double> ParseNumber(const QString& text);
+// A plain decimal ("-12", "0.01") read the way the C locale reads it, without QLocale's
+// general parser: nullopt when the bytes are anything else (signs other than a leading
+// '-', exponents, separators, blanks). ParseNumber takes this path in the C locale.
+std::optional<double> PlainDecimal(const char* text, qsizetype size);
+// The stored form of the bytes of an ISO date "YYYY-MM-DD" or date and time
+// "YYYY-MM-DD HH:MM:SS" is a prefix of them: its length (10 for a date, or a date and
+// time at midnight, else 19); 0 when the bytes are not of that form or name no such date
+// or time. ParseDate and Bind give the same stored text for these.
+int StoredIsoLength(const char* text, int size);
 // A date (and optional time): ISO form, the locale's short form, or m/d/y (also with '-'
 // or '.'). Two-digit years 00-29 are 20xx, 30-99 are 19xx. *hasTime tells whether a time
 // was given.

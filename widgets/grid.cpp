@@ -1,4 +1,5 @@
 #include "widgets/grid.h"
+#include "widgets/gridcells.h"
 
 #include "system/error.h"
 #include "system/twips.h"
@@ -251,6 +252,7 @@ Grid::Grid(QWidget* parent) : QTableView(parent), model_(std::make_unique<GridMo
     alignments_ = {0, 0};
     fixedAlignments_ = {0, 0};
     setModel(model_.get());
+    setItemDelegate(new GridCellDelegate(this));
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QTest>
 #include <sqlite3.h>
 
@@ -141,6 +142,44 @@ private slots:
         });
         QCOMPARE(e.number(), error);
         if (error == 13) QCOMPARE(e.text(), QString("Type mismatch"));
+    }
+
+    // The bytes of an ISO date (and time) hold their stored form as a prefix: the same text
+    // FromText and Bind store, over leap years, month ends and the edges of each part.
+    void storedIsoLength() {
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
+        auto close = qScopeGuard([&] { sqlite3_close(db); });
+        sqlite3_stmt* select = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(db, "SELECT ?1", -1, &select, nullptr), SQLITE_OK);
+        auto finalize = qScopeGuard([&] { sqlite3_finalize(select); });
+        int checked = 0;
+        for (const char* year : {"0000", "0001", "1900", "2000", "2023", "2024", "9999"})
+            for (int month = 0; month <= 13; ++month)
+                for (int day : {0, 1, 28, 29, 30, 31, 32})
+                    for (const char* time : {"", " 00:00:00", " 23:59:59", " 24:00:00", " 12:60:00",
+                                             " 12:00:60", " 0:00:00", "T10:00:00"}) {
+                        const QByteArray text = QByteArray(year) + '-' +
+                                                QByteArray::number(month).rightJustified(2, '0') +
+                                                '-' + QByteArray::number(day).rightJustified(2, '0') +
+                                                time;
+                        QString stored;
+                        CatchError([&] {
+                            const QVariant v = Values::FromText(QString::fromLatin1(text),
+                                                                FieldType::DateTime);
+                            sqlite3_reset(select);
+                            Values::Bind(select, 1, v, FieldType::DateTime);
+                            QCOMPARE(sqlite3_step(select), SQLITE_ROW);
+                            stored = QString::fromUtf8(
+                                reinterpret_cast<const char*>(sqlite3_column_text(select, 0)));
+                        });
+                        const int n = Values::StoredIsoLength(text.constData(), int(text.size()));
+                        if (n > 0) { // else the general path reads it
+                            QCOMPARE(QString::fromLatin1(text.left(n)), stored);
+                            ++checked;
+                        }
+                    }
+        QVERIFY(checked > 0);
     }
 
     // The locale's forms are read as well as the C forms.

@@ -510,6 +510,71 @@ private slots:
         QCOMPARE(db->OpenQuery("SELECT * FROM T WHERE rowid = 1")->Text(0), value);
     }
 
+    void csvStored_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QByteArray>("value");   // the field as the file has it, quoted
+        QTest::addColumn<QString>("stored");     // typeof(V):V in the new file
+        QTest::addColumn<QString>("problem");    // "" when nothing was lost
+        auto row = [](const char* name, const char* type, const QByteArray& value,
+                      const char* stored, const char* problem = "") {
+            QTest::newRow(name) << QString(type) << value << QString::fromUtf8(stored)
+                                << QString(problem);
+        };
+        row("largest SHORT", "SHORT", "32767", "integer:32767");
+        row("smallest SHORT", "SHORT", "-32768", "integer:-32768");
+        row("SHORT too large", "SHORT", "32768", "null:", "value \"32768\": Overflow");
+        row("BYTE below zero", "BYTE", "-1", "null:", "value \"-1\": Overflow");
+        row("LONG too large", "LONG", "2147483648", "null:", "Overflow");
+        row("leading zeros", "LONG", "007", "integer:7");
+        row("blank before a number", "LONG", " 12", "integer:12");
+        row("whole number as a decimal", "LONG", "12.0", "integer:12");
+        row("currency", "CURRENCY", "0.01", "real:0.01");
+        row("smallest currency", "CURRENCY", "-0.0001", "real:-0.0001");
+        row("currency losing digits", "CURRENCY", "1.00004", "integer:1",
+            "loses digits as CURRENCY: read as 1");
+        row("currency with a sign", "CURRENCY", "$2.5", "real:2.5");
+        row("date", "DATETIME", "2024-02-29", "text:2024-02-29");
+        row("date at midnight", "DATETIME", "2024-02-29 00:00:00", "text:2024-02-29");
+        row("date and time", "DATETIME", "2024-02-29 23:59:59", "text:2024-02-29 23:59:59");
+        row("no such date", "DATETIME", "2023-02-29", "null:", "Type mismatch");
+        row("no such time", "DATETIME", "2024-02-29 24:00:00", "null:", "Type mismatch");
+        row("date without zeros", "DATETIME", "2024-2-9", "text:2024-02-09");
+        row("text filling its field", "TEXT(3)", "abc", "text:abc");
+        row("text too long", "TEXT(3)", "abcd", "text:abcd", "longer than the field's 3 characters");
+        row("accented text filling its field", "TEXT(3)", "\xc3\xa4\xc3\xb6\xc3\xbc",
+            "text:\xc3\xa4\xc3\xb6\xc3\xbc");
+        row("empty text", "TEXT(3)", "", "text:");
+    }
+    // Each value is stored in its type's form, whether it reads plainly or takes the general
+    // path (blanks, signs, short dates, characters beyond ASCII); what does not fit is named.
+    void csvStored() {
+        QFETCH(QString, type);
+        QFETCH(QByteArray, value);
+        QFETCH(QString, stored);
+        QFETCH(QString, problem);
+        QTemporaryDir dir;
+        QFile in(dir.filePath("in.csv"));
+        QVERIFY(in.open(QIODevice::WriteOnly));
+        in.write("\"V\"\n\"" + value + "\"\n");
+        in.close();
+        const QString target = dir.filePath("NEW.MDB");
+        int status = 0;
+        const QString out = QString::fromUtf8(Run(
+            Tool(), {"import", "--from-csv", in.fileName(), target, "--table", "T", "--types",
+                     "V:" + type},
+            &status));
+        QCOMPARE(status, problem.isEmpty() ? 0 : 1);
+        QVERIFY2(out.contains("T: 1 rows read, 1 written"), qPrintable(out));
+        if (problem.isEmpty())
+            QVERIFY2(out.contains("Nothing was lost."), qPrintable(out));
+        else
+            QVERIFY2(out.contains("Not converted: row 1, field V") && out.contains(problem) &&
+                         !out.contains("Nothing was lost."),
+                     qPrintable(out));
+        auto db = DefaultWorkspace()->OpenDatabase(target, false, true);
+        QCOMPARE(db->OpenQuery("SELECT typeof(V) || ':' || IFNULL(V, '') FROM T")->Text(0), stored);
+    }
+
     // Currency values are written as plain decimals, never with an exponent.
     void csvCurrencyPlain() {
         QTemporaryDir dir;

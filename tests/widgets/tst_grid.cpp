@@ -4,6 +4,8 @@
 #include "tests/testmain.h"
 
 #include <QHeaderView>
+#include <QStyledItemDelegate>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -223,6 +225,95 @@ private slots:
         g.SetCols(5);
         QCOMPARE(g.ColWidth(4), double(Grid::DefaultColWidth));
         QCOMPARE(g.ColWidth(3), 4800.0);
+    }
+
+    // While another widget covers most of the grid, a scroll moves the uncovered parts on
+    // their own: what the window shows must be what a fresh painting of it shows, at every
+    // step down and back up, and the current row stays in view.
+    void aCoveredGridScrollsToTheSamePicture() {
+        QWidget top;
+        top.resize(500, 300);
+        auto* g = new Grid(&top);
+        g->setGeometry(0, 0, 500, 300);
+        QStringList rows;
+        for (int i = 1; i <= 200; ++i)
+            rows << QStringLiteral("row %1\t%2\t/scan/%1.tif").arg(i).arg(i * 7);
+        Fill(*g, 3, {"Name", "N", "Imagefile"}, rows);
+        auto* cover = new QWidget(&top);
+        cover->setAutoFillBackground(true);
+        QPalette p = cover->palette();
+        p.setColor(QPalette::Window, Qt::darkCyan);
+        cover->setPalette(p);
+        cover->setGeometry(150, 0, 350, 260); // the grid shows on the left and at the foot
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        g->SetCol(1);
+        auto shownNow = [&] { return top.screen()->grabWindow(top.winId()).toImage(); };
+        const auto step = [&](int to) {
+            g->SetRow(to);
+            QCoreApplication::processEvents();
+        };
+        for (int r : {1, 40, 41, 42, 60, 100, 101, 99, 30, 29, 200, 1}) {
+            step(r);
+            const QRect cell = g->visualRect(g->model()->index(r - 1, 0));
+            QVERIFY2(g->viewport()->rect().contains(cell), qPrintable(QString::number(r)));
+            const QImage shown = shownNow().convertToFormat(QImage::Format_RGB32);
+            const QImage fresh = top.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(shown.size(), fresh.size());
+            QVERIFY2(shown == fresh, qPrintable(QStringLiteral("row %1").arg(r)));
+        }
+        QVERIFY(g->TopRow() > 1 || g->Row() == 1);
+    }
+
+    // The grid keeps its cells' text layouts; what it paints must be what the style's own
+    // delegate paints: aligned, elided and selected cells, and the focused one.
+    void cellsLookAsTheStyleDrawsThem_data() {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("focused");
+        QTest::newRow("enabled") << true << false;
+        QTest::newRow("focused") << true << true;
+        QTest::newRow("disabled") << false << false;
+    }
+    void cellsLookAsTheStyleDrawsThem() {
+        QFETCH(bool, enabled);
+        QFETCH(bool, focused);
+        const QStringList rows = {
+            "Miller & Sons 10\t1990-01-01\t12.5\t3\t/scan/A.tif",
+            "a text far too long for its column, cut short with an ellipsis\t\t7\t12\t/b.tif",
+            "\t2001-12-31\t-0.25\t\t",
+            "Ünïcödé ÅØ ß\t\tcentre\t1\t/x/y/z.tif",
+        };
+        auto make = [&](Grid& g) {
+            Fill(g, 5, {"Sender", "Received", "Amount", "Pages", "Imagefile"}, rows);
+            g.SetColWidth(1, 900);
+            g.SetColWidth(2, 600);
+            g.SetColAlignment(2, 2);
+            g.SetColAlignment(3, 1);
+            g.resize(700, 200);
+            g.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&g));
+            g.SetRow(2);
+            g.SetCol(3);
+            g.SetSelection(2, 1, 3, 4);
+            g.setEnabled(enabled);
+            if (focused) g.setFocus();
+            QCoreApplication::processEvents();
+        };
+        // One after the other, so that each has the focus when asked for while it is grabbed.
+        Grid ours;
+        make(ours);
+        const QImage a = ours.viewport()->grab().toImage();
+        ours.hide();
+        Grid styles;
+        styles.setItemDelegate(new QStyledItemDelegate(&styles));
+        make(styles);
+        const QImage b = styles.viewport()->grab().toImage();
+        QCOMPARE(a.size(), b.size());
+        int differ = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                differ += a.pixel(x, y) != b.pixel(x, y);
+        QCOMPARE(differ, 0);
     }
 };
 
