@@ -25,14 +25,16 @@ void DamagedPageNotice::PageShown() {
         return;
     }
     // Edits, a new aspect and reading the same page again are no new showing.
-    const QString key = document_->SourcePath() + QLatin1Char('\n') + QString::number(document_->Page());
+    const QString key =
+        document_->SourcePath() + QLatin1Char('\n') + QString::number(document_->Page());
     if (key == shown_) return;
     shown_ = key;
     const QString damage = document_->Current().damage;
     if (damage.isEmpty()) return;
     pending_.append(Text(document_->SourcePath(), document_->Page(), damage));
     if (pending_.size() == 1)
-        QMetaObject::invokeMethod(this, [this] { Tell(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Tell(); }, Qt::QueuedConnection);
 }
 
 void DamagedPageNotice::Tell() {

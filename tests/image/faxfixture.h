@@ -19,7 +19,7 @@ inline QImage Stripes(int w, int h) {
 
 // Writes img as one fax strip of the compression, whole or cut to `keep` of its bytes.
 inline bool WriteFax(const QString& path, const QImage& img, uint16_t compression, uint32_t t4,
-              double keep) {
+                     double keep) {
     // encode once into memory, then write the strip's raw bytes, cut
     QByteArray coded;
     {

@@ -2,9 +2,9 @@
 // after the step that showed it.
 #include "imagingfixture.h"
 #include "tests/image/faxfixture.h"
+#include "tests/testmain.h"
 #include "widgets/dialogs.h"
 #include "widgets/imageman.h"
-#include "tests/testmain.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -27,7 +27,8 @@ private slots:
         ScriptedDialogs dialogs;
         ScriptedDialogs::Scope scope(dialogs);
         const QImage page = FaxFixture::Stripes(864, 120);
-        const QString cut = fx.Path("cut.tif"), cut2 = fx.Path("cut2.tif"), whole = fx.Path("whole.tif");
+        const QString cut = fx.Path("cut.tif"), cut2 = fx.Path("cut2.tif"),
+                      whole = fx.Path("whole.tif");
         QVERIFY(FaxFixture::WriteFax(cut, page, COMPRESSION_CCITTFAX4, 0, 0.5));
         QVERIFY(FaxFixture::WriteFax(cut2, page, COMPRESSION_CCITTFAX4, 0, 0.3));
         QVERIFY(FaxFixture::WriteFax(whole, page, COMPRESSION_CCITTFAX4, 0, 1.0));
@@ -37,9 +38,10 @@ private slots:
         QCOMPARE(w->ImageMan1()->FileName(), cut);
         QStringList told = Told(dialogs);
         QCOMPARE(told.size(), 1);
-        QVERIFY2(told[0].startsWith("Page 1 of " + QDir::toNativeSeparators(cut) + " is damaged: ") &&
-                     told[0].contains("could not be decoded"),
-                 qPrintable(told[0]));
+        QVERIFY2(
+            told[0].startsWith("Page 1 of " + QDir::toNativeSeparators(cut) + " is damaged: ") &&
+                told[0].contains("could not be decoded"),
+            qPrintable(told[0]));
 
         // Looking at the same page again (zoom, reading it again, an edit) is no new showing.
         w->ImageMan1()->SetZoom(200);

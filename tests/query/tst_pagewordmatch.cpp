@@ -10,21 +10,32 @@ private slots:
     void marksTheWordsSearched_data() {
         QTest::addColumn<QString>("search");
         QTest::addColumn<QString>("marked"); // the page's words marked, by their text
-        QTest::newRow("case and accents") << "HANGESCHRANKE" << "Hängeschränke,";
-        QTest::newRow("accents in the search") << "hängeschränke" << "Hängeschränke,";
-        QTest::newRow("prefix") << "garten*" << "Gärten Gartenzwerg";
-        QTest::newRow("no prefix, whole words") << "garten" << "Gärten";
-        QTest::newRow("or") << "kitchen OR invoice" << "invoice Kitchen.";
-        QTest::newRow("not is not marked") << "invoice NOT kitchen" << "invoice";
-        QTest::newRow("phrase word by word") << "\"kitchen invoice\"" << "invoice Kitchen.";
-        QTest::newRow("split at punctuation") << "text:kitchen" << "Kitchen.";
-        QTest::newRow("nothing to search") << "AND * \"\"" << "";
-        QTest::newRow("number") << "2024" << "12/2024";
+        QTest::newRow("case and accents") << "HANGESCHRANKE"
+                                          << "Hängeschränke,";
+        QTest::newRow("accents in the search") << "hängeschränke"
+                                               << "Hängeschränke,";
+        QTest::newRow("prefix") << "garten*"
+                                << "Gärten Gartenzwerg";
+        QTest::newRow("no prefix, whole words") << "garten"
+                                                << "Gärten";
+        QTest::newRow("or") << "kitchen OR invoice"
+                            << "invoice Kitchen.";
+        QTest::newRow("not is not marked") << "invoice NOT kitchen"
+                                           << "invoice";
+        QTest::newRow("phrase word by word") << "\"kitchen invoice\""
+                                             << "invoice Kitchen.";
+        QTest::newRow("split at punctuation") << "text:kitchen"
+                                              << "Kitchen.";
+        QTest::newRow("nothing to search") << "AND * \"\""
+                                           << "";
+        QTest::newRow("number") << "2024"
+                                << "12/2024";
     }
     void marksTheWordsSearched() {
         QFETCH(QString, search);
         QFETCH(QString, marked);
-        const QStringList texts{"invoice", "Hängeschränke,", "Gärten", "Gartenzwerg", "Kitchen.", "12/2024"};
+        const QStringList texts{"invoice",     "Hängeschränke,", "Gärten",
+                                "Gartenzwerg", "Kitchen.",       "12/2024"};
         QVector<PageWord> words;
         for (int i = 0; i < texts.size(); ++i)
             words.append({QRect(10 * i, 0, 8, 8), texts[i]});
