@@ -3,12 +3,14 @@
 #include <QStringList>
 
 namespace {
+// One term of the search: its tokens, found side by side (a word of several tokens, such
+// as "text:garden", is a phrase as for the index); the last one as a prefix for word*.
 struct Term {
-    QString token;
+    QStringList tokens;
     bool prefix = false;
 };
 
-// The search's wanted terms: every token of its words and phrases, except those after NOT.
+// The search's wanted terms: its words and phrases, except those after NOT.
 QVector<Term> WantedTerms(const QString& search) {
     QVector<Term> terms;
     bool negated = false;
@@ -42,9 +44,7 @@ QVector<Term> WantedTerms(const QString& search) {
         }
         const QStringList tokens = IndexTokens(part);
         if (tokens.isEmpty()) continue;
-        if (!negated)
-            for (qsizetype t = 0; t < tokens.size(); ++t)
-                terms.append({tokens[t], prefix && t == tokens.size() - 1});
+        if (!negated) terms.append({tokens, prefix});
         negated = false;
     }
     return terms;
@@ -53,7 +53,7 @@ QVector<Term> WantedTerms(const QString& search) {
 
 QStringList IndexTokens(const QString& text) {
     // Decomposed, so that an accented letter is its base letter and marks to drop.
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
     QStringList tokens;
     QString current;
     for (const QChar c : decomposed) {
@@ -73,12 +73,30 @@ QVector<QRect> MatchingWordBoxes(const QVector<PageWord>& words, const QString& 
     const QVector<Term> terms = WantedTerms(search);
     QVector<QRect> boxes;
     if (terms.isEmpty()) return boxes;
-    for (const PageWord& w : words) {
-        bool match = false;
-        for (const QString& token : IndexTokens(w.text))
-            for (const Term& t : terms)
-                if (t.prefix ? token.startsWith(t.token) : token == t.token) match = true;
-        if (match && !w.box.isEmpty()) boxes.append(w.box);
+    // The page as one run of tokens, each knowing its word.
+    QStringList tokens;
+    QVector<int> wordOf;
+    for (int w = 0; w < words.size(); ++w)
+        for (const QString& t : IndexTokens(words[w].text)) {
+            tokens.append(t);
+            wordOf.append(w);
+        }
+    QVector<bool> marked(words.size(), false);
+    for (const Term& term : terms) {
+        const qsizetype len = term.tokens.size();
+        for (qsizetype at = 0; at + len <= tokens.size(); ++at) {
+            bool match = true;
+            for (qsizetype k = 0; k < len && match; ++k) {
+                const QString& token = tokens[at + k];
+                match = (term.prefix && k == len - 1) ? token.startsWith(term.tokens[k])
+                                                      : token == term.tokens[k];
+            }
+            if (match)
+                for (qsizetype k = 0; k < len; ++k)
+                    marked[wordOf[at + k]] = true;
+        }
     }
+    for (int w = 0; w < words.size(); ++w)
+        if (marked[w] && !words[w].box.isEmpty()) boxes.append(words[w].box);
     return boxes;
 }

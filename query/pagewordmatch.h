@@ -1,8 +1,9 @@
 #pragma once
 // Which stored words of a page a search of the pages' text found, for marking them on the
-// image: the search's words (phrases word by word, word* as a prefix; words after NOT are
-// not wanted) compared as the index compares them, without regard to case or accents
-// ("Hängeschränke," is found by "hangeschranke").
+// image: the search's words and phrases (a phrase only where its words stand side by
+// side; word* as a prefix; words after NOT are not wanted), compared as the index
+// compares them, without regard to case or accents ("hangeschranke" finds
+// "Hängeschränke,").
 #include "archive/fulltext.h"
 
 #include <QRect>

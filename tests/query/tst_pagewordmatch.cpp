@@ -10,26 +10,21 @@ private slots:
     void marksTheWordsSearched_data() {
         QTest::addColumn<QString>("search");
         QTest::addColumn<QString>("marked"); // the page's words marked, by their text
-        QTest::newRow("case and accents") << "HANGESCHRANKE"
-                                          << "Hängeschränke,";
-        QTest::newRow("accents in the search") << "hängeschränke"
-                                               << "Hängeschränke,";
-        QTest::newRow("prefix") << "garten*"
-                                << "Gärten Gartenzwerg";
-        QTest::newRow("no prefix, whole words") << "garten"
-                                                << "Gärten";
-        QTest::newRow("or") << "kitchen OR invoice"
-                            << "invoice Kitchen.";
-        QTest::newRow("not is not marked") << "invoice NOT kitchen"
-                                           << "invoice";
-        QTest::newRow("phrase word by word") << "\"kitchen invoice\""
-                                             << "invoice Kitchen.";
-        QTest::newRow("split at punctuation") << "text:kitchen"
-                                              << "Kitchen.";
-        QTest::newRow("nothing to search") << "AND * \"\""
-                                           << "";
-        QTest::newRow("number") << "2024"
-                                << "12/2024";
+        // clang-format off
+        QTest::newRow("case and accents") << "HANGESCHRANKE" << "Hängeschränke,";
+        QTest::newRow("accents in the search") << "hängeschränke" << "Hängeschränke,";
+        QTest::newRow("prefix") << "garten*" << "Gärten Gartenzwerg";
+        QTest::newRow("no prefix, whole words") << "garten" << "Gärten";
+        QTest::newRow("or") << "kitchen OR invoice" << "invoice Kitchen.";
+        QTest::newRow("not is not marked") << "invoice NOT kitchen" << "invoice";
+        QTest::newRow("phrase side by side") << "\"gartenzwerg kitchen\"" << "Gartenzwerg Kitchen.";
+        QTest::newRow("phrase apart is no match") << "\"kitchen invoice\"" << "";
+        QTest::newRow("punctuation in the search") << "kitchen." << "Kitchen.";
+        QTest::newRow("a word of tokens is a phrase") << "text:kitchen" << "";
+        QTest::newRow("a word of tokens found") << "12/2024" << "12/2024";
+        QTest::newRow("nothing to search") << "AND * \"\"" << "";
+        QTest::newRow("number") << "2024" << "12/2024";
+        // clang-format on
     }
     void marksTheWordsSearched() {
         QFETCH(QString, search);
