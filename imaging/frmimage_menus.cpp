@@ -5,6 +5,7 @@
 #include "imaging/browsing.h"
 #include "imaging/opening.h"
 #include "imaging/registry.h"
+#include "imaging/scanform.h"
 #include "imaging/viewing.h"
 #include "imaging/windowcommands.h"
 #include "widgets/dialogs.h"
@@ -66,6 +67,8 @@ void frmImage::BuildMenus() {
              [](frmImage*) { StepQueryImage(&QueryPort::OpenNextQueryImage); });
     AddEntry(file, "mnuPriorQuery", "Open - Prior Image (Query)", K(Qt::SHIFT | Qt::Key_F4),
              [](frmImage*) { StepQueryImage(&QueryPort::OpenPriorQueryImage); });
+    AddEntry(file, "mnuScan", "Scan", K(Qt::CTRL | Qt::SHIFT | Qt::Key_A),
+             [](frmImage*) { ShowScanform(); });
     file->addSeparator();
     AddEntry(file, "mnuClose", "&Close Image", K(Qt::Key_Delete),
              [](frmImage* w) { CloseImage(w); });

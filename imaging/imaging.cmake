@@ -17,4 +17,8 @@ target_sources(filomat_imaging PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/damagednotice.h
   ${CMAKE_CURRENT_LIST_DIR}/damagednotice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/windowcommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scanjob.h
+  ${CMAKE_CURRENT_LIST_DIR}/scanjob.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scanform.h
+  ${CMAKE_CURRENT_LIST_DIR}/scanform.cpp
 )

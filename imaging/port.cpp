@@ -6,6 +6,7 @@
 #include "imaging/browsing.h"
 #include "imaging/opening.h"
 #include "imaging/registry.h"
+#include "imaging/scanform.h"
 #include "imaging/viewing.h"
 #include "system/error.h"
 #include "widgets/imageman.h"
@@ -88,6 +89,7 @@ public:
     void LoadImageFile(const QString& path) override { ::LoadImageFile(path); }
     void UpdatePageStatus() override { ::UpdatePageStatus(); }
     void ClearScreen() override { ::ClearScreen(); }
+    void ShowScanform() override { ::ShowScanform(); }
 
     void ShowRecordImage(const QString& storedPath) override { ::ShowRecordImage(storedPath); }
     bool ShowStoredImage(const QString& storedPath, const QString& captionBase,

@@ -101,6 +101,9 @@ void MDIForm1::buildMenus() {
     addEntry(
         keys, file, "mnuImaging", QStringLiteral("&Imaging "), [] { Imaging().ShowImaging(); },
         QKeySequence(Qt::Key_F12));
+    addEntry(
+        keys, file, "mnuScan", QStringLiteral("Scan"), [] { Imaging().ShowScanform(); },
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
     file->addSeparator();
     addEntry(keys, file, "mnuExit", QStringLiteral("E&xit"), [] { ShellOps().EndProgram(); });
 

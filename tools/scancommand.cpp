@@ -1,5 +1,6 @@
 #include "tools/scancommand.h"
 #include "scan/scanbatch.h"
+#include "scan/scanner.h"
 #include "system/error.h"
 
 #include <QDir>
@@ -28,9 +29,34 @@ int UsageError(const QString& why) {
     return 2;
 }
 
+// --list: the devices SANE finds, then what the chosen one (the first without
+// --device) offers, one kind a line, for the program's Scan dialog and for scripts.
+int ListCommand(const QStringList& args) {
+    QString device;
+    if (args.size() == 3 && args[1] == QLatin1String("--device"))
+        device = args[2];
+    else if (args.size() != 1)
+        return UsageError(QStringLiteral("scan --list takes only --device NAME."));
+    const Error failure = CatchError([&] {
+        for (const ScannerDevice& d : Scanner::Devices())
+            Print(stdout, QStringLiteral("device %1\t%2").arg(d.name, d.description));
+        const Scanner scanner(device);
+        Print(stdout, QStringLiteral("sources ") + scanner.Sources().join(QLatin1Char(' ')));
+        Print(stdout, QStringLiteral("modes ") + scanner.Modes().join(QLatin1Char(' ')));
+        QStringList dpi;
+        for (int r : scanner.Resolutions())
+            dpi << QString::number(r);
+        Print(stdout, QStringLiteral("resolutions ") + dpi.join(QLatin1Char(' ')));
+    });
+    if (failure.number() == 0) return 0;
+    Print(stderr, failure.text());
+    return 1;
+}
+
 } // namespace
 
 int ScanCommand(const QStringList& args) {
+    if (!args.isEmpty() && args[0] == QLatin1String("--list")) return ListCommand(args);
     if (args.isEmpty() || args[0].startsWith(QLatin1String("--")))
         return UsageError(QStringLiteral("scan: name the folder to scan into."));
     const QString dir = args[0];

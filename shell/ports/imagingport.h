@@ -31,6 +31,8 @@ public:
     }
     virtual void UpdatePageStatus() { ReachedPortDefault(__func__); }
     virtual void ClearScreen() { ReachedPortDefault(__func__); }
+    // The Scan dialog: scans into the Open dialog's folder, then shows the first new scan.
+    virtual void ShowScanform() { ReachedPortDefault(__func__); }
 
     // Showing a path stored in the database, mapped by the fixed path and the drive
     // substitution: the record's image (the entry window's Imagefile box) ...

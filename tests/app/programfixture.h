@@ -6,7 +6,6 @@
 #include "imaging/openfile.h"
 #include "imaging/opening.h"
 #include "indexing/editform.h"
-#include "widgets/dialogs.h"
 #include "shell/appstate.h"
 #include "shell/mdiform1.h"
 #include "shell/ports/imagingport.h"
@@ -14,6 +13,7 @@
 #include "shell/ports/queryport.h"
 #include "shell/ports/shellport.h"
 #include "shell/startup.h"
+#include "widgets/dialogs.h"
 
 #include <QCoreApplication>
 #include <QMdiArea>
@@ -39,7 +39,8 @@ struct ProgramFixture {
         ClearPortDefaultsReached();
     }
     void Stop() {
-        for (const char* form : {"Databaseform", "Litesearch", "Support", "HelpViewer", "Openfile"})
+        for (const char* form :
+             {"Databaseform", "Litesearch", "Support", "HelpViewer", "Openfile", "Scanform"})
             App().Unload(QLatin1String(form));
         if (main) QObject::disconnect(main->MdiArea(), nullptr, main.get(), nullptr);
         main.reset();
@@ -50,7 +51,7 @@ struct ProgramFixture {
     }
 
     // "MDIForm1", "Editform", "frmImage" (a new image window showing image), "Litesearch",
-    // "Openfile" (shown without waiting for it) or "Databaseform".
+    // "Openfile" (shown without waiting for it), "Scanform" or "Databaseform".
     QWidget* Open(const QString& window, const QString& image = QString()) {
         if (window == QLatin1String("MDIForm1")) return main.get();
         if (window == QLatin1String("Editform")) {
@@ -70,6 +71,10 @@ struct ProgramFixture {
             Openfile* d = OpenDialog();
             d->show();
             return d;
+        }
+        if (window == QLatin1String("Scanform")) {
+            Imaging().ShowScanform();
+            return App().Form(QStringLiteral("Scanform"));
         }
         Indexing().ShowDatabaseform();
         return App().Form(QStringLiteral("Databaseform"));

@@ -3,11 +3,11 @@
 // into and every button is named, picture buttons are buttons named by their hover text
 // and can be pressed, and the Tab key goes through each window's controls as they are laid
 // out.
+#include "archive/dao.h"
 #include "imaging/frmimage.h"
 #include "imaging/openfile.h"
 #include "indexing/editform.h"
 #include "indexing/filingframe.h"
-#include "archive/dao.h"
 #include "shell/appstate.h"
 #include "shell/imagetoolbar.h"
 #include "shell/mdiform1.h"
@@ -132,7 +132,8 @@ private slots:
 
     void everyControlIsNamed_data() {
         QTest::addColumn<QString>("window");
-        for (const char* w : {"MDIForm1", "Editform", "frmImage", "Databaseform", "Openfile"})
+        for (const char* w :
+             {"MDIForm1", "Editform", "frmImage", "Databaseform", "Openfile", "Scanform"})
             QTest::newRow(w) << QString::fromLatin1(w);
     }
     // No shown box, button, tick box, drop-down or list without a name.
@@ -276,6 +277,9 @@ private slots:
         QTest::newRow("Open dialog")
             << QStringLiteral("Openfile")
             << QStringList{"Filebox", "File1", "Typebox", "Dir1", "Drive1", "OK", "Cancel"};
+        QTest::newRow("Scan dialog")
+            << QStringLiteral("Scanform")
+            << QStringList{"Device", "Source", "Mode", "Resolution", "Options", "OK", "Cancel"};
         QTest::newRow("image window with its page list")
             << QStringLiteral("frmImage") << QStringList{"ImageMan1", "Pagelist"};
     }

@@ -276,6 +276,20 @@ private slots:
         QVERIFY2(r.err.contains(QStringLiteral("%1 sheet").arg(files.size())), qPrintable(r.err));
     }
 
+    // --list: the devices, then what the chosen one offers (the program's Scan dialog
+    // fills its choices from it); a device that cannot be opened is a failure.
+    void listSaysWhatTheScannerOffers() {
+        const Run r = Tool({"scan", "--list", "--device", "test:0"});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, QString("device test:0\tNoname frontend-tester\n"
+                                "sources Flatbed ADF\n"
+                                "modes Lineart Gray Color\n"
+                                "resolutions 75 100 150 200 240 300 400 600 1200\n"));
+        const Run missing = Tool({"scan", "--list", "--device", "test:9"});
+        QCOMPARE(missing.status, 1);
+        QVERIFY2(missing.err.contains("Cannot open the scanner"), qPrintable(missing.err));
+    }
+
     void nextSerialFollowsTheHighest_data() {
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<int>("next");

@@ -71,6 +71,11 @@ private slots:
                                  << "&Imaging "
                                  << "F12"
                                  << "ShowImaging";
+        QTest::newRow("scan") << "mnu"
+                              << "mnuScan"
+                              << "Scan"
+                              << "Ctrl+Shift+A"
+                              << "ShowScanform";
         QTest::newRow("setup") << "mnuSetup"
                                << "mnuSetuppref"
                                << "Set&up, Preferences"
@@ -120,8 +125,8 @@ private slots:
             titles.append(a->text());
         QCOMPARE(titles, (QStringList{"&File", "Set&up", "&Help"}));
         QMenu* file = form->findChild<QMenu*>("mnu");
-        QCOMPARE(file->actions().size(), 6);
-        QVERIFY(file->actions()[4]->isSeparator());
+        QCOMPARE(file->actions().size(), 7);
+        QVERIFY(file->actions()[5]->isSeparator());
     }
 
     void functionKeys() {
