@@ -230,8 +230,8 @@ void ImageDocument::Load(const QString& path, int page) {
         source_ = std::move(src);
         fileName_ = path;
         sourcePath_ = path;
+        page_ = page; // before Changed, so that views see the page they are told of
         ShowPage(std::move(first), false);
-        page_ = page;
     } catch (const Error& e) {
         Clear();
         Fail(e);
@@ -270,9 +270,19 @@ void ImageDocument::SetPage(int page) {
                                                  .arg(pageCount_));
     if (!source_) return; // a pasted picture: its one page is held
     if (page == page_ && !modified_) return;
-    ShowPage(ReadPage(page), false);
+    ImagePage read = ReadPage(page);
+    // The page and file are the new ones when Changed is emitted; kept if it is refused.
+    const int before = page_;
+    const QString name = fileName_;
     page_ = page;
     fileName_ = sourcePath_;
+    try {
+        ShowPage(std::move(read), false);
+    } catch (...) {
+        page_ = before;
+        fileName_ = name;
+        throw;
+    }
 }
 
 void ImageDocument::Reload() {
@@ -280,8 +290,15 @@ void ImageDocument::Reload() {
         PixelsChanged();
         return;
     }
-    ShowPage(ReadPage(page_), true);
+    ImagePage read = ReadPage(page_);
+    const QString name = fileName_;
     fileName_ = sourcePath_;
+    try {
+        ShowPage(std::move(read), true);
+    } catch (...) {
+        fileName_ = name;
+        throw;
+    }
 }
 
 bool ImageDocument::HasImage() const {

@@ -1,5 +1,6 @@
 #include "frmimage.h"
 
+#include "imaging/damagednotice.h"
 #include "imaging/registry.h"
 #include "imaging/viewing.h"
 #include "imaging/windowcommands.h"
@@ -37,6 +38,7 @@ frmImage::frmImage(QWidget* parent) : QMdiSubWindow(parent) {
     layout->setMenuBar(menuBar_);
     imageMan1_ = new ImageMan(client);
     imageMan1_->setObjectName(QStringLiteral("ImageMan1"));
+    new DamagedPageNotice(&imageMan1_->Document(), this);
     layout->addWidget(imageMan1_);
     imageMan2_ = new ImageMan(imageMan1_);
     imageMan2_->setObjectName(QStringLiteral("ImageMan2"));

@@ -14,6 +14,8 @@ target_sources(filomat_imaging PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/browsing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/viewing.h
   ${CMAKE_CURRENT_LIST_DIR}/viewing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/damagednotice.h
+  ${CMAKE_CURRENT_LIST_DIR}/damagednotice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/windowcommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scanjob.h
   ${CMAKE_CURRENT_LIST_DIR}/scanjob.cpp

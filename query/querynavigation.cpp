@@ -2,6 +2,7 @@
 
 #include "litesearch.h"
 #include "querystatement.h"
+#include "pagewordmatch.h"
 #include "archive/fulltext.h"
 #include "widgets/imageman.h"
 #include "widgets/dialogs.h"
@@ -74,11 +75,16 @@ void ShowFirstMatchingPage(const QString& stored, const QString& captionBase) {
     QString words;
     for (const QString& criterion : a.QueryCriteria)
         if (words.isEmpty()) words = QueryStatement::PageTextWords(criterion);
-    if (words.isEmpty() || !a.QueryDatabase || !HasFullTextIndex(*a.QueryDatabase)) return;
-    const int page = OpenFullTextIndex(a.QueryDatabase)->FirstPage(stored, words);
     ImageMan* image = Imaging().CurrentImageComponent();
-    if (page <= 0 || !image || page >= image->PageCount()) return;
-    image->SetPage(page);
+    if (image) image->SetHighlights({}); // what an earlier search marked on this file
+    if (words.isEmpty() || !a.QueryDatabase || !HasFullTextIndex(*a.QueryDatabase)) return;
+    const auto index = OpenFullTextIndex(a.QueryDatabase);
+    const int page = index->FirstPage(stored, words);
+    if (page < 0 || !image || page >= image->PageCount()) return;
+    const bool turn = page != image->Page();
+    if (turn) image->SetPage(page);
+    image->SetHighlights(MatchingWordBoxes(index->Words(stored, page), words));
+    if (!turn) return;
     Imaging().UpdatePageStatus();
     Imaging().SetCurrentImageCaption(captionBase + a.PageStatusText);
 }

@@ -111,6 +111,11 @@ int Convert(const QString& src, const QString& dst, const QString& pageText) {
     try {
         for (int p : pages) {
             m.SetPage(p);
+            // Written as read, what could not be decoded white: said, never hidden.
+            if (!m.Current().damage.isEmpty())
+                std::fprintf(stderr, "warning: page %d of %s is damaged: %s.\n", p + 1,
+                             src.toLocal8Bit().constData(),
+                             m.Current().damage.toLocal8Bit().constData());
             m.Save(temp.fileName(), settings);
             settings.append = true;
         }

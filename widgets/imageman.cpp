@@ -21,7 +21,14 @@ int ShiftState(Qt::KeyboardModifiers m) {
 
 ImageManPrivate::ImageManPrivate(ImageMan* owner) : q(owner), doc(new ImageDocument(owner)) {}
 
+void ImageManPrivate::DropMarksIfStale() {
+    if (marks.isEmpty()) return;
+    if (!doc->HasImage() || doc->Modified() || doc->FileName() != marksFile || doc->Page() != marksPage)
+        marks.clear();
+}
+
 void ImageManPrivate::PixelsChanged() {
+    DropMarksIfStale();
     displaySource = QImage(); // the copy of the former pixels; made again on the next paint
     InvalidateTiles();
     Layout();
@@ -48,6 +55,7 @@ ImageMan::ImageMan(QWidget* parent) : QWidget(parent), d(std::make_unique<ImageM
     d->band->hide();
     connect(d->doc, &ImageDocument::Changed, this, [this] { d->PixelsChanged(); });
     connect(d->doc, &ImageDocument::Cleared, this, [this] {
+        d->marks.clear();
         d->hbar->setValue(0);
         d->vbar->setValue(0);
     });
@@ -74,6 +82,21 @@ int ImageMan::Page() const {
 }
 void ImageMan::SetPage(int page) {
     d->doc->SetPage(page);
+}
+void ImageMan::SetHighlights(const QVector<QRect>& boxes) {
+    d->marks.clear();
+    if (d->HasImage() && !d->doc->FileName().isEmpty()) {
+        const QRect page(0, 0, ImageWidth(), ImageHeight());
+        for (const QRect& r : boxes)
+            if (const QRect in = r.normalized() & page; !in.isEmpty()) d->marks.append(in);
+    }
+    d->marksFile = d->doc->FileName();
+    d->marksPage = d->doc->Page();
+    update();
+}
+QVector<QRect> ImageMan::Highlights() const {
+    d->DropMarksIfStale();
+    return d->marks;
 }
 void ImageMan::UpdateImage() {
     d->doc->Reload();

@@ -8,7 +8,9 @@
 #include "image/imagedocument.h"
 
 #include <QPainter>
+#include <QRect>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 #include <memory>
 
@@ -143,6 +145,14 @@ public:
     // The displayed scale: screen pixels per image pixel, horizontally and vertically.
     double ScaleX() const;
     double ScaleY() const;
+
+    // Marks drawn over the shown page (the words a search found), as rectangles in its
+    // pixels (clipped to the page): a view overlay only, never part of the document, so
+    // saving, printing, Render and copying leave them out. They follow zoom, aspect and
+    // scrolling, belong to the file and page shown when set, and go when another file or
+    // page is shown or the pixels are edited. An empty list removes them.
+    void SetHighlights(const QVector<QRect>& boxes);
+    QVector<QRect> Highlights() const;
 
     // The pixels differ from the file's page (rotated, inverted, reduced or pasted).
     bool Modified() const;

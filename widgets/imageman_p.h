@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QVector>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,13 @@ public:
 
     bool magnifierFlag = false;
     QString tag;
+
+    // Marks over the page (words a search found), in image pixels: a view overlay only,
+    // for the file and page they were set for, gone when another is shown or edited.
+    QVector<QRect> marks;
+    QString marksFile;
+    int marksPage = -1;
+    void DropMarksIfStale();
 
     // Widgets inside the component.
     QScrollBar* hbar = nullptr;

@@ -242,6 +242,16 @@ void ImageMan::paintEvent(QPaintEvent* e) {
                 }
             }
         }
+        d->DropMarksIfStale();
+        if (!d->marks.isEmpty()) {
+            // Translucent, so the words stay readable under the marker.
+            QColor marker(255, 220, 0, 96);
+            for (const QRect& r : d->marks) {
+                const QRectF shown(o.x() + r.left() * d->sx, o.y() + r.top() * d->sy,
+                                   r.width() * d->sx, r.height() * d->sy);
+                p.fillRect(shown, marker);
+            }
+        }
         p.setClipping(false);
     }
     if (d->magnifierFlag) {

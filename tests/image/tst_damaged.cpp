@@ -1,10 +1,12 @@
 // Damaged pages: a fax page whose data ends early shows the rows it holds, the
 // rest white (never what memory held before), and says that it is damaged.
 #include "tests/image/codecfixtures.h"
+#include "tests/image/faxfixture.h"
 #include "image/imagecodec.h"
 #include "system/error.h"
 #include "tests/testmain.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <malloc.h>
@@ -12,63 +14,8 @@
 #include <vector>
 
 namespace {
-
-// A page of diagonal stripes: every row holds black and white.
-QImage Stripes(int w, int h) {
-    QImage img(w, h, QImage::Format_Mono);
-    img.setColorTable({0xFFFFFFFF, 0xFF000000});
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            img.setPixel(x, y, ((x / 7 + y / 5) % 3) == 0 ? 1 : 0);
-    return img;
-}
-
-// Writes img as one fax strip of the compression, whole or cut to `keep` of its bytes.
-bool WriteFax(const QString& path, const QImage& img, uint16_t compression, uint32_t t4,
-              double keep) {
-    // encode once into memory, then write the strip's raw bytes, cut
-    QByteArray coded;
-    {
-        const QString whole = path + QStringLiteral(".whole");
-        TIFF* tif = TIFFOpen(QFile::encodeName(whole).constData(), "w");
-        if (!tif) return false;
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(img.width()));
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(img.height()));
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
-        if (compression == COMPRESSION_CCITTFAX3) TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, t4);
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(img.height()));
-        std::vector<uint8_t> rows;
-        const int rowBytes = (img.width() + 7) / 8;
-        for (int y = 0; y < img.height(); ++y)
-            rows.insert(rows.end(), img.constScanLine(y), img.constScanLine(y) + rowBytes);
-        const bool ok = TIFFWriteEncodedStrip(tif, 0, rows.data(), tmsize_t(rows.size())) >= 0;
-        TIFFClose(tif);
-        if (!ok) return false;
-        tif = TIFFOpen(QFile::encodeName(whole).constData(), "r");
-        if (!tif) return false;
-        coded.resize(qsizetype(TIFFGetStrileByteCount(tif, 0)));
-        TIFFReadRawStrip(tif, 0, coded.data(), coded.size());
-        TIFFClose(tif);
-        QFile::remove(whole);
-    }
-    coded.truncate(qsizetype(coded.size() * keep));
-    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
-    if (!tif) return false;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(img.width()));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(img.height()));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
-    if (compression == COMPRESSION_CCITTFAX3) TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, t4);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(img.height()));
-    const bool ok = TIFFWriteRawStrip(tif, 0, coded.data(), coded.size()) >= 0;
-    TIFFClose(tif);
-    return ok;
-}
+using FaxFixture::Stripes;
+using FaxFixture::WriteFax;
 
 // Freshly allocated memory is filled with a pattern while this lives, so that rows
 // left untouched cannot pass for white by chance.
@@ -125,6 +72,45 @@ private slots:
         const int lost = damaged.damage.section(QLatin1Char(' '), 5, 5).toInt();
         QVERIFY2(lost >= page.height() - decoded - 1 && lost <= page.height() - decoded,
                  qPrintable(damaged.damage));
+    }
+
+    // Converting a damaged page says so; what is written is the page as decoded (or, TIFF
+    // to TIFF, its data as it is, still read as damaged).
+    void convertTellsOfDamage_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("decoded into PNG") << "out.png" << true;
+        QTest::newRow("copied into TIFF") << "out.tif" << false;
+    }
+    void convertTellsOfDamage() {
+        QFETCH(QString, target);
+        QFETCH(bool, warned);
+        QTemporaryDir dir;
+        const QString whole = dir.filePath("whole.tif"), cut = dir.filePath("cut.tif");
+        const QImage page = Stripes(864, 120);
+        QVERIFY(WriteFax(whole, page, COMPRESSION_CCITTFAX4, 0, 1.0));
+        QVERIFY(WriteFax(cut, page, COMPRESSION_CCITTFAX4, 0, 0.5));
+        auto convert = [&](const QString& src, const QString& dst) {
+            QProcess p;
+            p.start(QStringLiteral(FILOMAT_IMAGE_TOOL), {"convert", src, dst});
+            p.waitForFinished(60000);
+            return std::make_pair(p.exitCode(), QString::fromLocal8Bit(p.readAllStandardError()));
+        };
+        const QString out = dir.filePath(target);
+        auto [status, err] = convert(cut, out);
+        QCOMPARE(status, 0);
+        const ImagePage damaged = Codecs::Open(cut)->ReadPage(0);
+        const ImagePage written = Codecs::Open(out)->ReadPage(0);
+        QCOMPARE(CodecFixtures::DifferentPixels(written.image, damaged.image), 0);
+        if (warned) {
+            QCOMPARE(err.trimmed(), "warning: page 1 of " + cut + " is damaged: " + damaged.damage + ".");
+        } else {
+            QCOMPARE(err, QString());
+            QCOMPARE(written.damage, damaged.damage);
+        }
+        std::tie(status, err) = convert(whole, dir.filePath("whole-" + target));
+        QCOMPARE(status, 0);
+        QCOMPARE(err, QString());
     }
 
     // A page of which not one row decodes is refused, not shown as a white page.
