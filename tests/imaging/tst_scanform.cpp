@@ -75,7 +75,11 @@ class TestScanform : public QObject {
             scope = std::make_unique<ScriptedDialogs::Scope>(*dialogs);
             d->ScanButton()->click();
             if (!QTest::qWaitFor([&] { return !d->Scanning(); }, 120000)) return false;
-            if (!d->Job()->Failure().contains(QLatin1String("gave no sheet"))) return true;
+            // The test backend hangs now and then, also while it stops after a cancel.
+            const QString failure = d->Job()->Failure();
+            if (!failure.contains(QLatin1String("gave no sheet")) &&
+                !failure.contains(QLatin1String("did not stop")))
+                return true;
             qWarning("the SANE test backend hung; the scan is repeated");
             for (const QString& name : Entries(folder))
                 if (!before.contains(name)) QFile::remove(QDir(folder).filePath(name));
