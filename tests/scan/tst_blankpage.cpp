@@ -52,19 +52,19 @@ private slots:
                 p.fillRect(130 + (i * 397) % 980, 140 + (i * 691) % 1470, 3, 3, Qt::black);
         }) << true;
         QTest::newRow("dark border only (edge shadow)")
-            << Page(white, QImage::Format_Mono, [](QPainter& p) {
-                   p.setPen(QPen(Qt::black, 100)); // 50 pixels in from each edge, 4%
-                   p.setBrush(Qt::NoBrush);
-                   p.drawRect(0, 0, Width, Height);
-               })
+            << Page(white, QImage::Format_Mono,
+                    [](QPainter& p) {
+                        p.setPen(QPen(Qt::black, 100)); // 50 pixels in from each edge, 4%
+                        p.setBrush(Qt::NoBrush);
+                        p.drawRect(0, 0, Width, Height);
+                    })
             << true;
         QTest::newRow("grey shadow down one side")
             << Page(white, QImage::Format_Grayscale8,
                     [](QPainter& p) { p.fillRect(Width - 55, 0, 55, Height, QColor(90, 90, 90)); })
             << true;
         QTest::newRow("one line of text, bilevel")
-            << Page(white, QImage::Format_Mono,
-                    [&](QPainter& p) { TextLine(p, 900, 40, black); })
+            << Page(white, QImage::Format_Mono, [&](QPainter& p) { TextLine(p, 900, 40, black); })
             << false;
         QTest::newRow("one line of pencil, grey")
             << Page(QColor(235, 235, 235), QImage::Format_Grayscale8,
@@ -74,10 +74,10 @@ private slots:
             << Page(white, QImage::Format_Grayscale16,
                     [&](QPainter& p) { TextLine(p, 1500, 40, black); })
             << false;
-        QTest::newRow("light grey stock") << Page(QColor(205, 205, 205), QImage::Format_Grayscale8)
-                                          << true;
-        QTest::newRow("mid-grey page") << Page(QColor(128, 128, 128), QImage::Format_Grayscale8)
-                                       << false;
+        QTest::newRow("light grey stock")
+            << Page(QColor(205, 205, 205), QImage::Format_Grayscale8) << true;
+        QTest::newRow("mid-grey page")
+            << Page(QColor(128, 128, 128), QImage::Format_Grayscale8) << false;
         QTest::newRow("pale yellow stock, colour")
             << Page(QColor(255, 245, 190), QImage::Format_RGB888) << true;
         QTest::newRow("colour page, red heading")
