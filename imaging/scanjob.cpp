@@ -108,9 +108,11 @@ void ScanJob::ReadLines() {
     pending_ += process_.readAllStandardOutput();
     qsizetype nl;
     while ((nl = pending_.indexOf('\n')) >= 0) {
-        const QString line = QString::fromLocal8Bit(pending_.left(nl));
+        const QString raw = QString::fromLocal8Bit(pending_.left(nl));
         pending_.remove(0, nl + 1);
-        // Each file written is a line of its own; the summary line ends the output.
+        // Each file written is a line of its own (a note may follow a tab); the summary
+        // lines end the output.
+        const QString line = raw.section(QLatin1Char('\t'), 0, 0);
         const QFileInfo file(line);
         if (file.isAbsolute() && file.absolutePath() == folder_ && file.isFile()) {
             files_.append(line);

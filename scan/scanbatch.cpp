@@ -1,4 +1,5 @@
 #include "scan/scanbatch.h"
+#include "scan/blankpage.h"
 #include "system/atomicfile.h"
 #include "system/error.h"
 
@@ -14,7 +15,12 @@
 
 namespace {
 
-struct NameTaken {}; // another writer took the name between our look and our rename
+struct NameTaken {};
+
+struct Written {
+    QString file;
+    bool blank = false;
+}; // another writer took the name between our look and our rename
 
 // Writes the page as the next free SCANnnnn.TIF at or after *serial (a new file beside
 // it, read back, renamed into place without replacing anything); returns the file and
@@ -60,9 +66,9 @@ public:
         wake_.notify_all();
         thread_.join();
     }
-    std::future<QString> Run(std::function<QString()> job) {
-        std::packaged_task<QString()> task(std::move(job));
-        std::future<QString> result = task.get_future();
+    std::future<Written> Run(std::function<Written()> job) {
+        std::packaged_task<Written()> task(std::move(job));
+        std::future<Written> result = task.get_future();
         {
             std::lock_guard lock(mutex_);
             task_ = std::move(task);
@@ -74,7 +80,7 @@ public:
 private:
     void Loop() {
         for (;;) {
-            std::packaged_task<QString()> task;
+            std::packaged_task<Written()> task;
             {
                 std::unique_lock lock(mutex_);
                 wake_.wait(lock, [this] { return done_ || task_.valid(); });
@@ -86,7 +92,7 @@ private:
     }
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::packaged_task<QString()> task_;
+    std::packaged_task<Written()> task_;
     bool done_ = false;
     std::thread thread_;
 };
@@ -129,18 +135,21 @@ ScanBatchResult ScanIntoFolder(const QString& dir, const ScanSettings& settings,
     int serial = NextScanSerial(dir);
     // Each sheet is written on a worker while the scanner reads the next one; a write
     // is finished (and reported) before the next starts, so the files come in order.
-    std::future<QString> writing;
+    std::future<Written> writing;
     Error stop(0, QString());
     int stoppedAt = 0;
     auto finishWrite = [&] {
         if (!writing.valid()) return;
-        const Error failure = CatchError([&] { result.files << writing.get(); });
+        Written written;
+        const Error failure = CatchError([&] { written = writing.get(); });
         if (failure.number() != 0) {
             if (stop.number() == 0) stop = failure;
             return;
         }
+        result.files << written.file;
+        if (written.blank) result.blank << written.file;
         ++serial;
-        if (hooks.fileWritten) hooks.fileWritten(result.files.last());
+        if (hooks.fileWritten) hooks.fileWritten(written.file, written.blank);
     };
     for (int sheet = 1; stop.number() == 0; ++sheet) {
         if (hooks.sheetStarts) hooks.sheetStarts(sheet);
@@ -159,7 +168,9 @@ ScanBatchResult ScanIntoFolder(const QString& dir, const ScanSettings& settings,
                             QStringLiteral("There is no paper in the document feeder."));
             break;
         }
-        writing = writer.Run([&dir, &serial, page] { return WriteScan(dir, &serial, *page); });
+        writing = writer.Run([&dir, &serial, page] {
+            return Written{WriteScan(dir, &serial, *page), IsBlankPage(page->image)};
+        });
         if (!feeder) {
             finishWrite();
             stoppedAt = sheet;

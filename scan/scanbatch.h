@@ -4,7 +4,8 @@
 // there, bilevel pages in CCITT G4 and others losslessly (LZW), each at the
 // resolution it was scanned at. Each file is written under a hidden name beside its
 // own, read back, and renamed into place without replacing anything; a sheet that
-// fails leaves no file.
+// fails leaves no file. Blank pages (see IsBlankPage) are written like the others and
+// listed, so that the clerk sees them and decides.
 #include "scan/scanner.h"
 
 #include <QString>
@@ -13,6 +14,7 @@
 
 struct ScanBatchResult {
     QStringList files;    // the files written, in order
+    QStringList blank;    // those of them that are blank pages, in order
     bool complete = true; // false when the batch stopped early (see error)
     int errorNumber = 0;  // the Error of the stop (ScanErrors::*), 0 when complete
     QString errorText;    // says what stopped it and what was kept
@@ -27,7 +29,7 @@ QString ScanFileName(const QString& dir, int serial);
 struct ScanBatchHooks {
     std::function<bool()> keepGoing;                      // asked between reads
     std::function<void(int sheet)> sheetStarts;           // 1-based
-    std::function<void(const QString& file)> fileWritten; // after each rename
+    std::function<void(const QString& file, bool blank)> fileWritten; // after each rename
 };
 
 // Opens the scanner, applies the settings and scans into dir: until the feeder is

@@ -96,7 +96,11 @@ int ScanCommand(const QStringList& args) {
         result = ScanIntoFolder(dir, settings,
                                 {[] { return !interrupted.load(); },
                                  {},
-                                 [](const QString& file) { Print(stdout, file); }});
+                                 [](const QString& file, bool blank) {
+                                     // A blank page's line says so after a tab.
+                                     Print(stdout, blank ? file + QStringLiteral("\tblank page")
+                                                         : file);
+                                 }});
     });
     if (failure.number() != 0) {
         Print(stderr, failure.text());
@@ -114,6 +118,16 @@ int ScanCommand(const QStringList& args) {
               .arg(result.files.size())
               .arg(result.files.size() == 1 ? QStringLiteral("sheet") : QStringLiteral("sheets"),
                    QDir::toNativeSeparators(dir), names));
+    if (!result.blank.isEmpty()) {
+        QStringList blank;
+        for (const QString& f : result.blank)
+            blank << QFileInfo(f).fileName();
+        Print(stdout, QStringLiteral("%1 %2: %3")
+                          .arg(blank.size())
+                          .arg(blank.size() == 1 ? QStringLiteral("blank page")
+                                                 : QStringLiteral("blank pages"),
+                               blank.join(QStringLiteral(", "))));
+    }
     if (!result.complete) {
         Print(stderr, result.errorText);
         return 1;

@@ -226,6 +226,33 @@ private slots:
                  reference.convertToFormat(QImage::Format_RGB32));
     }
 
+    // A blank sheet (the test picture "Solid white") is written like any other, its
+    // line says it is blank, and the summary names it; a black sheet is not blank.
+    void blankSheetsAreKeptAndNamed_data() {
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<bool>("blank");
+        QTest::newRow("white sheet") << "Solid white" << true;
+        QTest::newRow("black sheet") << "Solid black" << false;
+    }
+    void blankSheetsAreKeptAndNamed() {
+        QFETCH(QString, picture);
+        QFETCH(bool, blank);
+        QTemporaryDir dir;
+        WriteEarlierScan(dir.filePath("SCAN0011.TIF"));
+        const Run r = Tool({"scan", dir.path(), "--device", "test:0", "--source", "Flatbed",
+                            "--mode", "Lineart", "--resolution", "75", "--option",
+                            "test-picture=" + picture});
+        QCOMPARE(r.status, 0);
+        const QString file = dir.filePath("SCAN0012.TIF");
+        QCOMPARE(r.out, file + (blank ? "\tblank page\n" : "\n") + "1 sheet scanned into " +
+                            dir.path() + " (SCAN0012.TIF)\n" +
+                            (blank ? "1 blank page: SCAN0012.TIF\n" : ""));
+        QCOMPARE(Entries(dir.path()), (QStringList{"SCAN0011.TIF", "SCAN0012.TIF"}));
+        const ImagePage page = Codecs::Open(file)->ReadPage(0);
+        QCOMPARE(page.image.pixelColor(page.image.width() / 2, page.image.height() / 2),
+                 blank ? QColor(Qt::white) : QColor(Qt::black));
+    }
+
     // Settings the backend does not offer are refused before anything is scanned, with
     // a message that says what it offers; the folder stays as it was.
     void refusedSettingsSayWhatIsOffered_data() {
