@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QFileInfo>
 #include <atomic>
 #include <cerrno>
@@ -140,4 +141,20 @@ double DpiFromDpm(int dotsPerMeter) {
 int DpmFromDpi(double dpi) {
     return dpi > 0 ? int(std::lround(dpi / 0.0254)) : 0;
 }
+ImagePage DrawnPageFromPpm(const QString& path, const QString& ppm, double dpi) {
+    QImageReader reader(ppm, "ppm");
+    const QSize size = reader.size();
+    if (!size.isValid()) CodecError::Corrupted(path, QStringLiteral("nothing drawn"));
+    CodecError::CheckSize(path, size.width(), size.height());
+    const QImage image = reader.read();
+    if (image.isNull()) CodecError::Corrupted(path, reader.errorString());
+    ImagePage out;
+    out.image = image.convertToFormat(QImage::Format_RGB32);
+    out.drawn = true;
+    out.dpiX = out.dpiY = dpi;
+    out.bitsPerPixel = 24;
+    out.colorCount = 16777216;
+    return out;
+}
+
 } // namespace CodecUtil

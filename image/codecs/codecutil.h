@@ -112,6 +112,9 @@ private:
     Decoder decode_;
 };
 
+// The page a drawing child process left in the PPM file `ppm`, as a drawn page at dpi
+// (its size checked before the pixels are read). Errors name path, the drawing's file.
+ImagePage DrawnPageFromPpm(const QString& path, const QString& ppm, double dpi);
 // Reads a whole file (53 when missing, 321 when it cannot be read).
 QByteArray ReadFile(const QString& path);
 // How a failed replacement of an image file is reported (AtomicFile): "Cannot write

@@ -8,7 +8,6 @@
 #include "image/codecs/codecutil.h"
 
 #include <QFile>
-#include <QImageReader>
 #include <QImageWriter>
 #include <cstdlib>
 
@@ -78,19 +77,7 @@ ImagePage ReadDrawn(const QString& path, const QString& format) {
         CodecError::Unsupported(path, QStringLiteral("GraphicsMagick stopped at its limits"));
     if (run.exitCode != 0)
         CodecError::Unsupported(path, FirstLine(run.messages, QStringLiteral("not drawn")));
-    QImageReader reader(output, "ppm");
-    const QSize size = reader.size();
-    if (!size.isValid()) CodecError::Corrupted(path, QStringLiteral("nothing drawn"));
-    CodecError::CheckSize(path, size.width(), size.height());
-    const QImage image = reader.read();
-    if (image.isNull()) CodecError::Corrupted(path, reader.errorString());
-    ImagePage out;
-    out.image = image.convertToFormat(QImage::Format_RGB32);
-    out.drawn = true;
-    out.dpiX = out.dpiY = DrawnDpi;
-    out.bitsPerPixel = 24;
-    out.colorCount = 16777216;
-    return out;
+    return CodecUtil::DrawnPageFromPpm(path, output, DrawnDpi);
 }
 
 } // namespace

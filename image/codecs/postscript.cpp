@@ -8,7 +8,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QImageReader>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <cmath>
@@ -129,19 +128,7 @@ ImagePage Render(const QString& path, double dpi) {
         CodecError::Unsupported(path, detail.isEmpty() ? QStringLiteral("Ghostscript failed")
                                                        : detail);
     }
-    QImageReader reader(output, "ppm");
-    const QSize size = reader.size();
-    if (!size.isValid()) CodecError::Corrupted(path, QStringLiteral("nothing drawn"));
-    CodecError::CheckSize(path, size.width(), size.height());
-    QImage image = reader.read();
-    if (image.isNull()) CodecError::Corrupted(path, reader.errorString());
-    ImagePage out;
-    out.image = image.convertToFormat(QImage::Format_RGB32);
-    out.drawn = true;
-    out.dpiX = out.dpiY = dpi;
-    out.bitsPerPixel = 24;
-    out.colorCount = 16777216;
-    return out;
+    return CodecUtil::DrawnPageFromPpm(path, output, dpi);
 }
 
 } // namespace PostScript
