@@ -12,9 +12,11 @@
 
 namespace ConvertPdf {
 
-void Write(const QString& src, const QString& dst, const std::vector<int>& pages, bool ocr,
+void Write(const QString& src, const QString& dst,
+           const std::function<std::vector<int>(int count)>& listed, bool ocr,
            const QString& languages) {
     std::unique_ptr<ImageSource> source = Codecs::Open(src);
+    const std::vector<int> pages = listed(source->PageCount());
     QVector<PdfFormat::Page> out;
     for (int p : pages) {
         if (p < 0 || p >= source->PageCount())

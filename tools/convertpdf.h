@@ -3,10 +3,13 @@
 // losslessly, and with --ocr an invisible text layer of the words the OCR workers read
 // (the same workers, limits and straightening as the archive's full-text index).
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace ConvertPdf {
-// Writes pages (0-based) of src into dst, beside it then renamed. Throws Error.
-void Write(const QString& src, const QString& dst, const std::vector<int>& pages, bool ocr,
+// Writes the pages of src that `pages` lists (0-based, given the page count) into dst,
+// beside it then renamed. Throws Error.
+void Write(const QString& src, const QString& dst,
+           const std::function<std::vector<int>(int count)>& pages, bool ocr,
            const QString& languages);
 } // namespace ConvertPdf

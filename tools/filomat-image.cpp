@@ -88,8 +88,8 @@ int ConvertTiff(const QString& src, const QString& dst, const QString& pageText)
 int Convert(const QString& src, const QString& dst, const QString& pageText) {
     // A PDF is written whole in one go, its pages kept as they are.
     if (QFileInfo(dst).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
-        std::unique_ptr<ImageSource> source = Codecs::Open(src);
-        ConvertPdf::Write(src, dst, PageList(pageText, source->PageCount()), false, QString());
+        ConvertPdf::Write(src, dst, [&](int count) { return PageList(pageText, count); }, false,
+                          QString());
         return 0;
     }
     ImageDocument m;
@@ -187,8 +187,7 @@ int main(int argc, char** argv) {
             if (QFileInfo(args[2]).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
                 throw Error(ErrorNumber::InvalidProperty,
                             QStringLiteral("--ocr writes a searchable PDF: name a .pdf target."));
-            std::unique_ptr<ImageSource> source = Codecs::Open(args[1]);
-            ConvertPdf::Write(args[1], args[2], PageList(pageText, source->PageCount()), true,
+            ConvertPdf::Write(args[1], args[2], [&](int count) { return PageList(pageText, count); }, true,
                               languages);
             return 0;
         }
