@@ -101,7 +101,7 @@ Scanform::Scanform(QWidget* parent) : QDialog(parent) {
     resolution_->lineEdit()->setAccessibleName(QStringLiteral("Resolution"));
     options_ = new QLineEdit(this);
     options_->setObjectName(QStringLiteral("Options"));
-    options_->setPlaceholderText(QStringLiteral("NAME=VALUE ..."));
+    options_->setPlaceholderText(QStringLiteral("NAME=VALUE ...  (\"NAME=two words\")"));
     separate_ = new QCheckBox(QStringLiteral("Separate &documents at separator sheets"), this);
     separate_->setObjectName(QStringLiteral("Separate"));
     separate_->setToolTip(
@@ -315,13 +315,21 @@ void Scanform::ScanFinished() {
     SetEditable(true);
     const QStringList files = job_->Files();
     if (separate_->isChecked())
-        progress_->setText(QStringLiteral("%1 scanned: %2.")
-                               .arg(Count(job_->Sheets(), "sheet"),
-                                    Count(int(files.size()), "document")));
+        progress_->setText(
+            QStringLiteral("%1 scanned: %2.")
+                .arg(Count(job_->Sheets(), "sheet"), Count(int(files.size()), "document")));
     else
         progress_->setText(QStringLiteral("%1 scanned.").arg(Count(int(files.size()), "sheet")));
     if (!job_->Failure().isEmpty())
         Dialogs().MsgBox(job_->Failure(), MsgButtons::OK, MsgIcon::Exclamation);
+    // Blank pages are kept, never dropped: the clerk is told which, to look and decide.
+    if (const QStringList blank = job_->BlankPages(); !blank.isEmpty())
+        Dialogs().MsgBox(QStringLiteral("%1 scanned and kept: %2.")
+                             .arg(blank.size() == 1
+                                      ? QStringLiteral("1 blank page was")
+                                      : QStringLiteral("%1 blank pages were").arg(blank.size()),
+                                  blank.join(QStringLiteral(", "))),
+                         MsgButtons::OK, MsgIcon::Information);
     if (files.isEmpty()) return; // nothing came: the dialog stays for another try
     done(QDialog::Accepted);
     ShowFirstScan(files.first());

@@ -27,7 +27,8 @@ QStringList ScanToolArguments(const ScanRequest& r) {
     if (!r.source.isEmpty()) args << QStringLiteral("--source") << r.source;
     if (!r.mode.isEmpty()) args << QStringLiteral("--mode") << r.mode;
     if (r.resolution > 0) args << QStringLiteral("--resolution") << QString::number(r.resolution);
-    for (const QString& o : r.options.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    // Separated by spaces; a value holding spaces is put in double quotes.
+    for (const QString& o : QProcess::splitCommand(r.options))
         args << QStringLiteral("--option") << o;
     if (r.separate) args << QStringLiteral("--separate");
     return args;
@@ -81,6 +82,7 @@ ScanJob::~ScanJob() {
 
 void ScanJob::Start(const ScanRequest& request) {
     files_.clear();
+    blank_.clear();
     sheets_ = 0;
     separate_ = request.separate;
     failure_.clear();
@@ -129,6 +131,18 @@ void ScanJob::ReadLines() {
         const QFileInfo file(line);
         if (file.isAbsolute() && file.absolutePath() == folder_ && file.isFile()) {
             files_.append(line);
+            // The note names blank pages: "blank page" for the sheet, or in a document's
+            // "3 pages, blank pages 2, 3".
+            static const QRegularExpression blank(
+                QStringLiteral("(?:^|, )blank pages?((?: \\d+,?)*)$"));
+            if (const QRegularExpressionMatch m = blank.match(raw.section(QLatin1Char('\t'), 1));
+                m.hasMatch()) {
+                const QStringList pages = m.captured(1).split(
+                    QRegularExpression(QStringLiteral("[ ,]+")), Qt::SkipEmptyParts);
+                if (pages.isEmpty()) blank_ << file.fileName();
+                for (const QString& p : pages)
+                    blank_ << QStringLiteral("%1 page %2").arg(file.fileName(), p);
+            }
             if (!cancelled_) watchdog_.start(timeLimitMs_);
             emit SheetWritten(int(files_.size()), line);
         }
@@ -152,11 +166,11 @@ void ScanJob::Ended(int exitCode, QProcess::ExitStatus status) {
                        : QStringLiteral("The scanner gave no sheet for %1; scanning was stopped.")
                              .arg(Seconds(timeLimitMs_));
         if (!files_.isEmpty())
-            failure_ += separate_ ? QStringLiteral(" The %1 documents completed are kept; the one "
-                                                   "under way was not: feed it again.")
-                                        .arg(files_.size())
-                                  : QStringLiteral(" The %1 sheets completed are kept.")
-                                        .arg(files_.size());
+            failure_ +=
+                separate_ ? QStringLiteral(" The %1 documents completed are kept; the one "
+                                           "under way was not: feed it again.")
+                                .arg(files_.size())
+                          : QStringLiteral(" The %1 sheets completed are kept.").arg(files_.size());
     } else if (status != QProcess::NormalExit) {
         RemoveHiddenLeftovers();
         failure_ = QStringLiteral("The scanning tool stopped unexpectedly.");

@@ -16,7 +16,7 @@ struct ScanRequest {
     QString source; // Flatbed, ADF or Duplex
     QString mode;   // Lineart, Gray or Color
     int resolution = 0;
-    QString options; // further backend options, NAME=VALUE separated by spaces
+    QString options;       // further backend options, NAME=VALUE separated by spaces
     bool separate = false; // one file a document, split at separator sheets
 };
 
@@ -53,6 +53,9 @@ public:
     // ("" when the batch completed).
     QStringList Files() const { return files_; }
     int Sheets() const { return sheets_; }
+    // The blank pages among them as the tool named them: "SCAN0012.TIF" for a sheet of
+    // its own, "SCAN0013.TIF page 2" in a document.
+    QStringList BlankPages() const { return blank_; }
     QString Failure() const { return failure_; }
 
 signals:
@@ -73,7 +76,7 @@ private:
     QString folder_;
     QStringList before_;
     QByteArray pending_;
-    QStringList files_;
+    QStringList files_, blank_;
     int sheets_ = 0;
     QString failure_;
     qint64 pid_ = 0;

@@ -159,8 +159,10 @@ QList<ScannedFile> ScanAssembly::Finish() {
     if (front_) { // an odd side at the end: a page as any other
         const Side front = std::move(*front_);
         front_.reset();
-        if (front.separator) ++separators_;
-        else Append(front);
+        if (front.separator)
+            ++separators_;
+        else
+            Append(front);
     }
     Close(done);
     return done;

@@ -32,9 +32,9 @@ int NextScanSerial(const QString& dir);
 QString ScanFileName(const QString& dir, int serial);
 
 struct ScanBatchHooks {
-    std::function<bool()> keepGoing;                      // asked between reads
-    std::function<void(int sheet)> sheetStarts;           // numbered from 1
-    std::function<void(int sheet)> sheetScanned;          // after it was read
+    std::function<bool()> keepGoing;                          // asked between reads
+    std::function<void(int sheet)> sheetStarts;               // numbered from 1
+    std::function<void(int sheet)> sheetScanned;              // after it was read
     std::function<void(const ScannedFile& file)> fileWritten; // after each rename
 };
 
@@ -43,14 +43,12 @@ struct ScanBatchHooks {
 // sheet (no scanner, a setting it refuses, an empty feeder) throws Error; a stop later
 // comes back in the result with the files completed kept.
 ScanBatchResult ScanIntoFolder(const QString& dir, const ScanSettings& settings,
-                               const ScanBatchHooks& hooks = {},
-                               const Separation& separation = {});
+                               const ScanBatchHooks& hooks = {}, const Separation& separation = {});
 
 // The same batch from any source of pages: next fills the page and returns true, returns
 // false when the feeder is empty, or throws Error as Scanner::ScanSheet does. feeder:
 // pages come until it is empty (otherwise one); duplex: two sides a sheet.
-using PageSource =
-    std::function<bool(ImagePage& page, const std::function<bool()>& keepGoing)>;
+using PageSource = std::function<bool(ImagePage& page, const std::function<bool()>& keepGoing)>;
 struct PageFeed {
     PageSource next;
     bool feeder = true;

@@ -1,4 +1,5 @@
 #include "scan/separatorsheet.h"
+#include "scan/pagegrey.h"
 #include "system/error.h"
 
 #include <QFont>
@@ -11,19 +12,23 @@
 #include <ZXing/MultiFormatWriter.h>
 #include <ZXing/ReadBarcode.h>
 
+namespace {
+// Pages are searched at no more than about 100 dpi (the longer side of A4 in this many
+// pixels): a separator's module is some 11 pixels there, and the search takes a few
+// milliseconds instead of the 150 a 300-dpi page of line art costs.
+constexpr int SearchSide = 1200;
+} // namespace
+
 bool IsSeparatorPage(const QImage& page, const QString& text) {
     if (page.isNull() || text.isEmpty()) return false;
     // Grey by luminance reads every format, either polarity of a bilevel page included.
-    const QImage grey = page.format() == QImage::Format_Grayscale8
-                            ? page
-                            : page.convertToFormat(QImage::Format_Grayscale8);
+    const QImage grey = GreyAtMost(page, SearchSide);
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    // Harder: small modules (a sheet scanned at low resolution or a code printed small)
-    // are found too; a page of A4 at 300 dpi takes some 70 ms, beside the next sheet's
-    // scan.
+    // Harder: small modules (a code printed small, a sheet scanned at low resolution)
+    // are found too. A QR code is found in any orientation as it is.
     hints.setTryHarder(true);
-    hints.setTryRotate(true);
+    hints.setTryRotate(false);
     const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(),
                                 ZXing::ImageFormat::Lum, int(grey.bytesPerLine()));
     const std::string wanted = text.toStdString();
@@ -73,19 +78,18 @@ QImage MakeSeparatorSheet(const QString& text, int dpi) {
         const int gap = int(25 * dotsPerMm);
         p.drawText(QRect(0, top - gap - int(12 * dotsPerMm), drawn.width(), int(12 * dotsPerMm)),
                    Qt::AlignCenter, words);
-        p.drawText(QRect(0, top + side + gap, drawn.width(), int(12 * dotsPerMm)),
-                   Qt::AlignCenter, words);
+        p.drawText(QRect(0, top + side + gap, drawn.width(), int(12 * dotsPerMm)), Qt::AlignCenter,
+                   words);
         font.setBold(false);
         font.setPixelSize(int(4 * dotsPerMm));
         p.setFont(font);
-        p.drawText(QRect(0, top + side + gap + int(14 * dotsPerMm), drawn.width(),
-                         int(8 * dotsPerMm)),
-                   Qt::AlignCenter,
-                   QStringLiteral("Lay this sheet between two documents in the feeder."));
+        p.drawText(
+            QRect(0, top + side + gap + int(14 * dotsPerMm), drawn.width(), int(8 * dotsPerMm)),
+            Qt::AlignCenter, QStringLiteral("Lay this sheet between two documents in the feeder."));
     }
     // White as colour 0, as the scanner's bilevel pages have it.
     QImage out = drawn.convertToFormat(QImage::Format_Mono, {qRgb(255, 255, 255), qRgb(0, 0, 0)},
-                                Qt::ThresholdDither);
+                                       Qt::ThresholdDither);
     out.setDotsPerMeterX(dpm);
     out.setDotsPerMeterY(dpm);
     return out;

@@ -1,8 +1,8 @@
 #include "tools/scancommand.h"
+#include "image/imagecodec.h"
 #include "scan/scanbatch.h"
 #include "scan/scanner.h"
 #include "scan/separatorsheet.h"
-#include "image/imagecodec.h"
 #include "system/error.h"
 
 #include <QDir>
@@ -71,9 +71,11 @@ int SeparatorSheetCommand(const QStringList& args) {
             bool ok = false;
             dpi = args[i + 1].toInt(&ok);
             if (!ok || dpi < 75 || dpi > 1200)
-                return UsageError(QStringLiteral("scan: the sheet's resolution is 75 to 1200 dpi."));
+                return UsageError(
+                    QStringLiteral("scan: the sheet's resolution is 75 to 1200 dpi."));
         } else {
-            return UsageError(QStringLiteral("scan --separator-sheet: unknown option %1.").arg(args[i]));
+            return UsageError(
+                QStringLiteral("scan --separator-sheet: unknown option %1.").arg(args[i]));
         }
     }
     if (text.isEmpty()) return UsageError(QStringLiteral("scan: the separator text is empty."));
@@ -110,10 +112,9 @@ QString Note(const ScannedFile& f) {
     if (f.pages == 1) return f.blankPages.isEmpty() ? QString() : QStringLiteral("blank page");
     QString note = QStringLiteral("%1 pages").arg(f.pages);
     if (!f.blankPages.isEmpty())
-        note += QStringLiteral(", %1 %2")
-                    .arg(f.blankPages.size() == 1 ? QStringLiteral("blank page")
-                                                  : QStringLiteral("blank pages"),
-                         PageNumbers(f.blankPages));
+        note += QStringLiteral(", %1 %2").arg(
+            f.blankPages.size() == 1 ? QStringLiteral("blank page") : QStringLiteral("blank pages"),
+            PageNumbers(f.blankPages));
     return note;
 }
 
@@ -169,7 +170,8 @@ int ScanCommand(const QStringList& args) {
             if (!ok || settings.resolution <= 0)
                 return UsageError(QStringLiteral("scan: the resolution is a number of dpi."));
         } else if (a == QLatin1String("--separator-text")) {
-            if (v.isEmpty()) return UsageError(QStringLiteral("scan: the separator text is empty."));
+            if (v.isEmpty())
+                return UsageError(QStringLiteral("scan: the separator text is empty."));
             separation.on = true;
             separation.text = v;
         } else if (a == QLatin1String("--option")) {
@@ -206,20 +208,22 @@ int ScanCommand(const QStringList& args) {
                                Plural(int(result.files.size()), "document"), Names(result.files),
                                Plural(result.separators, "separator sheet")));
     else
-        Print(stdout, QStringLiteral("%1 scanned into %2%3")
-                          .arg(Plural(int(result.files.size()), "sheet"), where, Names(result.files)));
+        Print(stdout,
+              QStringLiteral("%1 scanned into %2%3")
+                  .arg(Plural(int(result.files.size()), "sheet"), where, Names(result.files)));
     QStringList blank;
     for (const ScannedFile& f : result.scanned) {
         const QString name = QFileInfo(f.file).fileName();
         if (f.blankPages.isEmpty()) continue;
-        if (f.pages == 1) blank << name;
+        if (f.pages == 1)
+            blank << name;
         else
             for (int p : f.blankPages)
                 blank << QStringLiteral("%1 page %2").arg(name).arg(p);
     }
     if (!blank.isEmpty())
-        Print(stdout, QStringLiteral("%1: %2")
-                          .arg(Plural(int(blank.size()), "blank page"), blank.join(QStringLiteral(", "))));
+        Print(stdout, QStringLiteral("%1: %2").arg(Plural(int(blank.size()), "blank page"),
+                                                   blank.join(QStringLiteral(", "))));
     if (!result.complete) {
         Print(stderr, result.errorText);
         return 1;

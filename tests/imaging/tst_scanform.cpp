@@ -213,14 +213,26 @@ private slots:
         const QString file = QDir(folder).filePath("SCAN0008.TIF");
         QCOMPARE(Codecs::Open(file)->PageCount(), 10);
         QCOMPARE(read.size(), 10);
-        QCOMPARE(progress.first(), QString("Sheet 1 scanned, 0 documents complete; scanning on..."));
-        QCOMPARE(progress.last(), QString("Sheet 10 scanned, 0 documents complete; scanning on..."));
+        QCOMPARE(progress.first(),
+                 QString("Sheet 1 scanned, 0 documents complete; scanning on..."));
+        QCOMPARE(progress.last(),
+                 QString("Sheet 10 scanned, 0 documents complete; scanning on..."));
         QCOMPARE(d->ProgressLabel()->text(), QString("10 sheets scanned: 1 document."));
         QCOMPARE(Profile::ReadText("Scanner", "Separate", "", 100, App().IniFile), QString("1"));
         QVERIFY(App().CurrentImage);
         QCOMPARE(App().CurrentImage->ImageMan1()->FileName(), file);
         App().Unload("Scanform");
         QVERIFY(ShowScanform()->SeparateBox()->isChecked());
+    }
+
+    // A blank sheet is kept and the clerk is told which it is once the scan is done.
+    void blankSheetIsNamed() {
+        Scanform* d = Form("Flatbed", "Lineart", 50, "\"test-picture=Solid white\"");
+        QVERIFY(RunScan(d));
+        QCOMPARE(Entries(folder), ScanNames(7, 8));
+        QCOMPARE(Messages(*dialogs),
+                 QStringList{"1 blank page was scanned and kept: SCAN0008.TIF."});
+        QCOMPARE(dialogs->messages()[0].icon, MsgIcon::Information);
     }
 
     // A jam: the tool's message naming it, nothing in the folder beside the earlier scan

@@ -224,10 +224,10 @@ private slots:
         QFETCH(QString, kept);
         QTemporaryDir dir;
         WriteEarlierScan(dir.filePath("SCAN0007.TIF"));
-        const Run r = Tool(QStringList{"scan", dir.path(), "--device", "test:0", "--source", "ADF",
-                                       "--resolution", "100", "--option",
-                                       "read-return-value=" + status} +
-                           extra);
+        const Run r =
+            Tool(QStringList{"scan", dir.path(), "--device", "test:0", "--source", "ADF",
+                             "--resolution", "100", "--option", "read-return-value=" + status} +
+                 extra);
         QCOMPARE(r.status, 1);
         QVERIFY2(r.err.contains(said) && r.err.contains(kept), qPrintable(r.err));
         QCOMPARE(Entries(dir.path()), QStringList{"SCAN0007.TIF"});
@@ -303,9 +303,9 @@ private slots:
         QFETCH(bool, blank);
         QTemporaryDir dir;
         WriteEarlierScan(dir.filePath("SCAN0011.TIF"));
-        const Run r = Tool({"scan", dir.path(), "--device", "test:0", "--source", "Flatbed",
-                            "--mode", "Lineart", "--resolution", "75", "--option",
-                            "test-picture=" + picture});
+        const Run r =
+            Tool({"scan", dir.path(), "--device", "test:0", "--source", "Flatbed", "--mode",
+                  "Lineart", "--resolution", "75", "--option", "test-picture=" + picture});
         QCOMPARE(r.status, 0);
         const QString file = dir.filePath("SCAN0012.TIF");
         QCOMPARE(r.out, file + (blank ? "\tblank page\n" : "\n") + "1 sheet scanned into " +

@@ -53,8 +53,9 @@ QImage BlankPage() {
 
 // An invoice's own QR code (other text), with a line of print beside it.
 QImage PageWithOtherCode(const QString& text) {
-    const ZXing::BitMatrix code =
-        ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(0).encode(text.toStdString(), 0, 0);
+    const ZXing::BitMatrix code = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
+                                      .setMargin(0)
+                                      .encode(text.toStdString(), 0, 0);
     QImage img(Width, Height, QImage::Format_Grayscale8);
     img.fill(255);
     QPainter p(&img);
@@ -86,9 +87,11 @@ struct Feed {
         if (beforeSheet) beforeSheet(next + 1);
         const QString side = sides[next++];
         if (side == QLatin1String("jam"))
-            throw Error(ScanErrors::Stopped, QStringLiteral("The scanner stopped: the paper jammed."));
+            throw Error(ScanErrors::Stopped,
+                        QStringLiteral("The scanner stopped: the paper jammed."));
         page = ImagePage();
-        page.image = side == QLatin1String("S")   ? MakeSeparatorSheet(QString::fromLatin1(SeparatorSheet::DefaultText), Dpi)
+        page.image = side == QLatin1String("S")
+                         ? MakeSeparatorSheet(QString::fromLatin1(SeparatorSheet::DefaultText), Dpi)
                      : side == QLatin1String("b") ? BlankPage()
                                                   : NumberedPage(side.mid(1).toInt());
         page.dpiX = page.dpiY = Dpi;
@@ -132,13 +135,17 @@ private slots:
         const QImage sheet = MakeSeparatorSheet(marker, 300);
         QTest::newRow("printed at 300 dpi") << sheet << marker << true;
         QTest::newRow("scanned at 75 dpi, grey") << Rescanned(sheet, 75) << marker << true;
-        QTest::newRow("scanned at 150 dpi, bilevel") << Bilevel(Rescanned(sheet, 150)) << marker << true;
-        QTest::newRow("upside down") << sheet.transformed(QTransform().rotate(180)) << marker << true;
-        QTest::newRow("turned") << Rescanned(sheet, 100).transformed(QTransform().rotate(90)) << marker << true;
+        QTest::newRow("scanned at 150 dpi, bilevel")
+            << Bilevel(Rescanned(sheet, 150)) << marker << true;
+        QTest::newRow("upside down")
+            << sheet.transformed(QTransform().rotate(180)) << marker << true;
+        QTest::newRow("turned") << Rescanned(sheet, 100).transformed(QTransform().rotate(90))
+                                << marker << true;
         const QString acme = QStringLiteral("ACME BATCH");
         QTest::newRow("another text asked") << sheet << acme << false;
         QTest::newRow("a sheet of its own text") << MakeSeparatorSheet(acme, 200) << acme << true;
-        QTest::newRow("an invoice's own code") << PageWithOtherCode("INV-2026-0042") << marker << false;
+        QTest::newRow("an invoice's own code")
+            << PageWithOtherCode("INV-2026-0042") << marker << false;
         QTest::newRow("a code holding the text and more")
             << PageWithOtherCode(marker + " 2") << marker << false;
         QTest::newRow("blank") << BlankPage() << marker << false;
@@ -168,18 +175,18 @@ private slots:
             << "S p1 S S p2 b p3 S" << true << false
             << QStringList{"SCAN0008.TIF: p1", "SCAN0009.TIF: p2 b p3"} << 4
             << QStringList{"SCAN0009.TIF"};
-        QTest::newRow("only separators") << "S S" << true << false << QStringList{} << 2 << QStringList{};
+        QTest::newRow("only separators")
+            << "S S" << true << false << QStringList{} << 2 << QStringList{};
         QTest::newRow("without separation every sheet is a file")
             << "p1 S b" << false << false
             << QStringList{"SCAN0008.TIF: p1", "SCAN0009.TIF: S", "SCAN0010.TIF: b"} << 0
             << QStringList{"SCAN0010.TIF"};
         // Through the duplexer a separator's blank other side goes with it; one with
         // anything on it stays, before or after the separator as it was fed.
-        QTest::newRow("duplex")
-            << "p1 p2 S b p3 p4 b S p5 b S p6 p7 S" << true << true
-            << QStringList{"SCAN0008.TIF: p1 p2", "SCAN0009.TIF: p3 p4", "SCAN0010.TIF: p5 b",
-                           "SCAN0011.TIF: p6 p7"}
-            << 4 << QStringList{"SCAN0010.TIF"};
+        QTest::newRow("duplex") << "p1 p2 S b p3 p4 b S p5 b S p6 p7 S" << true << true
+                                << QStringList{"SCAN0008.TIF: p1 p2", "SCAN0009.TIF: p3 p4",
+                                               "SCAN0010.TIF: p5 b", "SCAN0011.TIF: p6 p7"}
+                                << 4 << QStringList{"SCAN0010.TIF"};
     }
     void batchSplitsAtSeparators() {
         QFETCH(QString, fed);
@@ -219,8 +226,9 @@ private slots:
         QTest::addColumn<QStringList>("said");
         QTest::newRow("jam")
             << "p1 p2 S p3 p4 jam p5" << 0 << QStringList{"SCAN0001.TIF: p1 p2"}
-            << QStringList{"the paper jammed", "At sheet 6, 1 document was kept (SCAN0001.TIF).",
-                           "The document begun at sheet 4 was not kept: feed it again from that sheet."};
+            << QStringList{
+                   "the paper jammed", "At sheet 6, 1 document was kept (SCAN0001.TIF).",
+                   "The document begun at sheet 4 was not kept: feed it again from that sheet."};
         QTest::newRow("cancel") << "p1 S p2 S p3 p4 p5" << 7
                                 << QStringList{"SCAN0001.TIF: p1", "SCAN0002.TIF: p2"}
                                 << QStringList{"cancelled", "2 documents were kept",
