@@ -7,7 +7,9 @@
 //      backend's read delay, 10 ms a buffer: about 8 sheets a second, faster than any
 //      real office feeder at 300 dpi): the goal, scanning adds at most 10% to the
 //      backend's time;
-//   2. 300 dpi grey from the unpaced virtual device, where the backend's time is almost
+//   2. the same line art split at separator sheets (each page searched for the QR
+//      code, the pages appended to one document): the same goal;
+//   3. 300 dpi grey from the unpaced virtual device, where the backend's time is almost
 //      nothing: what our encoding and checking cost, shown without a goal.
 // Usage: bench_scan [runs]   (filomat-image is looked for beside this program)
 #include "bench/benchutil.h"
@@ -119,6 +121,7 @@ int main(int argc, char** argv) {
         std::vector<std::string> options; // ours and scanimage's, in their own spelling
         std::vector<std::string> bareOptions;
         double goal;
+        int ourFiles = 10; // one document when separating
     };
     const std::vector<std::string> paced = {"--read-delay=yes", "--read-delay-duration=10000"};
     const Case cases[] = {
@@ -131,6 +134,12 @@ int main(int argc, char** argv) {
           "read-delay-duration=10000"},
          {"--mode", "Gray", "--depth", "1", paced[0], paced[1]},
          1.10},
+        {"10 feeder sheets, 300 dpi line art, paced device, separating documents",
+         {"--mode", "Lineart", "--option", "read-delay=yes", "--option",
+          "read-delay-duration=10000", "--separate"},
+         {"--mode", "Gray", "--depth", "1", paced[0], paced[1]},
+         1.10,
+         1},
         {"10 feeder sheets, 300 dpi grey, unpaced virtual device (encoding cost)",
          {"--mode", "Gray"},
          {"--mode", "Gray", "--depth", "8"},
@@ -171,9 +180,9 @@ int main(int argc, char** argv) {
         b.insert(b.end(), c.bareOptions.begin(), c.bareOptions.end());
         std::vector<double> to, tb;
         for (int i = 0; i < runs + 1; ++i) {
-            const double o = TimedRun(a, ours.path(), 10), s = TimedRun(b, bare.path(), 10);
+            const double o = TimedRun(a, ours.path(), c.ourFiles), s = TimedRun(b, bare.path(), 10);
             if (o < 0 || s < 0) {
-                std::fprintf(stderr, "bench_scan: a run did not give 10 files (%s)\n", c.name);
+                std::fprintf(stderr, "bench_scan: a run did not give its files (%s)\n", c.name);
                 return 1;
             }
             if (i > 0) { // the first of each is a warm-up

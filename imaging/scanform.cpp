@@ -17,6 +17,7 @@
 #include "widgets/filelists.h"
 #include "widgets/imageman.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -100,7 +101,13 @@ Scanform::Scanform(QWidget* parent) : QDialog(parent) {
     resolution_->lineEdit()->setAccessibleName(QStringLiteral("Resolution"));
     options_ = new QLineEdit(this);
     options_->setObjectName(QStringLiteral("Options"));
-    options_->setPlaceholderText(QStringLiteral("NAME=VALUE ..."));
+    options_->setPlaceholderText(QStringLiteral("NAME=VALUE ...  (\"NAME=two words\")"));
+    separate_ = new QCheckBox(QStringLiteral("Separate &documents at separator sheets"), this);
+    separate_->setObjectName(QStringLiteral("Separate"));
+    separate_->setToolTip(
+        QStringLiteral("Each document between two separator sheets becomes one file of its "
+                       "pages. Print separator sheets with: filomat-image scan "
+                       "--separator-sheet FILE.pdf"));
     folder_ = new QLabel(this);
     folder_->setObjectName(QStringLiteral("Folder"));
     progress_ = new QLabel(this);
@@ -122,6 +129,7 @@ Scanform::Scanform(QWidget* parent) : QDialog(parent) {
     row("&Mode:", mode_);
     row("&Resolution (dpi):", resolution_);
     row("O&ther options:", options_);
+    form->addRow(QString(), separate_);
     row("Into folder:", folder_);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(progress_, 1);
@@ -131,10 +139,11 @@ Scanform::Scanform(QWidget* parent) : QDialog(parent) {
     layout->addLayout(form);
     layout->addLayout(buttons);
     setMinimumWidth(460);
-    ChainTabOrder({device_, source_, mode_, resolution_, options_, scan_, cancel_});
+    ChainTabOrder({device_, source_, mode_, resolution_, options_, separate_, scan_, cancel_});
 
     job_ = new ScanJob(this);
-    connect(job_, &ScanJob::SheetWritten, this, [this](int n) { SheetWritten(n); });
+    connect(job_, &ScanJob::SheetScanned, this, &Scanform::ShowProgress);
+    connect(job_, &ScanJob::SheetWritten, this, &Scanform::ShowProgress);
     connect(job_, &ScanJob::Finished, this, &Scanform::ScanFinished);
     connect(scan_, &QPushButton::clicked, this, &Scanform::Scan);
     connect(cancel_, &QPushButton::clicked, this, &Scanform::Cancel);
@@ -221,6 +230,7 @@ void Scanform::LoadValues() {
     Choose(mode_, Read("Mode", "Lineart"));
     resolution_->setCurrentText(Read("Resolution", "300"));
     options_->setText(Read("Options", ""));
+    separate_->setChecked(Read("Separate", "0") == QLatin1String("1"));
     folder_->setText(OpenDialog()->Dir1()->Path());
     progress_->clear();
     AskOffer();
@@ -229,7 +239,8 @@ void Scanform::LoadValues() {
 void Scanform::SetEditable(bool editable) {
     for (QWidget* w : {static_cast<QWidget*>(device_), static_cast<QWidget*>(source_),
                        static_cast<QWidget*>(mode_), static_cast<QWidget*>(resolution_),
-                       static_cast<QWidget*>(options_), static_cast<QWidget*>(scan_)})
+                       static_cast<QWidget*>(options_), static_cast<QWidget*>(separate_),
+                       static_cast<QWidget*>(scan_)})
         w->setEnabled(editable);
 }
 
@@ -252,12 +263,15 @@ void Scanform::Scan() {
     r.mode = mode_->currentData().toString();
     r.resolution = dpi;
     r.options = options_->text().simplified();
+    r.separate = separate_->isChecked();
     // Remembered first: a file that cannot be written is said and nothing is scanned.
     if (!SaveSettings({{Section, QStringLiteral("Device"), r.device},
                        {Section, QStringLiteral("Source"), r.source},
                        {Section, QStringLiteral("Mode"), r.mode},
                        {Section, QStringLiteral("Resolution"), QString::number(dpi)},
-                       {Section, QStringLiteral("Options"), r.options}}))
+                       {Section, QStringLiteral("Options"), r.options},
+                       {Section, QStringLiteral("Separate"),
+                        r.separate ? QStringLiteral("1") : QStringLiteral("0")}}))
         return;
     LoadSettings();
     StopAsking(); // one process at a time opens the scanner
@@ -266,10 +280,21 @@ void Scanform::Scan() {
     job_->Start(r);
 }
 
-void Scanform::SheetWritten(int count) {
+namespace {
+QString Count(int n, const char* one) {
+    return n == 1 ? QStringLiteral("1 %1").arg(QLatin1String(one))
+                  : QStringLiteral("%1 %2s").arg(n).arg(QLatin1String(one));
+}
+} // namespace
+
+void Scanform::ShowProgress() {
     // The tool reads the next sheet at once; whether the feeder holds one is known only
     // when it ends.
-    progress_->setText(QStringLiteral("Sheet %1 scanned; scanning on...").arg(count));
+    const int sheets = qMax(job_->Sheets(), int(job_->Files().size()));
+    QString text = QStringLiteral("Sheet %1 scanned").arg(sheets);
+    if (separate_->isChecked())
+        text += QStringLiteral(", %1 complete").arg(Count(int(job_->Files().size()), "document"));
+    progress_->setText(text + QStringLiteral("; scanning on..."));
 }
 
 void Scanform::Cancel() {
@@ -289,10 +314,22 @@ void Scanform::reject() {
 void Scanform::ScanFinished() {
     SetEditable(true);
     const QStringList files = job_->Files();
-    progress_->setText(files.size() == 1 ? QStringLiteral("1 sheet scanned.")
-                                         : QStringLiteral("%1 sheets scanned.").arg(files.size()));
+    if (separate_->isChecked())
+        progress_->setText(
+            QStringLiteral("%1 scanned: %2.")
+                .arg(Count(job_->Sheets(), "sheet"), Count(int(files.size()), "document")));
+    else
+        progress_->setText(QStringLiteral("%1 scanned.").arg(Count(int(files.size()), "sheet")));
     if (!job_->Failure().isEmpty())
         Dialogs().MsgBox(job_->Failure(), MsgButtons::OK, MsgIcon::Exclamation);
+    // Blank pages are kept, never dropped: the clerk is told which, to look and decide.
+    if (const QStringList blank = job_->BlankPages(); !blank.isEmpty())
+        Dialogs().MsgBox(QStringLiteral("%1 scanned and kept: %2.")
+                             .arg(blank.size() == 1
+                                      ? QStringLiteral("1 blank page was")
+                                      : QStringLiteral("%1 blank pages were").arg(blank.size()),
+                                  blank.join(QStringLiteral(", "))),
+                         MsgButtons::OK, MsgIcon::Information);
     if (files.isEmpty()) return; // nothing came: the dialog stays for another try
     done(QDialog::Accepted);
     ShowFirstScan(files.first());

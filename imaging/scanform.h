@@ -1,11 +1,13 @@
 #pragma once
-// The Scan dialog: scanner, source, mode, resolution and further backend options,
-// remembered in the settings file's Scanner section. Its Scan button scans into the
+// The Scan dialog: scanner, source, mode, resolution, further backend options and
+// whether separator sheets split the batch into documents, remembered in the settings
+// file's Scanner section. Its Scan button scans into the
 // Open dialog's folder (the folder browsing walks) through the scanning tool in a
 // child process, shows the sheets as they arrive, and then the first new scan in the
 // current image window, where the indexing loop starts on it.
 #include <QDialog>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -26,6 +28,7 @@ public:
     QComboBox* ModeBox() const { return mode_; }
     QComboBox* ResolutionBox() const { return resolution_; }
     QLineEdit* OptionsBox() const { return options_; }
+    QCheckBox* SeparateBox() const { return separate_; }
     QLabel* FolderLabel() const { return folder_; }
     QLabel* ProgressLabel() const { return progress_; }
     QPushButton* ScanButton() const { return scan_; }
@@ -45,7 +48,7 @@ public:
     void reject() override;
 
 private:
-    void SheetWritten(int count);
+    void ShowProgress();
     void ScanFinished();
     void SetEditable(bool editable);
     void AskOffer();
@@ -57,6 +60,7 @@ private:
     QComboBox* mode_ = nullptr;
     QComboBox* resolution_ = nullptr;
     QLineEdit* options_ = nullptr;
+    QCheckBox* separate_ = nullptr;
     QLabel* folder_ = nullptr;
     QLabel* progress_ = nullptr;
     QPushButton* scan_ = nullptr;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <csignal>
 
 namespace {
@@ -19,13 +20,17 @@ QString Seconds(int ms) {
 } // namespace
 
 QStringList ScanToolArguments(const ScanRequest& r) {
-    QStringList args{QStringLiteral("scan"), r.folder};
+    // --progress: a line for each sheet read, which also tells a long document from a
+    // hung scanner.
+    QStringList args{QStringLiteral("scan"), r.folder, QStringLiteral("--progress")};
     if (!r.device.trimmed().isEmpty()) args << QStringLiteral("--device") << r.device.trimmed();
     if (!r.source.isEmpty()) args << QStringLiteral("--source") << r.source;
     if (!r.mode.isEmpty()) args << QStringLiteral("--mode") << r.mode;
     if (r.resolution > 0) args << QStringLiteral("--resolution") << QString::number(r.resolution);
-    for (const QString& o : r.options.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    // Separated by spaces; a value holding spaces is put in double quotes.
+    for (const QString& o : QProcess::splitCommand(r.options))
         args << QStringLiteral("--option") << o;
+    if (r.separate) args << QStringLiteral("--separate");
     return args;
 }
 
@@ -77,6 +82,9 @@ ScanJob::~ScanJob() {
 
 void ScanJob::Start(const ScanRequest& request) {
     files_.clear();
+    blank_.clear();
+    sheets_ = 0;
+    separate_ = request.separate;
     failure_.clear();
     pending_.clear();
     hung_ = cancelled_ = false;
@@ -110,12 +118,31 @@ void ScanJob::ReadLines() {
     while ((nl = pending_.indexOf('\n')) >= 0) {
         const QString raw = QString::fromLocal8Bit(pending_.left(nl));
         pending_.remove(0, nl + 1);
-        // Each file written is a line of its own (a note may follow a tab); the summary
-        // lines end the output.
+        // Each sheet read is a line "sheet N scanned", each file written a line of its own
+        // (a note may follow a tab); the summary lines end the output.
+        static const QRegularExpression sheet(QStringLiteral("^sheet (\\d+) scanned$"));
+        if (const QRegularExpressionMatch m = sheet.match(raw); m.hasMatch()) {
+            sheets_ = m.captured(1).toInt();
+            if (!cancelled_) watchdog_.start(timeLimitMs_);
+            emit SheetScanned(sheets_);
+            continue;
+        }
         const QString line = raw.section(QLatin1Char('\t'), 0, 0);
         const QFileInfo file(line);
         if (file.isAbsolute() && file.absolutePath() == folder_ && file.isFile()) {
             files_.append(line);
+            // The note names blank pages: "blank page" for the sheet, or in a document's
+            // "3 pages, blank pages 2, 3".
+            static const QRegularExpression blank(
+                QStringLiteral("(?:^|, )blank pages?((?: \\d+,?)*)$"));
+            if (const QRegularExpressionMatch m = blank.match(raw.section(QLatin1Char('\t'), 1));
+                m.hasMatch()) {
+                const QStringList pages = m.captured(1).split(
+                    QRegularExpression(QStringLiteral("[ ,]+")), Qt::SkipEmptyParts);
+                if (pages.isEmpty()) blank_ << file.fileName();
+                for (const QString& p : pages)
+                    blank_ << QStringLiteral("%1 page %2").arg(file.fileName(), p);
+            }
             if (!cancelled_) watchdog_.start(timeLimitMs_);
             emit SheetWritten(int(files_.size()), line);
         }
@@ -139,7 +166,11 @@ void ScanJob::Ended(int exitCode, QProcess::ExitStatus status) {
                        : QStringLiteral("The scanner gave no sheet for %1; scanning was stopped.")
                              .arg(Seconds(timeLimitMs_));
         if (!files_.isEmpty())
-            failure_ += QStringLiteral(" The %1 sheets completed are kept.").arg(files_.size());
+            failure_ +=
+                separate_ ? QStringLiteral(" The %1 documents completed are kept; the one "
+                                           "under way was not: feed it again.")
+                                .arg(files_.size())
+                          : QStringLiteral(" The %1 sheets completed are kept.").arg(files_.size());
     } else if (status != QProcess::NormalExit) {
         RemoveHiddenLeftovers();
         failure_ = QStringLiteral("The scanning tool stopped unexpectedly.");

@@ -1,9 +1,9 @@
 #pragma once
 // A batch scan run by the tool `filomat-image scan` as a child process, so that a
 // scanner driver that hangs or crashes never takes a window with it. The tool prints
-// each file as it is written; Cancel interrupts it as Ctrl-C would (the sheets
-// completed are kept); a child that gives no sheet for the time limit is killed and
-// its hidden half-written file removed.
+// each sheet as it is read and each file as it is written; Cancel interrupts it as
+// Ctrl-C would (the files completed are kept); a child that gives no sheet for the time
+// limit is killed and its hidden half-written file removed.
 #include <QObject>
 #include <QPair>
 #include <QProcess>
@@ -16,7 +16,8 @@ struct ScanRequest {
     QString source; // Flatbed, ADF or Duplex
     QString mode;   // Lineart, Gray or Color
     int resolution = 0;
-    QString options; // further backend options, NAME=VALUE separated by spaces
+    QString options;       // further backend options, NAME=VALUE separated by spaces
+    bool separate = false; // one file a document, split at separator sheets
 };
 
 // The tool's arguments for the request.
@@ -48,12 +49,18 @@ public:
     // Asks the tool to stop after the sheet it is reading (as Ctrl-C).
     void Cancel();
 
-    // After Finished: the files written, in order, and the failure text ("" when the
-    // batch completed).
+    // After Finished: the files written, in order, the sheets read, and the failure text
+    // ("" when the batch completed).
     QStringList Files() const { return files_; }
+    int Sheets() const { return sheets_; }
+    // The blank pages among them as the tool named them: "SCAN0012.TIF" for a sheet of
+    // its own, "SCAN0013.TIF page 2" in a document.
+    QStringList BlankPages() const { return blank_; }
     QString Failure() const { return failure_; }
 
 signals:
+    void SheetScanned(int sheet);
+    // A file complete in the folder: a sheet, or with separation a document.
     void SheetWritten(int count, const QString& file);
     void Finished();
 
@@ -69,8 +76,9 @@ private:
     QString folder_;
     QStringList before_;
     QByteArray pending_;
-    QStringList files_;
+    QStringList files_, blank_;
+    int sheets_ = 0;
     QString failure_;
     qint64 pid_ = 0;
-    bool hung_ = false, cancelled_ = false;
+    bool hung_ = false, cancelled_ = false, separate_ = false;
 };

@@ -1,6 +1,4 @@
 #include "scan/scanbatch.h"
-#include "scan/blankpage.h"
-#include "system/atomicfile.h"
 #include "system/error.h"
 
 #include <QDir>
@@ -15,41 +13,7 @@
 
 namespace {
 
-struct NameTaken {};
-
-struct Written {
-    QString file;
-    bool blank = false;
-}; // another writer took the name between our look and our rename
-
-// Writes the page as the next free SCANnnnn.TIF at or after *serial (a new file beside
-// it, read back, renamed into place without replacing anything); returns the file and
-// leaves *serial on it.
-QString WriteScan(const QString& dir, int* serial, const ImagePage& page) {
-    for (;; ++*serial) {
-        const QString target = ScanFileName(dir, *serial);
-        if (QFileInfo::exists(target)) continue;
-        try {
-            AtomicFile::Pending file(
-                target,
-                [](int err, const QString&) {
-                    if (err == EEXIST) throw NameTaken{};
-                },
-                AtomicFile::Mode::CreateNew);
-            Codecs::WritePage(file.path(), page, false, QStringLiteral("tif"));
-            file.Commit([&](const QString& written) {
-                std::unique_ptr<ImageSource> back = Codecs::Open(written);
-                const PageFacts f = back->Facts(0);
-                if (back->PageCount() != 1 || f.width != page.image.width() ||
-                    f.height != page.image.height())
-                    throw Error(ErrorNumber::PermissionDenied,
-                                QStringLiteral("%1 did not read back as written.").arg(target));
-            });
-            return target;
-        } catch (const NameTaken&) {
-        }
-    }
-}
+using Step = QList<ScannedFile>;
 
 // One thread for the whole batch that runs the writes handed to it, one at a time. It
 // is started before the scanner opens and stopped after it closes: backends start and
@@ -66,9 +30,9 @@ public:
         wake_.notify_all();
         thread_.join();
     }
-    std::future<Written> Run(std::function<Written()> job) {
-        std::packaged_task<Written()> task(std::move(job));
-        std::future<Written> result = task.get_future();
+    std::future<Step> Run(std::function<Step()> job) {
+        std::packaged_task<Step()> task(std::move(job));
+        std::future<Step> result = task.get_future();
         {
             std::lock_guard lock(mutex_);
             task_ = std::move(task);
@@ -80,7 +44,7 @@ public:
 private:
     void Loop() {
         for (;;) {
-            std::packaged_task<Written()> task;
+            std::packaged_task<Step()> task;
             {
                 std::unique_lock lock(mutex_);
                 wake_.wait(lock, [this] { return done_ || task_.valid(); });
@@ -92,18 +56,99 @@ private:
     }
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::packaged_task<Written()> task_;
+    std::packaged_task<Step()> task_;
     bool done_ = false;
     std::thread thread_;
 };
 
-QString Kept(const QStringList& files) {
-    if (files.isEmpty()) return QStringLiteral("no sheet was kept");
+QString Kept(const QStringList& files, bool documents) {
+    const QString one = documents ? QStringLiteral("document") : QStringLiteral("sheet");
+    if (files.isEmpty()) return QStringLiteral("no %1 was kept").arg(one);
     if (files.size() == 1)
-        return QStringLiteral("1 sheet was kept (%1)").arg(QFileInfo(files.first()).fileName());
-    return QStringLiteral("%1 sheets were kept (%2 to %3)")
+        return QStringLiteral("1 %1 was kept (%2)").arg(one, QFileInfo(files.first()).fileName());
+    return QStringLiteral("%1 %2s were kept (%3 to %4)")
         .arg(files.size())
-        .arg(QFileInfo(files.first()).fileName(), QFileInfo(files.last()).fileName());
+        .arg(one, QFileInfo(files.first()).fileName(), QFileInfo(files.last()).fileName());
+}
+
+// The batch itself, with the writer started and the scanner (if any) open.
+ScanBatchResult RunBatch(Writer& writer, ScanAssembly& assembly, const PageFeed& feed,
+                         const ScanBatchHooks& hooks, const Separation& separation) {
+    ScanBatchResult result;
+    // Each page is put into its file on the writer while the next one is read; a write
+    // is finished (and reported) before the next starts, so the files come in order.
+    std::future<Step> writing;
+    Error stop(0, QString());
+    int stoppedAt = 0;
+    auto finishWrite = [&] {
+        if (!writing.valid()) return;
+        Step step;
+        const Error failure = CatchError([&] { step = writing.get(); });
+        if (failure.number() != 0) {
+            if (stop.number() == 0) stop = failure;
+            return;
+        }
+        for (const ScannedFile& f : step) {
+            result.scanned << f;
+            result.files << f.file;
+            if (!f.blankPages.isEmpty()) result.blank << f.file;
+            if (hooks.fileWritten) hooks.fileWritten(f);
+        }
+    };
+    auto finishBatch = [&] {
+        writing = writer.Run([&assembly] { return assembly.Finish(); });
+        finishWrite();
+    };
+    for (int sheet = 1; stop.number() == 0; ++sheet) {
+        if (hooks.sheetStarts) hooks.sheetStarts(sheet);
+        auto page = std::make_shared<ImagePage>();
+        bool more = false;
+        const Error failure = CatchError([&] { more = feed.next(*page, hooks.keepGoing); });
+        finishWrite();
+        if (failure.number() != 0 && stop.number() == 0) stop = failure;
+        if (stop.number() != 0) {
+            stoppedAt = failure.number() != 0 ? sheet : sheet - 1;
+            break;
+        }
+        if (!more) {
+            if (sheet == 1)
+                throw Error(ScanErrors::FeederEmpty,
+                            QStringLiteral("There is no paper in the document feeder."));
+            finishBatch();
+            stoppedAt = sheet - 1;
+            break;
+        }
+        result.sheets = sheet;
+        if (hooks.sheetScanned) hooks.sheetScanned(sheet);
+        writing = writer.Run([&assembly, page, sheet] { return assembly.Add(*page, sheet); });
+        if (!feed.feeder) {
+            finishWrite();
+            if (stop.number() == 0) finishBatch();
+            stoppedAt = sheet;
+            break;
+        }
+    }
+    result.separators = assembly.Separators();
+    if (stop.number() == 0) return result;
+    // The writer is idle now: the document under way is dropped here.
+    const ScanAssembly::Dropped dropped = assembly.Abandon();
+    if (result.files.isEmpty() && dropped.sheets == 0 && stop.number() != ScanErrors::Stopped &&
+        stop.number() != ScanErrors::Cancelled)
+        throw stop;
+    // Through the duplexer every sheet gives two pages; the clerk counts sheets of paper.
+    auto paper = [&](int side) { return feed.duplex ? (side + 1) / 2 : side; };
+    result.complete = false;
+    result.errorNumber = stop.number();
+    result.errorText = QStringLiteral("%1 At sheet %2, %3.")
+                           .arg(stop.text())
+                           .arg(paper(stoppedAt))
+                           .arg(Kept(result.files, separation.on));
+    if (separation.on && dropped.firstSheet > 0)
+        result.errorText +=
+            QStringLiteral(" The document begun at sheet %1 was not kept: feed it again from "
+                           "that sheet.")
+                .arg(paper(dropped.firstSheet));
+    return result;
 }
 
 } // namespace
@@ -124,68 +169,26 @@ QString ScanFileName(const QString& dir, int serial) {
 }
 
 ScanBatchResult ScanIntoFolder(const QString& dir, const ScanSettings& settings,
-                               const ScanBatchHooks& hooks) {
+                               const ScanBatchHooks& hooks, const Separation& separation) {
     if (!QFileInfo(dir).isDir())
         throw Error(ErrorNumber::PathNotFound, QStringLiteral("There is no folder %1.").arg(dir));
+    const bool duplex = settings.source.compare(QLatin1String("Duplex"), Qt::CaseInsensitive) == 0;
+    ScanAssembly assembly(dir, separation, duplex);
     Writer writer; // before the scanner: see Writer
     Scanner scanner(settings.device);
     scanner.Apply(settings);
-    const bool feeder = scanner.FeedsSheets();
-    ScanBatchResult result;
-    int serial = NextScanSerial(dir);
-    // Each sheet is written on a worker while the scanner reads the next one; a write
-    // is finished (and reported) before the next starts, so the files come in order.
-    std::future<Written> writing;
-    Error stop(0, QString());
-    int stoppedAt = 0;
-    auto finishWrite = [&] {
-        if (!writing.valid()) return;
-        Written written;
-        const Error failure = CatchError([&] { written = writing.get(); });
-        if (failure.number() != 0) {
-            if (stop.number() == 0) stop = failure;
-            return;
-        }
-        result.files << written.file;
-        if (written.blank) result.blank << written.file;
-        ++serial;
-        if (hooks.fileWritten) hooks.fileWritten(written.file, written.blank);
-    };
-    for (int sheet = 1; stop.number() == 0; ++sheet) {
-        if (hooks.sheetStarts) hooks.sheetStarts(sheet);
-        auto page = std::make_shared<ImagePage>();
-        bool more = false;
-        const Error failure = CatchError([&] { more = scanner.ScanSheet(*page, hooks.keepGoing); });
-        finishWrite();
-        if (failure.number() != 0 && stop.number() == 0) stop = failure;
-        if (stop.number() != 0) {
-            stoppedAt = failure.number() != 0 ? sheet : sheet - 1;
-            break;
-        }
-        if (!more) {
-            if (sheet == 1)
-                throw Error(ScanErrors::FeederEmpty,
-                            QStringLiteral("There is no paper in the document feeder."));
-            break;
-        }
-        writing = writer.Run([&dir, &serial, page] {
-            return Written{WriteScan(dir, &serial, *page), IsBlankPage(page->image)};
-        });
-        if (!feeder) {
-            finishWrite();
-            stoppedAt = sheet;
-            break;
-        }
-    }
-    if (stop.number() == 0) return result;
-    if (result.files.isEmpty() && stop.number() != ScanErrors::Stopped &&
-        stop.number() != ScanErrors::Cancelled)
-        throw stop;
-    result.complete = false;
-    result.errorNumber = stop.number();
-    result.errorText = QStringLiteral("%1 At sheet %2, %3.")
-                           .arg(stop.text())
-                           .arg(stoppedAt)
-                           .arg(Kept(result.files));
-    return result;
+    const PageFeed feed{[&scanner](ImagePage& page, const std::function<bool()>& keepGoing) {
+                            return scanner.ScanSheet(page, keepGoing);
+                        },
+                        scanner.FeedsSheets(), duplex};
+    return RunBatch(writer, assembly, feed, hooks, separation);
+}
+
+ScanBatchResult ScanPagesIntoFolder(const QString& dir, const PageFeed& feed,
+                                    const ScanBatchHooks& hooks, const Separation& separation) {
+    if (!QFileInfo(dir).isDir())
+        throw Error(ErrorNumber::PathNotFound, QStringLiteral("There is no folder %1.").arg(dir));
+    ScanAssembly assembly(dir, separation, feed.duplex);
+    Writer writer;
+    return RunBatch(writer, assembly, feed, hooks, separation);
 }

@@ -14,7 +14,7 @@ PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libtiff-dev libjpeg-dev 
           poppler-utils mdbtools-dev mdbtools libcsv-dev sqlite3 xz-utils libtiff-tools
           qt6-pdf-dev libqpdf-dev qpdf
           libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-deu
-          tesseract-ocr-fra tesseract-ocr-osd libsane-dev sane-utils
+          tesseract-ocr-fra tesseract-ocr-osd libsane-dev sane-utils libzxing-dev
           libpq-dev postgresql)
 
 # Installs the packages named that are not installed yet: as root directly, otherwise

@@ -162,6 +162,12 @@ int main(int argc, char** argv) {
             QCoreApplication app(argc, argv);
             return Info(args[1]);
         }
+        // A separator sheet is drawn with words, which need Qt Gui's fonts.
+        if (args.size() >= 2 && args[0] == QLatin1String("scan") &&
+            args[1] == QLatin1String("--separator-sheet")) {
+            QGuiApplication app(argc, argv);
+            return ScanCommand(args.mid(1));
+        }
         if (!args.isEmpty() && args[0] == QLatin1String("scan")) {
             QCoreApplication app(argc, argv);
             return ScanCommand(args.mid(1));

@@ -279,7 +279,7 @@ private slots:
             << QStringList{"Filebox", "File1", "Typebox", "Dir1", "Drive1", "OK", "Cancel"};
         QTest::newRow("Scan dialog")
             << QStringLiteral("Scanform")
-            << QStringList{"Device", "Source", "Mode", "Resolution", "Options", "OK", "Cancel"};
+            << QStringList{"Device", "Source", "Mode", "Resolution", "Options", "Separate", "OK", "Cancel"};
         QTest::newRow("image window with its page list")
             << QStringLiteral("frmImage") << QStringList{"ImageMan1", "Pagelist"};
     }

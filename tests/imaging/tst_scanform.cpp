@@ -14,6 +14,7 @@
 #include "widgets/filelists.h"
 #include "widgets/imageman.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -194,6 +195,44 @@ private slots:
         QCOMPARE(again->ModeBox()->currentData().toString(), QString("Lineart"));
         QCOMPARE(again->ResolutionBox()->currentText(), QString("50"));
         QCOMPARE(again->FolderLabel()->text(), folder);
+    }
+
+    // Separating documents: the feeder's 10 sheets (no separator among them) are one
+    // file of 10 pages, the progress counting sheets as they are read; the choice is
+    // remembered and the document shown.
+    void separatedBatchIsOneFileADocument() {
+        Scanform* d = Form("ADF", "Lineart", 50);
+        d->SeparateBox()->setChecked(true);
+        QSignalSpy read(d->Job(), &ScanJob::SheetScanned);
+        QStringList progress;
+        connect(d->Job(), &ScanJob::SheetScanned, d,
+                [&] { progress << d->ProgressLabel()->text(); });
+        QVERIFY(RunScan(d));
+        QCOMPARE(d->Job()->Failure(), QString());
+        QCOMPARE(Entries(folder), ScanNames(7, 8));
+        const QString file = QDir(folder).filePath("SCAN0008.TIF");
+        QCOMPARE(Codecs::Open(file)->PageCount(), 10);
+        QCOMPARE(read.size(), 10);
+        QCOMPARE(progress.first(),
+                 QString("Sheet 1 scanned, 0 documents complete; scanning on..."));
+        QCOMPARE(progress.last(),
+                 QString("Sheet 10 scanned, 0 documents complete; scanning on..."));
+        QCOMPARE(d->ProgressLabel()->text(), QString("10 sheets scanned: 1 document."));
+        QCOMPARE(Profile::ReadText("Scanner", "Separate", "", 100, App().IniFile), QString("1"));
+        QVERIFY(App().CurrentImage);
+        QCOMPARE(App().CurrentImage->ImageMan1()->FileName(), file);
+        App().Unload("Scanform");
+        QVERIFY(ShowScanform()->SeparateBox()->isChecked());
+    }
+
+    // A blank sheet is kept and the clerk is told which it is once the scan is done.
+    void blankSheetIsNamed() {
+        Scanform* d = Form("Flatbed", "Lineart", 50, "\"test-picture=Solid white\"");
+        QVERIFY(RunScan(d));
+        QCOMPARE(Entries(folder), ScanNames(7, 8));
+        QCOMPARE(Messages(*dialogs),
+                 QStringList{"1 blank page was scanned and kept: SCAN0008.TIF."});
+        QCOMPARE(dialogs->messages()[0].icon, MsgIcon::Information);
     }
 
     // A jam: the tool's message naming it, nothing in the folder beside the earlier scan

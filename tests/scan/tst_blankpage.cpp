@@ -85,6 +85,29 @@ private slots:
                     [](QPainter& p) { TextLine(p, 250, 40, QColor(200, 0, 0)); })
             << false;
         QTest::newRow("empty image") << QImage() << true;
+        // Bilevel pages are counted bit by bit: both colour orders and both bit orders,
+        // a few letters just over the share and just under it.
+        const QList<QRgb> whiteFirst{qRgb(255, 255, 255), qRgb(0, 0, 0)},
+            blackFirst{qRgb(0, 0, 0), qRgb(255, 255, 255)};
+        auto bilevel = [&](QImage::Format format, const QList<QRgb>& table, int letters) {
+            return Page(white, QImage::Format_RGB32,
+                        [&](QPainter& p) {
+                            if (letters) TextLine(p, 700, letters, black);
+                        })
+                .convertToFormat(format, table, Qt::ThresholdDither);
+        };
+        // Inside the margins 1116 x 1578 pixels, 880 dark allowed; a letter has 78.
+        for (const auto& [name, format] :
+             {std::pair{"MSB", QImage::Format_Mono}, std::pair{"LSB", QImage::Format_MonoLSB}}) {
+            for (const auto& [order, table] :
+                 {std::pair{"white first", whiteFirst}, std::pair{"black first", blackFirst}}) {
+                const QString row = QStringLiteral("bilevel %1, %2, ").arg(name, order);
+                QTest::newRow(qPrintable(row + "blank")) << bilevel(format, table, 0) << true;
+                QTest::newRow(qPrintable(row + "11 letters")) << bilevel(format, table, 11) << true;
+                QTest::newRow(qPrintable(row + "12 letters"))
+                    << bilevel(format, table, 12) << false;
+            }
+        }
     }
     void blankPagesAreTheOnesWithNothingInside() {
         QFETCH(QImage, page);

@@ -5,6 +5,7 @@
 // pixels (against scanimage's own output of the same scan), and nothing half written.
 #include "image/imagecodec.h"
 #include "scan/scanbatch.h"
+#include "scan/separatorsheet.h"
 #include "system/error.h"
 #include "tests/testmain.h"
 
@@ -145,27 +146,90 @@ private slots:
         QCOMPARE(earlier.readAll(), before);
     }
 
+    // With separator sheets the feeder's 10 sheets, none of them a separator, are one
+    // document of 10 pages; --progress says each sheet as it is read.
+    void separatedBatchIsOneFileADocument() {
+        QTemporaryDir dir;
+        WriteEarlierScan(dir.filePath("SCAN0007.TIF"));
+        const Run r = Tool({"scan", dir.path(), "--device", "test:0", "--source", "ADF",
+                            "--resolution", "75", "--mode", "Lineart", "--separate", "--progress"});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(Entries(dir.path()), (QStringList{"SCAN0007.TIF", "SCAN0008.TIF"}));
+        const QString file = dir.filePath("SCAN0008.TIF");
+        QString expected;
+        for (int sheet = 1; sheet <= 10; ++sheet)
+            expected += QStringLiteral("sheet %1 scanned\n").arg(sheet);
+        expected += file + "\t10 pages\n10 sheets scanned into " + dir.path() +
+                    ": 1 document (SCAN0008.TIF), 0 separator sheets\n";
+        QCOMPARE(r.out, expected);
+        auto src = Codecs::Open(file);
+        QCOMPARE(src->PageCount(), 10);
+        for (int p = 0; p < 10; ++p) {
+            const ImagePage page = src->ReadPage(p);
+            QCOMPARE(page.dpiX, 75.0);
+            QCOMPARE(page.image.depth(), 1);
+            QCOMPARE(page.image.pixelColor(100, 100), QColor(Qt::black));
+        }
+        QCOMPARE(Compression(file), int(COMPRESSION_CCITTFAX4));
+    }
+
+    // The separator sheet to print: a PDF that poppler draws into a page on which the
+    // code reads, at a low resolution too; a text no QR code can hold is refused.
+    void separatorSheetPrintsAndReads() {
+        const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+        if (pdftoppm.isEmpty() && !TestMain::FixturesRequired())
+            QSKIP("pdftoppm not found (poppler-utils): the printed sheet is not checked");
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("separator.pdf");
+        const Run r = Tool({"scan", "--separator-sheet", pdf, "--separator-text", "ACME BATCH"});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, pdf + "\n");
+        QProcess p;
+        p.start(pdftoppm, {"-r", "75", "-gray", pdf});
+        QVERIFY(p.waitForFinished(60000));
+        QImage drawn;
+        QVERIFY(drawn.loadFromData(p.readAllStandardOutput()));
+        QCOMPARE(drawn.size(), QSize(620, 877)); // A4 at 75 dpi
+        QVERIFY(IsSeparatorPage(drawn, "ACME BATCH"));
+        QVERIFY(!IsSeparatorPage(drawn, SeparatorSheet::DefaultText));
+        const Run refused = Tool({"scan", "--separator-sheet", dir.filePath("no.pdf"),
+                                  "--separator-text", QString(8000, QLatin1Char('x'))});
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(refused.err.contains("No separator sheet can carry"), qPrintable(refused.err));
+        QCOMPARE(Entries(dir.path()), QStringList{"separator.pdf"});
+    }
+
     // A device that stops mid-sheet: failure status, a message that says which stop,
     // and no file, hidden or not, beside the earlier scan.
     void deviceStopsLeaveNothingPartial_data() {
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("said");
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QString>("kept");
+        const QString sheet = QStringLiteral("no sheet was kept");
         QTest::newRow("jam") << "SANE_STATUS_JAMMED"
-                             << "the paper jammed";
+                             << "the paper jammed" << QStringList{} << sheet;
         QTest::newRow("cover open") << "SANE_STATUS_COVER_OPEN"
-                                    << "cover is open";
+                                    << "cover is open" << QStringList{} << sheet;
         QTest::newRow("device lost") << "SANE_STATUS_IO_ERROR"
-                                     << "scanner was lost";
+                                     << "scanner was lost" << QStringList{} << sheet;
+        QTest::newRow("jam, separating documents")
+            << "SANE_STATUS_JAMMED"
+            << "the paper jammed" << QStringList{"--separate"} << "no document was kept";
     }
     void deviceStopsLeaveNothingPartial() {
         QFETCH(QString, status);
         QFETCH(QString, said);
+        QFETCH(QStringList, extra);
+        QFETCH(QString, kept);
         QTemporaryDir dir;
         WriteEarlierScan(dir.filePath("SCAN0007.TIF"));
-        const Run r = Tool({"scan", dir.path(), "--device", "test:0", "--source", "ADF",
-                            "--resolution", "100", "--option", "read-return-value=" + status});
+        const Run r =
+            Tool(QStringList{"scan", dir.path(), "--device", "test:0", "--source", "ADF",
+                             "--resolution", "100", "--option", "read-return-value=" + status} +
+                 extra);
         QCOMPARE(r.status, 1);
-        QVERIFY2(r.err.contains(said) && r.err.contains("no sheet was kept"), qPrintable(r.err));
+        QVERIFY2(r.err.contains(said) && r.err.contains(kept), qPrintable(r.err));
         QCOMPARE(Entries(dir.path()), QStringList{"SCAN0007.TIF"});
     }
 
@@ -239,9 +303,9 @@ private slots:
         QFETCH(bool, blank);
         QTemporaryDir dir;
         WriteEarlierScan(dir.filePath("SCAN0011.TIF"));
-        const Run r = Tool({"scan", dir.path(), "--device", "test:0", "--source", "Flatbed",
-                            "--mode", "Lineart", "--resolution", "75", "--option",
-                            "test-picture=" + picture});
+        const Run r =
+            Tool({"scan", dir.path(), "--device", "test:0", "--source", "Flatbed", "--mode",
+                  "Lineart", "--resolution", "75", "--option", "test-picture=" + picture});
         QCOMPARE(r.status, 0);
         const QString file = dir.filePath("SCAN0012.TIF");
         QCOMPARE(r.out, file + (blank ? "\tblank page\n" : "\n") + "1 sheet scanned into " +
