@@ -157,9 +157,9 @@ void ParallelFor(int count, const std::function<void(int)>& work) {
 } // namespace
 
 bool ImageManPrivate::Redraws() const {
-    // At the held scale the held pixels are the drawing.
-    return doc->CanRedraw() && !(sx == 1 && sy == 1) &&
-           redrawFailedGeneration != doc->Generation();
+    // At the held scale too: the visible part drawn costs less than a 32-bit copy of the
+    // whole held page.
+    return doc->CanRedraw() && redrawFailedGeneration != doc->Generation();
 }
 
 void ImageManPrivate::RedrawTiles(std::vector<TileJob>& jobs) {

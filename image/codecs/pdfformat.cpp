@@ -68,15 +68,16 @@ inline QRgb OnWhite(QRgb c, bool premultiplied) {
 // anything else as colour.
 class DrawnPage {
 public:
-    DrawnPage(int width, int height) : grey_(width, height, QImage::Format_Grayscale8) {
+    DrawnPage(int width, int height)
+        : width_(width), height_(height), grey_(width, height, QImage::Format_Grayscale8) {
         if (grey_.isNull()) throw std::bad_alloc();
     }
     // The drawn rows from y on.
     void Add(const QImage& band, int y) {
         const bool premultiplied = band.format() == QImage::Format_ARGB32_Premultiplied;
         const bool opaque = !band.hasAlphaChannel();
-        const int w = std::min(band.width(), grey_.width());
-        for (int r = 0; r < band.height() && y + r < grey_.height(); ++r) {
+        const int w = std::min(band.width(), width_);
+        for (int r = 0; r < band.height() && y + r < height_; ++r) {
             const QRgb* in = reinterpret_cast<const QRgb*>(band.constScanLine(r));
             if (colour_) {
                 uchar* out = rgb_.scanLine(y + r);
@@ -88,16 +89,25 @@ public:
                 continue;
             }
             uchar* out = grey_.scanLine(y + r);
-            for (int x = 0; x < w; ++x) {
-                const QRgb c = opaque ? in[x] | 0xff000000u : OnWhite(in[x], premultiplied);
-                const int v = qRed(c);
-                if (v != qGreen(c) || v != qBlue(c)) {
-                    ToColour(y + r);
-                    --r; // this row again, as colour
-                    break;
+            // Locals, not members, so that the stores to `out` need not reload them.
+            unsigned mid = 0;
+            int x = 0;
+            for (; x < w; ++x) {
+                const QRgb c = in[x];
+                if (c == 0 && !opaque) { // paper: most of a page
+                    out[x] = 255;
+                    continue;
                 }
-                out[x] = uchar(v);
-                bilevel_ = bilevel_ && (v == 0 || v == 255);
+                const QRgb v = opaque ? c | 0xff000000u : OnWhite(c, premultiplied);
+                const unsigned grey = qRed(v);
+                if (grey != unsigned(qGreen(v)) || grey != unsigned(qBlue(v))) break;
+                out[x] = uchar(grey);
+                mid |= grey - 1u < 254u; // neither black nor white
+            }
+            bilevel_ = bilevel_ && !mid;
+            if (x < w) {
+                ToColour(y + r);
+                --r; // this row again, as colour
             }
         }
     }
@@ -137,19 +147,20 @@ public:
 private:
     // A colour pixel met in row y: the grey rows above become colour rows.
     void ToColour(int y) {
-        rgb_ = QImage(grey_.width(), grey_.height(), QImage::Format_RGB888);
+        rgb_ = QImage(width_, height_, QImage::Format_RGB888);
         if (rgb_.isNull()) throw std::bad_alloc();
         for (int r = 0; r < y; ++r) {
             const uchar* in = grey_.constScanLine(r);
             uchar* out = rgb_.scanLine(r);
-            for (int x = 0; x < grey_.width(); ++x)
+            for (int x = 0; x < width_; ++x)
                 out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = in[x];
         }
         grey_ = QImage();
         colour_ = true;
     }
 
-    QImage grey_, rgb_;
+    int width_, height_;
+    QImage grey_, rgb_; // grey until a colour is met, then colour only
     bool colour_ = false, bilevel_ = true;
 };
 

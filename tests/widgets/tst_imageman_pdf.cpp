@@ -130,7 +130,7 @@ private slots:
         QTest::newRow("PDF at 400 %") << "vector" << 400.0 << true << 1 << 0.002;
         QTest::newRow("PDF at 250 %") << "vector" << 250.0 << true << 1 << 0.002;
         QTest::newRow("PDF at 50 %") << "vector" << 50.0 << true << 1 << 0.03;
-        QTest::newRow("PDF at 100 %") << "vector" << 100.0 << false << 0 << 0.002;
+        QTest::newRow("PDF at 100 %") << "vector" << 100.0 << true << 0 << 0.002;
         QTest::newRow("PNG at 400 %") << "png" << 400.0 << false << 0 << 0.0;
         QTest::newRow("stored scan at 400 %") << "scanned" << 400.0 << false << 0 << 0.0;
     }
@@ -157,7 +157,7 @@ private slots:
         const double apart = Differing(shown, poppler, 64, reach);
         qInfo("%.3f %% of the pixels shown differ from pdftoppm -r %g by more than 64 levels; %d blurred (pdftoppm %d)",
               apart * 100, 300 * zoom / 100, Blurred(shown), Blurred(poppler));
-        if (drawnAgain || zoom == 100) {
+        if (drawnAgain) {
             QVERIFY2(apart < limit, "the page is not drawn as pdftoppm draws it at the zoomed resolution");
         } else {
             // Scaled from the 300-dpi pixels: the edges of thin bars are smoothed over.
