@@ -8,6 +8,7 @@
 #include "archive/fulltext.h"
 #include "archive/fulltextreader.h"
 #include "archivefixture.h"
+#include "pgserver.h"
 #include "image/imagecodec.h"
 #include "tests/testmain.h"
 #include "textpage.h"
@@ -47,6 +48,8 @@ QStringList WordsOf(const QString& text) {
 
 // An archive whose Letters name `files`, each written with the given pages.
 struct ReadFixture : ArchiveFixture {
+    explicit ReadFixture(const QString& serverUri = QString())
+        : ArchiveFixture(QStringLiteral("TEST.MDB"), serverUri) {}
     QStringList files;
     void AddFile(const QString& name, const QList<TextPages::Page>& pages) {
         const QString file = dir.filePath(name);
@@ -55,7 +58,7 @@ struct ReadFixture : ArchiveFixture {
         files.append(file);
         AddLetters({{name, QVariant(), 1, int(pages.size()), file}});
     }
-    int Rows(const QString& where = "1") {
+    int Rows(const QString& where = "1 = 1") {
         auto db = Open(true);
         auto c = db->OpenQuery("SELECT count(*) FROM filomat_fulltext_pages WHERE " + where);
         return c->Value(0).toInt();
@@ -185,9 +188,21 @@ private slots:
         index->Check();
     }
 
+    // On a file and on a server archive alike (the server's transactions keep pages whole).
+    void killedProgramLeavesWholePages_data() {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("file") << false;
+        QTest::newRow("server") << true;
+    }
     void killedProgramLeavesWholePages() {
         REQUIRE_LANGUAGES();
-        ReadFixture f;
+        QFETCH(bool, server);
+        QString uri;
+        if (server) {
+            FILOMAT_PGSERVER(pg);
+            uri = pg->NewArchive();
+        }
+        ReadFixture f(uri);
         QList<TextPages::Page> pages;
         for (int i = 0; i < 6; ++i)
             pages.append(TextPages::Make(i, 0, 0, 2));
