@@ -244,6 +244,27 @@ private slots:
         QCOMPARE(search.readAllStandardOutput(), QByteArray());
     }
 
+    // Several programs making a server archive's index at once: each finds it made or
+    // makes it, none fails on another's half-made objects.
+    void programsMakeTheServerIndexAtOnce() {
+        FILOMAT_PGSERVER(pg);
+        ReadFixture f(pg->NewArchive());
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (int i = 0; i < 6; ++i) {
+            runs.push_back(std::make_unique<QProcess>());
+            runs.back()->setProcessChannelMode(QProcess::MergedChannels);
+            runs.back()->start(Bin("filomat-archive"), {"ocr", f.path});
+        }
+        for (auto& run : runs) {
+            QVERIFY(run->waitForFinished(60000));
+            QCOMPARE(QString(run->readAll()), QString("0 pages read, 0 skipped, 0 failed\n"));
+            QCOMPARE(run->exitCode(), 0);
+        }
+        auto db = f.Open();
+        QVERIFY(HasFullTextIndex(*db));
+        OpenFullTextIndex(db)->Check();
+    }
+
     void boundedWorkerFailsWithReason_data() {
         QTest::addColumn<int>("seconds");
         QTest::addColumn<int>("memoryMb");
