@@ -4,8 +4,8 @@
 add_executable(filomat-image ${CMAKE_CURRENT_LIST_DIR}/filomat-image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convertpdf.h ${CMAKE_CURRENT_LIST_DIR}/convertpdf.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scancommand.h ${CMAKE_CURRENT_LIST_DIR}/scancommand.cpp)
-# The archive's full-text reader drives the OCR workers for convert --ocr.
-target_link_libraries(filomat-image PRIVATE filomat_image filomat_archive filomat_scan)
+# convert --ocr writes through the searchable PDF (the OCR workers, the archive's reader).
+target_link_libraries(filomat-image PRIVATE filomat_image filomat_archive filomat_searchable filomat_scan)
 # Loaded only what it calls: a TIFF-to-TIFF convert starts without Qt Gui's own needs.
 target_link_options(filomat-image PRIVATE LINKER:--as-needed)
 
