@@ -61,10 +61,10 @@ Saveasform::Saveasform(QWidget* parent) : QDialog(parent, FixedDialogFlags) {
         Place(new QPushButton(QStringLiteral("Cancel"), this), "Thebutton2", 5400, 1920, 1035, 405);
     buttons_[0]->setDefault(true);
     searchable_ = Place(new QCheckBox(QStringLiteral("Searchable (recognise the text)"), this),
-                        "Searchable", 120, 3030, 2655, 315);
-    label6_ = PlaceAt(new QLabel(QStringLiteral("Language:"), this), "Label6", 3000, 3075);
-    languagebox_ = Place(new QLineEdit(QStringLiteral("eng"), this), "Languagebox", 3960, 3030,
-                         1155, 315);
+                        "Searchable", 120, 3030, 3255, 315);
+    label6_ = PlaceAt(new QLabel(QStringLiteral("Language:"), this), "Label6", 3480, 3075);
+    languagebox_ = Place(new QLineEdit(QStringLiteral("eng"), this), "Languagebox", 4440, 3030,
+                         2085, 315);
     languagebox_->setToolTip(QStringLiteral("Tesseract's language names joined by +, for "
                                             "example eng+deu"));
     LabelControl(label6_, languagebox_);
@@ -189,8 +189,9 @@ bool Saveasform::SaveSearchable(const QString& target, bool append) {
         if (self)
             self->progress_->setText(QStringLiteral("Recognising page %1 of %2...").arg(page).arg(count));
     });
-    QWidget* const locked[] = {buttons_[0], buttons_[1], searchable_, languagebox_, typelist_,
-                               filenamebox_};
+    // What would start another save or seem to change this one waits (the check box
+    // stays: on the dialog's grey a disabled one loses its caption).
+    QWidget* const locked[] = {buttons_[0], buttons_[1], languagebox_, typelist_, filenamebox_};
     for (QWidget* w : locked) w->setEnabled(false);
     running_ = &writer;
     bool written = false;
