@@ -103,11 +103,14 @@ private slots:
     // Cancel while the text is read: no file, or the one there unchanged; nothing beside.
     void cancelLeavesTheTargetAsItWas_data() {
         QTest::addColumn<bool>("existing");
-        QTest::newRow("new file") << false;
-        QTest::newRow("replacing one") << true;
+        QTest::addColumn<bool>("escape"); // Esc closes the dialog instead of Cancel
+        QTest::newRow("new file") << false << false;
+        QTest::newRow("replacing one") << true << false;
+        QTest::newRow("closed by Esc") << true << true;
     }
     void cancelLeavesTheTargetAsItWas() {
         QFETCH(bool, existing);
+        QFETCH(bool, escape);
         Saveasform* d = Open("letter.pdf");
         const QString pdf = f->Path("letter.pdf");
         if (existing) {
@@ -122,13 +125,16 @@ private slots:
             if (cancelled || !d->Progress()->text().startsWith("Recognising")) return;
             QVERIFY(!d->Thebutton(0)->isEnabled()); // one save at a time
             cancelled = true;
-            d->Thebutton(2)->click();
+            if (escape)
+                QTest::keyClick(d, Qt::Key_Escape);
+            else
+                d->Thebutton(2)->click();
         });
         watch.start(5);
         d->Thebutton(0)->click();
         QVERIFY(cancelled);
         QCOMPARE(f->dialogs.messages().size(), existing ? 1 : 0); // only the replace question
-        QVERIFY(d->isVisible());
+        QCOMPARE(d->isVisible(), !escape);
         QCOMPARE(d->Progress()->text(), QString("Cancelled: nothing was written."));
         QVERIFY(d->Thebutton(0)->isEnabled());
         if (existing) {
