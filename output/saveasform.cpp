@@ -142,6 +142,7 @@ void Saveasform::TypeChosen(int item) {
 }
 
 void Saveasform::Save(bool append) {
+    if (running_) return; // one save at a time (the dialog stays live while reading)
     const QString name = filenamebox_->text();
     if (!HasFormatExtension(name)) {
         Dialogs().MsgBox(QStringLiteral("Please specify the File Format (file extension)."),
@@ -159,7 +160,7 @@ void Saveasform::Save(bool append) {
         Dialogs().MsgBox(QStringLiteral("File already exists.  OK to replace it?"),
                          MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
         return;
-    if (running_) return; // one save at a time (the dialog stays live while reading)
+    progress_->clear();
     if (OffersSearchable(target) && searchable_->isChecked()) {
         if (SaveSearchable(target, append)) {
             hide();
@@ -204,7 +205,8 @@ bool Saveasform::SaveSearchable(const QString& target, bool append) {
     if (!self) return false; // unloaded while reading: nothing was written
     running_ = nullptr;
     for (QWidget* w : locked) w->setEnabled(true);
-    progress_->setText(written || e.number() != 0 || !e.text().isEmpty()
+    // A cancel by closing the dialog leaves no note for its next opening.
+    progress_->setText(written || e.number() != 0 || !e.text().isEmpty() || !isVisible()
                            ? QString()
                            : QStringLiteral("Cancelled: nothing was written."));
     if ((e.number() != 0 || !e.text().isEmpty()) && e.number() != PassedOverError)

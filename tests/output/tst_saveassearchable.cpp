@@ -135,7 +135,7 @@ private slots:
         QVERIFY(cancelled);
         QCOMPARE(f->dialogs.messages().size(), existing ? 1 : 0); // only the replace question
         QCOMPARE(d->isVisible(), !escape);
-        QCOMPARE(d->Progress()->text(), QString("Cancelled: nothing was written."));
+        QCOMPARE(d->Progress()->text(), escape ? QString() : QString("Cancelled: nothing was written."));
         QVERIFY(d->Thebutton(0)->isEnabled());
         if (existing) {
             QFile old(pdf);
