@@ -3,8 +3,8 @@
 # TIFF through the page rewriting).
 add_executable(filomat-image ${CMAKE_CURRENT_LIST_DIR}/filomat-image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convertpdf.h ${CMAKE_CURRENT_LIST_DIR}/convertpdf.cpp)
-# The archive's full-text reader drives the OCR workers for convert --ocr.
-target_link_libraries(filomat-image PRIVATE filomat_image filomat_archive)
+# convert --ocr writes through the searchable PDF (the OCR workers, the archive's reader).
+target_link_libraries(filomat-image PRIVATE filomat_image filomat_archive filomat_searchable)
 # `filomat-image scan` is the program filomat-scan, started in its place: only it loads
 # libsane and zxing.
 add_executable(filomat-scan ${CMAKE_CURRENT_LIST_DIR}/filomat_scan.cpp
