@@ -36,8 +36,8 @@ QString Sql(const char* text) {
 QString Name(const char* n) {
     return SqlText::QuoteName(QString::fromLatin1(n));
 }
-// The same, the index's objects named @pages, @index, @config, @vector, @query, @images
-// and @fold (the configuration's name also inside its '...'::regconfig literal).
+// Sql, with the index's objects written @pages, @index, @config, @vector, @query, @images
+// and @fold (the configuration's quoted name also inside its '...'::regconfig literal).
 QString Tables(const char* text) {
     const std::pair<const char*, const char*> objects[] = {
         {"@pages", FullText::PagesTable}, {"@index", FullText::IndexTable},
@@ -212,8 +212,8 @@ private:
             } catch (const Error& e) {
                 throw Error(e.number(),
                             QStringLiteral("The page text of an archive on a server needs "
-                                           "PostgreSQL's extension unaccent (package "
-                                           "postgresql-contrib), which could not be added to '%1': "
+                                           "PostgreSQL's extension unaccent (one of its "
+                                           "contrib modules), which could not be added to '%1': "
                                            "%2 The server's administrator can add it with "
                                            "CREATE EXTENSION unaccent in the archive's database.")
                                 .arg(db_->Name(), e.text()));
