@@ -432,16 +432,7 @@ void ImageDocument::Save(const QString& path, const PageSaveSettings& settings) 
             Codecs::CopyTiffPage(sourcePath_, page_, path, append);
             return;
         }
-        ImagePage out = current_;
-        if (!SelectionIsWholePage()) {
-            const QRect r = Selection();
-            if (r.isEmpty())
-                Fail(ImageError::InvalidValue,
-                     QStringLiteral("The rectangle to save lies outside the image."));
-            out.image = current_.image.copy(r);
-        }
-        out.drawn = false;
-        Codecs::WritePage(path, out, append, forceTiff ? QStringLiteral("tif") : QString());
+        Codecs::WritePage(path, PageToSave(), append, forceTiff ? QStringLiteral("tif") : QString());
     } catch (const Error& e) {
         Fail(e);
     } catch (const std::bad_alloc&) {
@@ -465,6 +456,20 @@ QImage ImageDocument::Redraw(const QSize& size, const QRect& area) {
         throw Error(ImageError::OutOfMemory,
                     QStringLiteral("Not enough memory to draw page %1 again.").arg(page_ + 1));
     }
+}
+
+ImagePage ImageDocument::PageToSave() {
+    RequireImage("save");
+    ImagePage out = current_;
+    if (!SelectionIsWholePage()) {
+        const QRect r = Selection();
+        if (r.isEmpty())
+            Fail(ImageError::InvalidValue,
+                 QStringLiteral("The rectangle to save lies outside the image."));
+        out.image = current_.image.copy(r);
+    }
+    out.drawn = false;
+    return out;
 }
 
 void ImageDocument::Render(QPainter& painter, const QRectF& rect) {

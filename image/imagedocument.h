@@ -103,6 +103,10 @@ public:
     // scaled), only the pixels of `area`, on white, as Format_RGB32. Throws Error.
     QImage Redraw(const QSize& size, const QRect& area);
 
+    // The page as Save writes it (other than an unchanged TIFF page, copied as stored):
+    // the selection's pixels at the page's resolution.
+    ImagePage PageToSave();
+
     // Draws the selection into `out` (painter coordinates). Bilevel pages are scaled to
     // the device's own pixels without smoothing; others smoothed.
     void Render(QPainter& painter, const QRectF& out);
