@@ -157,12 +157,19 @@ void ParallelFor(int count, const std::function<void(int)>& work) {
 } // namespace
 
 bool ImageManPrivate::Redraws() const {
-    // At the held scale too: the visible part drawn costs less than a 32-bit copy of the
-    // whole held page.
     return doc->CanRedraw() && redrawFailedGeneration != doc->Generation();
 }
 
 void ImageManPrivate::RedrawTiles(std::vector<TileJob>& jobs) {
+    if (sx == 1 && sy == 1) {
+        // The held pixels are the drawing at this scale: the tiles are cut from them,
+        // with no 32-bit copy of the whole page.
+        for (TileJob& job : jobs) {
+            job.image = Current().image.copy(job.area).convertToFormat(QImage::Format_RGB32);
+            if (job.image.isNull()) throw std::bad_alloc();
+        }
+        return;
+    }
     // The page drawn at most MaxRedrawScale times its pixels: f of the shown size.
     const double f = std::min(1.0, MaxRedrawScale / std::max(sx, sy));
     const QSize size(std::max(1, int(std::lround(shownW * f))),
