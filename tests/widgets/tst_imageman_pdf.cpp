@@ -174,6 +174,33 @@ private slots:
         }
     }
 
+    // An edited page is shown as edited: zoomed, its pixels are scaled, never the file's
+    // page drawn again over the edit.
+    void editedPageIsShownAsEdited() {
+        auto m = ImageTest::Shown(QSize(420, 360));
+        m->SetFileName(vector);
+        auto zoomed = [&] {
+            m->SetZoom(100);
+            m->grab();
+            m->SetZoom(400);
+            m->SetScrollX(1440);
+            m->SetScrollY(1080);
+            QRect area;
+            return Shown(*m, &area).convertToFormat(QImage::Format_Grayscale8);
+        };
+        const QImage before = zoomed();
+        m->Invert();
+        const QImage after = zoomed();
+        QCOMPARE(after.size(), before.size());
+        // Each pixel the inverse of the one shown before, within the smoothing.
+        qint64 off = 0;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x)
+                off += std::abs(int(after.constScanLine(y)[x]) + int(before.constScanLine(y)[x]) - 255);
+        const double mean = double(off) / (double(after.width()) * after.height());
+        QVERIFY2(mean < 40, qPrintable(QStringLiteral("%1 grey levels from the inverse on average").arg(mean)));
+    }
+
     // Zoomed as far as the view goes, only a part of the page is drawn: showing and
     // scrolling it stays under a cap on the address space far below the page at that
     // scale (90,000 pixels square), and the bars are where the file has them, sharp.
