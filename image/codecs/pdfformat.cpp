@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <new>
+#include <thread>
+#include <vector>
 
 #ifndef FILOMAT_MODULE_SUBDIR
 #define FILOMAT_MODULE_SUBDIR "../lib/filomat"
@@ -64,51 +66,38 @@ inline QRgb OnWhite(QRgb c, bool premultiplied) {
                 (qBlue(c) * a + 255 * (255 - a) + 127) / 255);
 }
 
-// A drawn page as the component holds pages, put on white paper on the way: black and white only as bilevel, greys as grey,
-// anything else as colour.
+// A drawn page as the component holds pages, put on white paper on the way: black and
+// white only as bilevel, greys as grey, anything else as colour.
 class DrawnPage {
 public:
-    DrawnPage(int width, int height)
-        : width_(width), height_(height), grey_(width, height, QImage::Format_Grayscale8) {
+    explicit DrawnPage(const QImage& drawn)
+        : width_(drawn.width()), height_(drawn.height()), grey_(width_, height_, QImage::Format_Grayscale8) {
         if (grey_.isNull()) throw std::bad_alloc();
-    }
-    // The drawn rows from y on.
-    void Add(const QImage& band, int y) {
-        const bool premultiplied = band.format() == QImage::Format_ARGB32_Premultiplied;
-        const bool opaque = !band.hasAlphaChannel();
-        const int w = std::min(band.width(), width_);
-        for (int r = 0; r < band.height() && y + r < height_; ++r) {
-            const QRgb* in = reinterpret_cast<const QRgb*>(band.constScanLine(r));
-            if (colour_) {
-                uchar* out = rgb_.scanLine(y + r);
-                for (int x = 0; x < w; ++x) {
-                    const QRgb c = opaque ? in[x] : OnWhite(in[x], premultiplied);
-                    out[3 * x] = uchar(qRed(c)), out[3 * x + 1] = uchar(qGreen(c)),
-                                out[3 * x + 2] = uchar(qBlue(c));
+        // The grey pass over parts of the rows side by side; each part stops at its first
+        // colour pixel. Rows above the first of those are grey; from it on, colour.
+        const int parts = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+        std::vector<int> colourAt(size_t(parts), height_);
+        std::vector<char> bilevel(size_t(parts), 1);
+        auto run = [&](int k) {
+            const int from = int(qint64(height_) * k / parts), to = int(qint64(height_) * (k + 1) / parts);
+            for (int y = from; y < to; ++y)
+                if (!GreyRow(drawn, y, &bilevel[size_t(k)])) {
+                    colourAt[size_t(k)] = y;
+                    return;
                 }
-                continue;
-            }
-            uchar* out = grey_.scanLine(y + r);
-            // Locals, not members, so that the stores to `out` need not reload them.
-            unsigned mid = 0;
-            int x = 0;
-            for (; x < w; ++x) {
-                const QRgb c = in[x];
-                if (c == 0 && !opaque) { // paper: most of a page
-                    out[x] = 255;
-                    continue;
-                }
-                const QRgb v = opaque ? c | 0xff000000u : OnWhite(c, premultiplied);
-                const unsigned grey = qRed(v);
-                if (grey != unsigned(qGreen(v)) || grey != unsigned(qBlue(v))) break;
-                out[x] = uchar(grey);
-                mid |= grey - 1u < 254u; // neither black nor white
-            }
-            bilevel_ = bilevel_ && !mid;
-            if (x < w) {
-                ToColour(y + r);
-                --r; // this row again, as colour
-            }
+        };
+        std::vector<std::thread> helpers;
+        for (int k = 1; k < parts; ++k)
+            helpers.emplace_back(run, k);
+        run(0);
+        for (std::thread& t : helpers)
+            t.join();
+        const int colourFrom = *std::min_element(colourAt.begin(), colourAt.end());
+        bilevel_ = std::all_of(bilevel.begin(), bilevel.end(), [](char b) { return b != 0; });
+        if (colourFrom < height_) {
+            ToColour(colourFrom);
+            for (int y = colourFrom; y < height_; ++y)
+                ColourRow(drawn, y);
         }
     }
     ImagePage Finish(double dpi) {
@@ -145,6 +134,39 @@ public:
     }
 
 private:
+    // Row y as grey; false when it holds a colour. Clears *bilevel on a grey between.
+    bool GreyRow(const QImage& drawn, int y, char* bilevel) {
+        const bool premultiplied = drawn.format() == QImage::Format_ARGB32_Premultiplied;
+        const bool opaque = !drawn.hasAlphaChannel();
+        const QRgb* in = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+        uchar* out = grey_.scanLine(y);
+        // Locals, so that the stores to `out` need not reload them.
+        unsigned mid = 0;
+        for (int x = 0; x < width_; ++x) {
+            const QRgb c = in[x];
+            if (c == 0 && !opaque) { // paper: most of a page
+                out[x] = 255;
+                continue;
+            }
+            const QRgb v = opaque ? c | 0xff000000u : OnWhite(c, premultiplied);
+            const unsigned grey = qRed(v);
+            if (grey != unsigned(qGreen(v)) || grey != unsigned(qBlue(v))) return false;
+            out[x] = uchar(grey);
+            mid |= grey - 1u < 254u; // neither black nor white
+        }
+        if (mid) *bilevel = 0;
+        return true;
+    }
+    void ColourRow(const QImage& drawn, int y) {
+        const bool premultiplied = drawn.format() == QImage::Format_ARGB32_Premultiplied;
+        const bool opaque = !drawn.hasAlphaChannel();
+        const QRgb* in = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+        uchar* out = rgb_.scanLine(y);
+        for (int x = 0; x < width_; ++x) {
+            const QRgb c = opaque ? in[x] : OnWhite(in[x], premultiplied);
+            out[3 * x] = uchar(qRed(c)), out[3 * x + 1] = uchar(qGreen(c)), out[3 * x + 2] = uchar(qBlue(c));
+        }
+    }
     // A colour pixel met in row y: the grey rows above become colour rows.
     void ToColour(int y) {
         rgb_ = QImage(width_, height_, QImage::Format_RGB888);
@@ -203,14 +225,10 @@ public:
             CodecError::TooLarge(path_, qint64(pt.width() * dpi_ / 72.0), qint64(pt.height() * dpi_ / 72.0));
         const QSize px = PdfModule::PixelSize(pt, dpi_);
         CodecError::CheckSize(path_, px.width(), px.height());
-        DrawnPage drawn(px.width(), px.height());
-        {
-            PdfModule::Status s;
-            const QImage whole = doc_->Render(page, px, QRect(QPoint(), px), &s);
-            if (whole.isNull()) fail(path_, s);
-            drawn.Add(whole, 0);
-        }
-        cached_ = drawn.Finish(dpi_);
+        PdfModule::Status s;
+        const QImage whole = doc_->Render(page, px, QRect(QPoint(), px), &s);
+        if (whole.isNull()) fail(path_, s);
+        cached_ = DrawnPage(whole).Finish(dpi_);
         cachedPage_ = page;
         drawnPages_.insert(page);
         return cached_;
