@@ -84,6 +84,7 @@ public:
     // MaxRedrawScale times its held pixels (beyond, that drawing is scaled up), and only
     // where tiles are missing, so that no zoom allocates more than the window shows.
     static constexpr double MaxRedrawScale = 8;
+    static constexpr qint64 MaxRedrawMilliseconds = 1000; // slower: scaled from then on
     quint64 redrawFailedGeneration = ~0ULL; // pixels of a page that could not be drawn again
     QImage displaySource; // 32-bit copy of a page that is not bilevel, made on first paint
     quint64 displaySourceGeneration = ~0ULL;

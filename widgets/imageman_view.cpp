@@ -7,6 +7,7 @@
 #include "image/scaletogrey.h"
 #include "widgets/imageman_p.h"
 
+#include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
@@ -230,6 +231,8 @@ void ImageManPrivate::PrepareTiles(int tx0, int tx1, int ty0, int ty1) {
     if (jobs.empty()) return;
     bool done = false;
     if (Redraws()) {
+        QElapsedTimer timer;
+        timer.start();
         try {
             RedrawTiles(jobs);
             done = true;
@@ -237,6 +240,9 @@ void ImageManPrivate::PrepareTiles(int tx0, int tx1, int ty0, int ty1) {
             // Shown from the held pixels instead, and not tried again for them.
             redrawFailedGeneration = doc->Generation();
         }
+        // A page so heavy that drawing the visible part again holds up the window is
+        // scaled from the held pixels from then on, so that scrolling stays quick.
+        if (timer.elapsed() > MaxRedrawMilliseconds) redrawFailedGeneration = doc->Generation();
     }
     if (!done) ScaleTiles(jobs);
     for (Job& job : jobs) {
