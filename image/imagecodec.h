@@ -41,6 +41,14 @@ public:
     // The facts of a page as ReadPage would give them; formats that can tell them from
     // their headers do so without decoding the pixels.
     virtual PageFacts Facts(int page) { return FactsOf(ReadPage(page)); }
+    // Pages drawn from a description at any size (PDF pages that are not stored scans)
+    // after ReadPage read them: whether `page` is one, and that page drawn again with
+    // `size` pixels for the whole of it, only the pixels of `area`, on white, as
+    // Format_RGB32. Other pages are pixels as stored: false, and a null image.
+    virtual bool Redrawable(int page) { return (void)page, false; }
+    virtual QImage Redraw(int page, const QSize& size, const QRect& area) {
+        return (void)page, (void)size, (void)area, QImage();
+    }
     static PageFacts FactsOf(const ImagePage& p) {
         PageFacts f;
         f.width = p.image.width();

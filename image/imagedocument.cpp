@@ -117,6 +117,7 @@ void ImageDocument::Clear() {
     page_ = 0;
     current_ = ImagePage();
     modified_ = false;
+    redrawable_ = false;
     aspect_ = 1000;
     ClearSelection();
     PixelsChanged();
@@ -133,6 +134,7 @@ void ImageDocument::ShowPage(ImagePage pg, bool keepAspect) {
                  .arg(pg.image.height()));
     current_ = std::move(pg);
     modified_ = false;
+    redrawable_ = source_ && source_->Redrawable(page_);
     if (!keepAspect) {
         // PCX writers often leave screen sizes in the resolution fields; the opener
         // corrects the aspect of PCX pages itself.
@@ -438,6 +440,21 @@ void ImageDocument::Save(const QString& path, const PageSaveSettings& settings) 
     } catch (const std::exception& e) {
         Fail(ImageError::SaveFailed,
              QStringLiteral("Cannot save %1: %2").arg(path, QString::fromUtf8(e.what())));
+    }
+}
+
+bool ImageDocument::CanRedraw() const {
+    return source_ && redrawable_ && !modified_;
+}
+
+QImage ImageDocument::Redraw(const QSize& size, const QRect& area) {
+    if (!CanRedraw()) return {};
+    // Not recorded as ErrString(): views fall back to the held pixels.
+    try {
+        return source_->Redraw(page_, size, area);
+    } catch (const std::bad_alloc&) {
+        throw Error(ImageError::OutOfMemory,
+                    QStringLiteral("Not enough memory to draw page %1 again.").arg(page_ + 1));
     }
 }
 

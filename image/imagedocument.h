@@ -95,9 +95,18 @@ public:
     void SetPicture(QImage picture); // replaces the document by one fileless page
 
     void Save(const QString& path, const PageSaveSettings& settings);
+    // Whether the page held can be drawn again from its file at any scale (a PDF page
+    // that is not a stored scan), its pixels unedited: views draw it at the scale they show
+    // rather than scaling the held pixels.
+    bool CanRedraw() const;
+    // That page drawn with `size` pixels for the whole of it (the held page's pixels
+    // scaled), only the pixels of `area`, on white, as Format_RGB32. Throws Error.
+    QImage Redraw(const QSize& size, const QRect& area);
+
     // The page as Save writes it (other than an unchanged TIFF page, copied as stored):
     // the selection's pixels at the page's resolution.
     ImagePage PageToSave();
+
     // Draws the selection into `out` (painter coordinates). Bilevel pages are scaled to
     // the device's own pixels without smoothing; others smoothed.
     void Render(QPainter& painter, const QRectF& out);
@@ -128,6 +137,7 @@ private:
     int page_ = 0;
     ImagePage current_;
     bool modified_ = false;
+    bool redrawable_ = false; // the page held can be drawn again by source_
     quint64 generation_ = 0;
     int aspect_ = 1000;
     SelectionCorners corners_;

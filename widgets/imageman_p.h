@@ -80,6 +80,12 @@ public:
     double tileSx = 0, tileSy = 0;
     int tileMethod = -1;
     quint64 tileGeneration = ~0ULL;
+    // A page the document can draw again (PDF) is drawn at the scale shown, at most
+    // MaxRedrawScale times its held pixels (beyond, that drawing is scaled up), and only
+    // where tiles are missing, so that no zoom allocates more than the window shows.
+    static constexpr double MaxRedrawScale = 8;
+    static constexpr qint64 MaxRedrawMilliseconds = 1000; // slower: scaled from then on
+    quint64 redrawFailedGeneration = ~0ULL; // pixels of a page that could not be drawn again
     QImage displaySource; // 32-bit copy of a page that is not bilevel, made on first paint
     quint64 displaySourceGeneration = ~0ULL;
 
@@ -98,6 +104,14 @@ public:
     QPoint Origin() const; // widget position of the page's pixel (0, 0)
     void PrepareTiles(int tx0, int tx1, int ty0, int ty1);  // scales the missing ones
     QImage MakeTile(const QRect& area, QImage reuse) const; // thread-safe
+    struct TileJob {
+        quint64 key;
+        QRect area;
+        QImage image; // a spare tile to fill, then the result
+    };
+    bool Redraws() const; // tiles are drawn from the document's file, not scaled
+    void RedrawTiles(std::vector<TileJob>& jobs); // throws Error
+    void ScaleTiles(std::vector<TileJob>& jobs);  // from the held pixels
 
     const QImage& DisplaySource();
 };

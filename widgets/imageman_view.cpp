@@ -7,6 +7,7 @@
 #include "image/scaletogrey.h"
 #include "widgets/imageman_p.h"
 
+#include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
@@ -156,6 +157,51 @@ void ParallelFor(int count, const std::function<void(int)>& work) {
 }
 } // namespace
 
+bool ImageManPrivate::Redraws() const {
+    return doc->CanRedraw() && redrawFailedGeneration != doc->Generation();
+}
+
+void ImageManPrivate::RedrawTiles(std::vector<TileJob>& jobs) {
+    if (sx == 1 && sy == 1) {
+        // The held pixels are the drawing at this scale: the tiles are cut from them,
+        // with no 32-bit copy of the whole page.
+        for (TileJob& job : jobs) {
+            job.image = Current().image.copy(job.area).convertToFormat(QImage::Format_RGB32);
+            if (job.image.isNull()) throw std::bad_alloc();
+        }
+        return;
+    }
+    // The page drawn at most MaxRedrawScale times its pixels: f of the shown size.
+    const double f = std::min(1.0, MaxRedrawScale / std::max(sx, sy));
+    const QSize size(std::max(1, int(std::lround(shownW * f))),
+                     std::max(1, int(std::lround(shownH * f))));
+    const double fx = double(size.width()) / shownW, fy = double(size.height()) / shownH;
+    QRect need;
+    for (const TileJob& job : jobs)
+        need |= job.area;
+    const QRect drawnArea =
+        QRect(QPoint(int(std::floor(need.left() * fx)) - 1, int(std::floor(need.top() * fy)) - 1),
+              QPoint(int(std::ceil((need.right() + 1) * fx)), int(std::ceil((need.bottom() + 1) * fy)))) &
+        QRect(QPoint(), size);
+    const QImage drawn = doc->Redraw(size, drawnArea);
+    if (drawn.isNull()) throw Error(ImageError::NoImage, QStringLiteral("The page cannot be drawn again."));
+    const bool smooth = displayScaling != 0;
+    for (TileJob& job : jobs) {
+        QImage tile = job.image.size() == job.area.size() && job.image.format() == QImage::Format_RGB32
+                          ? std::move(job.image)
+                          : QImage(job.area.size(), QImage::Format_RGB32);
+        if (tile.isNull()) throw std::bad_alloc();
+        tile.fill(Qt::white);
+        QPainter p(&tile);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+        p.translate(-job.area.left(), -job.area.top());
+        if (f < 1) p.scale(1 / fx, 1 / fy);
+        p.drawImage(drawnArea.topLeft(), drawn);
+        p.end();
+        job.image = std::move(tile);
+    }
+}
+
 void ImageManPrivate::PrepareTiles(int tx0, int tx1, int ty0, int ty1) {
     const int method = displayScaling != 0 ? 1 : 0;
     if (tileGeneration != doc->Generation() || tileSx != sx || tileSy != sy ||
@@ -166,11 +212,7 @@ void ImageManPrivate::PrepareTiles(int tx0, int tx1, int ty0, int ty1) {
         tileSy = sy;
         tileMethod = method;
     }
-    struct Job {
-        quint64 key;
-        QRect area;
-        QImage image; // a spare tile to fill, then the result
-    };
+    using Job = TileJob;
     std::vector<Job> jobs;
     for (int ty = ty0; ty <= ty1; ++ty)
         for (int tx = tx0; tx <= tx1; ++tx) {
@@ -187,6 +229,29 @@ void ImageManPrivate::PrepareTiles(int tx0, int tx1, int ty0, int ty1) {
             jobs.push_back(std::move(job));
         }
     if (jobs.empty()) return;
+    bool done = false;
+    if (Redraws()) {
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            RedrawTiles(jobs);
+            done = true;
+        } catch (...) {
+            // Shown from the held pixels instead, and not tried again for them.
+            redrawFailedGeneration = doc->Generation();
+        }
+        // A page so heavy that drawing the visible part again holds up the window is
+        // scaled from the held pixels from then on, so that scrolling stays quick.
+        if (timer.elapsed() > MaxRedrawMilliseconds) redrawFailedGeneration = doc->Generation();
+    }
+    if (!done) ScaleTiles(jobs);
+    for (Job& job : jobs) {
+        tileBytes += job.image.sizeInBytes();
+        tiles.insert(job.key, std::move(job.image));
+    }
+}
+
+void ImageManPrivate::ScaleTiles(std::vector<TileJob>& jobs) {
     if (!IsBilevel()) DisplaySource();
     // Tiles are independent: the visible ones of a new page are scaled side by side.
     ParallelFor(int(jobs.size()), [&](int i) {
@@ -196,10 +261,6 @@ void ImageManPrivate::PrepareTiles(int tx0, int tx1, int ty0, int ty1) {
             jobs[i].image = QImage();
         }
     });
-    for (Job& job : jobs) {
-        tileBytes += job.image.sizeInBytes();
-        tiles.insert(job.key, std::move(job.image));
-    }
 }
 
 void ImageMan::paintEvent(QPaintEvent* e) {

@@ -8,6 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QSet>
+
+#include <algorithm>
+#include <new>
+#include <thread>
+#include <vector>
 
 #ifndef FILOMAT_MODULE_SUBDIR
 #define FILOMAT_MODULE_SUBDIR "../lib/filomat"
@@ -47,82 +53,141 @@ PdfModule::Backend& backend(const QString& path) {
     CodecError::Unsupported(path, s.text);
 }
 
-// A drawn page as the component holds pages, put on white paper in the same pass: black
-// and white only as bilevel, greys as grey, anything else as colour.
-ImagePage classify(const QImage& drawn, double dpi) {
-    const int w = drawn.width(), h = drawn.height();
-    const bool premultiplied = drawn.format() == QImage::Format_ARGB32_Premultiplied;
-    const bool opaque = !drawn.hasAlphaChannel();
-    auto onWhite = [&](QRgb c, int* r, int* g, int* b) {
-        const int a = opaque ? 255 : qAlpha(c);
-        // Most of a page is paper (nothing painted) or fully painted.
-        if (a == 255) {
-            *r = qRed(c), *g = qGreen(c), *b = qBlue(c);
-        } else if (a == 0) {
-            *r = *g = *b = 255;
-        } else if (premultiplied) {
-            *r = qRed(c) + 255 - a, *g = qGreen(c) + 255 - a, *b = qBlue(c) + 255 - a;
-        } else {
-            *r = (qRed(c) * a + 255 * (255 - a) + 127) / 255;
-            *g = (qGreen(c) * a + 255 * (255 - a) + 127) / 255;
-            *b = (qBlue(c) * a + 255 * (255 - a) + 127) / 255;
-        }
-    };
-    ImagePage p;
-    p.dpiX = p.dpiY = dpi;
-    QImage grey(w, h, QImage::Format_Grayscale8);
-    bool colour = false, bilevel = true;
-    for (int y = 0; y < h && !colour; ++y) {
-        const QRgb* in = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
-        uchar* out = grey.scanLine(y);
-        for (int x = 0; x < w; ++x) {
-            int r, g, b;
-            onWhite(in[x], &r, &g, &b);
-            if (r != g || g != b) {
-                colour = true;
-                break;
-            }
-            out[x] = uchar(r);
-            bilevel = bilevel && (r == 0 || r == 255);
-        }
-    }
-    if (colour) {
-        QImage rgb(w, h, QImage::Format_RGB888);
-        for (int y = 0; y < h; ++y) {
-            const QRgb* in = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
-            uchar* out = rgb.scanLine(y);
-            for (int x = 0; x < w; ++x) {
-                int r, g, b;
-                onWhite(in[x], &r, &g, &b);
-                out[3 * x] = uchar(r), out[3 * x + 1] = uchar(g), out[3 * x + 2] = uchar(b);
-            }
-        }
-        p.image = std::move(rgb);
-        p.colorCount = 16777216;
-        p.bitsPerPixel = 24;
-    } else if (bilevel) {
-        QImage mono(w, h, QImage::Format_Mono);
-        mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-        for (int y = 0; y < h; ++y) {
-            const uchar* in = grey.constScanLine(y);
-            uchar* out = mono.scanLine(y);
-            for (int x = 0; x < w; x += 8) {
-                uchar bits = 0;
-                for (int k = 0; k < 8 && x + k < w; ++k)
-                    bits |= uchar(in[x + k] == 0) << (7 - k);
-                out[x / 8] = bits;
-            }
-        }
-        p.image = std::move(mono);
-        p.colorCount = 2;
-        p.bitsPerPixel = 1;
-    } else {
-        p.image = std::move(grey);
-        p.colorCount = 256;
-        p.bitsPerPixel = 8;
-    }
-    return p;
+// A drawn pixel put on white paper (QtPdf leaves what the page does not paint transparent).
+inline QRgb OnWhite(QRgb c, bool premultiplied) {
+    const int a = qAlpha(c);
+    // Most of a page is paper (nothing painted) or fully painted.
+    if (a == 255) return c;
+    if (a == 0) return 0xffffffffu;
+    if (premultiplied)
+        return qRgb(qRed(c) + 255 - a, qGreen(c) + 255 - a, qBlue(c) + 255 - a);
+    return qRgb((qRed(c) * a + 255 * (255 - a) + 127) / 255,
+                (qGreen(c) * a + 255 * (255 - a) + 127) / 255,
+                (qBlue(c) * a + 255 * (255 - a) + 127) / 255);
 }
+
+// A drawn page as the component holds pages, put on white paper on the way: black and
+// white only as bilevel, greys as grey, anything else as colour.
+class DrawnPage {
+public:
+    explicit DrawnPage(const QImage& drawn)
+        : width_(drawn.width()), height_(drawn.height()), grey_(width_, height_, QImage::Format_Grayscale8) {
+        if (grey_.isNull()) throw std::bad_alloc();
+        // The grey pass over parts of the rows side by side; each part stops at its first
+        // colour pixel. Rows above the first of those are grey; from it on, colour.
+        const int parts = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+        std::vector<int> colourAt(size_t(parts), height_);
+        std::vector<char> bilevel(size_t(parts), 1);
+        auto run = [&](int k) {
+            const int from = int(qint64(height_) * k / parts), to = int(qint64(height_) * (k + 1) / parts);
+            for (int y = from; y < to; ++y)
+                if (!GreyRow(drawn, y, &bilevel[size_t(k)])) {
+                    colourAt[size_t(k)] = y;
+                    return;
+                }
+        };
+        std::vector<std::thread> helpers;
+        for (int k = 1; k < parts; ++k)
+            helpers.emplace_back(run, k);
+        run(0);
+        for (std::thread& t : helpers)
+            t.join();
+        const int colourFrom = *std::min_element(colourAt.begin(), colourAt.end());
+        bilevel_ = std::all_of(bilevel.begin(), bilevel.end(), [](char b) { return b != 0; });
+        if (colourFrom < height_) {
+            ToColour(colourFrom);
+            for (int y = colourFrom; y < height_; ++y)
+                ColourRow(drawn, y);
+        }
+    }
+    ImagePage Finish(double dpi) {
+        ImagePage p;
+        p.dpiX = p.dpiY = dpi;
+        if (colour_) {
+            p.image = std::move(rgb_);
+            p.colorCount = 16777216;
+            p.bitsPerPixel = 24;
+        } else if (bilevel_) {
+            const int w = grey_.width(), h = grey_.height();
+            QImage mono(w, h, QImage::Format_Mono);
+            if (mono.isNull()) throw std::bad_alloc();
+            mono.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+            for (int y = 0; y < h; ++y) {
+                const uchar* in = grey_.constScanLine(y);
+                uchar* out = mono.scanLine(y);
+                for (int x = 0; x < w; x += 8) {
+                    uchar bits = 0;
+                    for (int k = 0; k < 8 && x + k < w; ++k)
+                        bits |= uchar(in[x + k] == 0) << (7 - k);
+                    out[x / 8] = bits;
+                }
+            }
+            p.image = std::move(mono);
+            p.colorCount = 2;
+            p.bitsPerPixel = 1;
+        } else {
+            p.image = std::move(grey_);
+            p.colorCount = 256;
+            p.bitsPerPixel = 8;
+        }
+        return p;
+    }
+
+private:
+    // Row y as grey; false when it holds a colour. Clears *bilevel on a grey between.
+    bool GreyRow(const QImage& drawn, int y, char* bilevel) {
+        const bool premultiplied = drawn.format() == QImage::Format_ARGB32_Premultiplied;
+        const bool opaque = !drawn.hasAlphaChannel();
+        const QRgb* in = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+        uchar* out = grey_.scanLine(y);
+        // Locals, so that the stores to `out` need not reload them.
+        unsigned mid = 0;
+        for (int x = 0; x < width_; ++x) {
+            const QRgb c = in[x];
+            if (c == 0 && !opaque) { // paper: most of a page
+                out[x] = 255;
+                continue;
+            }
+            const QRgb v = opaque ? c | 0xff000000u : OnWhite(c, premultiplied);
+            const unsigned grey = qRed(v);
+            if (grey != unsigned(qGreen(v)) || grey != unsigned(qBlue(v))) return false;
+            out[x] = uchar(grey);
+            mid |= grey - 1u < 254u; // neither black nor white
+        }
+        if (mid) *bilevel = 0;
+        return true;
+    }
+    void ColourRow(const QImage& drawn, int y) {
+        const bool premultiplied = drawn.format() == QImage::Format_ARGB32_Premultiplied;
+        const bool opaque = !drawn.hasAlphaChannel();
+        const QRgb* in = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+        uchar* out = rgb_.scanLine(y);
+        for (int x = 0; x < width_; ++x) {
+            const QRgb c = opaque ? in[x] : OnWhite(in[x], premultiplied);
+            out[3 * x] = uchar(qRed(c)), out[3 * x + 1] = uchar(qGreen(c)), out[3 * x + 2] = uchar(qBlue(c));
+        }
+    }
+    // A colour pixel met in row y: the grey rows above become colour rows.
+    void ToColour(int y) {
+        rgb_ = QImage(width_, height_, QImage::Format_RGB888);
+        if (rgb_.isNull()) throw std::bad_alloc();
+        for (int r = 0; r < y; ++r) {
+            const uchar* in = grey_.constScanLine(r);
+            uchar* out = rgb_.scanLine(r);
+            for (int x = 0; x < width_; ++x)
+                out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = in[x];
+        }
+        grey_ = QImage();
+        colour_ = true;
+    }
+
+    int width_, height_;
+    QImage grey_, rgb_; // grey until a colour is met, then colour only
+    bool colour_ = false, bilevel_ = true;
+};
+
+// The largest part of a page drawn again for a view, in pixels.
+constexpr qint64 MaxRedrawPixels = 8192LL * 8192;
 
 class PdfSource : public ImageSource {
 public:
@@ -161,11 +226,34 @@ public:
         const QSize px = PdfModule::PixelSize(pt, dpi_);
         CodecError::CheckSize(path_, px.width(), px.height());
         PdfModule::Status s;
-        const QImage drawn = doc_->Render(page, dpi_, &s);
-        if (drawn.isNull()) fail(path_, s);
-        cached_ = classify(drawn, dpi_);
+        const QImage whole = doc_->Render(page, px, QRect(QPoint(), px), &s);
+        if (whole.isNull()) fail(path_, s);
+        cached_ = DrawnPage(whole).Finish(dpi_);
         cachedPage_ = page;
+        drawnPages_.insert(page);
         return cached_;
+    }
+
+    bool Redrawable(int page) override { return drawnPages_.contains(page); }
+
+    QImage Redraw(int page, const QSize& size, const QRect& area) override {
+        if (!Redrawable(page) || size.isEmpty() || !QRect(QPoint(), size).contains(area) || area.isEmpty())
+            return {};
+        if (qint64(area.width()) * area.height() > MaxRedrawPixels)
+            CodecError::TooLarge(path_, area.width(), area.height());
+        PdfModule::Status s;
+        QImage part = doc_->Render(page, size, area, &s);
+        if (part.isNull()) fail(path_, s);
+        const bool premultiplied = part.format() == QImage::Format_ARGB32_Premultiplied;
+        if (part.format() != QImage::Format_ARGB32 && !premultiplied)
+            part = part.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < part.height(); ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(part.scanLine(y));
+            for (int x = 0; x < part.width(); ++x)
+                row[x] = OnWhite(row[x], premultiplied);
+        }
+        part.reinterpretAsFormat(QImage::Format_RGB32);
+        return part;
     }
 
 private:
@@ -174,6 +262,7 @@ private:
     double dpi_;
     int cachedPage_ = -1;
     ImagePage cached_;
+    QSet<int> drawnPages_; // pages drawn by pdfium rather than read as stored
 };
 
 QString firstExisting(const QStringList& candidates) {

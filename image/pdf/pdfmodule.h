@@ -13,7 +13,7 @@
 #include <memory>
 
 namespace PdfModule {
-constexpr int InterfaceVersion = 2;
+constexpr int InterfaceVersion = 3;
 
 struct Status {
     int number = 0; // 0, or the error number the caller raises
@@ -32,9 +32,11 @@ public:
     virtual ~Document() = default;
     virtual int PageCount() const = 0;
     virtual QSizeF PageSizePoints(int page) const = 0; // 1/72 inch
-    // The page drawn at dpi, unpainted parts transparent (Format_ARGB32 or its premultiplied
-    // form); a null image with status set on failure.
-    virtual QImage Render(int page, double dpi, Status* status) = 0;
+    // The page drawn with `size` pixels for the whole of it, only the pixels of `area`
+    // (inside that size), unpainted parts transparent (Format_ARGB32 or its premultiplied
+    // form); a null image with status set on failure. Only `area` is allocated, so a part
+    // of a page drawn very large costs no more than the part.
+    virtual QImage Render(int page, const QSize& size, const QRect& area, Status* status) = 0;
     // A scanned page (one image over the whole page, with at most invisible text on it):
     // that image as it is stored, with its resolution; a null image for any other page.
     // Bilevel as Format_Mono (index 0 white), grey as Grayscale8, colour as RGB888.

@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPdfDocumentRenderOptions>
 #include <QRegularExpression>
 
 #include <qpdf/Pl_Buffer.hh>
@@ -12,6 +13,8 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace {
@@ -115,10 +118,34 @@ public:
     }
     int PageCount() const override { return doc_->pageCount(); }
     QSizeF PageSizePoints(int page) const override { return doc_->pagePointSize(page); }
-    QImage Render(int page, double dpi, PdfModule::Status* status) override {
-        const QSizeF pt = doc_->pagePointSize(page);
-        const QSize px = PdfModule::PixelSize(pt, dpi);
-        const QImage drawn = doc_->render(page, px);
+    QImage Render(int page, const QSize& size, const QRect& area, PdfModule::Status* status) override {
+        // A whole page is drawn as it is (pdfium's own page drawing, which matches poppler
+        // more closely than its drawing through a matrix); a part through a clip.
+        QImage drawn;
+        if (area == QRect(QPoint(), size)) {
+            drawn = doc_->render(page, size);
+        } else {
+            // QtPdf scales a clipped drawing by (w - 1) / w of the clip's width w (and so for
+            // the height): asked for a larger page to make up for it, and for a clip up to
+            // 63 pixels wider (and higher) so that the larger page comes out whole.
+            auto fit = [](int whole, int need, int* clip) {
+                double best = 1;
+                int scaled = whole;
+                for (int w = std::max(2, need); w < std::max(2, need) + 64; ++w) {
+                    const double exact = double(whole) * w / (w - 1);
+                    const double off = std::abs(exact - std::round(exact));
+                    if (off < best) best = off, *clip = w, scaled = int(std::lround(exact));
+                }
+                return scaled;
+            };
+            int w = area.width(), h = area.height();
+            const QSize scaled(fit(size.width(), area.width(), &w), fit(size.height(), area.height(), &h));
+            QPdfDocumentRenderOptions options;
+            options.setScaledSize(scaled);
+            options.setScaledClipRect(QRect(area.topLeft(), QSize(w, h)));
+            drawn = doc_->render(page, QSize(w, h), options);
+            if (drawn.size() != area.size()) drawn = drawn.copy(QRect(QPoint(), area.size()));
+        }
         if (drawn.isNull()) {
             *status = {31036, QStringLiteral("page %1 could not be drawn").arg(page + 1)};
             return {};

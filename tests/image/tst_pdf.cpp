@@ -209,6 +209,43 @@ private slots:
         QVERIFY2(differ / all < 0.005 && strict / all < 0.015, "the page is not drawn as poppler draws it");
     }
 
+    // A drawn page is held in the depth its pixels need, sorted in one pass: black and
+    // white only as bilevel, greys as grey, and as colour once a colour appears, however
+    // far down (the grey rows above it kept).
+    void drawnPageDepths_data() {
+        QTest::addColumn<QColor>("lower"); // the colour of a bar in the page's lower half
+        QTest::addColumn<int>("format");
+        QTest::newRow("black: bilevel") << QColor(Qt::black) << int(QImage::Format_Mono);
+        QTest::newRow("grey") << QColor(128, 128, 128) << int(QImage::Format_Grayscale8);
+        QTest::newRow("red low on the page: colour") << QColor(200, 0, 0) << int(QImage::Format_RGB888);
+    }
+    void drawnPageDepths() {
+        QFETCH(QColor, lower);
+        QFETCH(int, format);
+        const QString pdf = at("depths.pdf");
+        {
+            QPdfWriter w(pdf);
+            w.setResolution(300);
+            w.setPageSize(QPageSize(QSizeF(144, 144), QPageSize::Point)); // 600 x 600 pixels
+            w.setPageMargins(QMarginsF());
+            QPainter p(&w);
+            p.fillRect(QRect(100, 100, 400, 50), Qt::black);
+            p.fillRect(QRect(100, 500, 400, 50), lower);
+        }
+        const ImagePage page = Codecs::Open(pdf)->ReadPage(0);
+        QCOMPARE(int(page.image.format()), format);
+        QCOMPARE(page.image.size(), QSize(600, 600));
+        QCOMPARE(page.dpiX, 300.0);
+        const QImage rgb = page.image.convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(QColor(rgb.pixel(300, 20)), QColor(Qt::white));
+        QCOMPARE(QColor(rgb.pixel(300, 120)), QColor(Qt::black));
+        QCOMPARE(QColor(rgb.pixel(300, 300)), QColor(Qt::white));
+        const QColor low(rgb.pixel(300, 520));
+        QVERIFY2(std::abs(low.red() - lower.red()) <= 2 && std::abs(low.green() - lower.green()) <= 2 &&
+                     std::abs(low.blue() - lower.blue()) <= 2,
+                 qPrintable(low.name()));
+    }
+
     void badFiles_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("says");
