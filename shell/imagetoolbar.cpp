@@ -60,12 +60,14 @@ Imagetoolbar::Imagetoolbar(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
 
     // Design layout: the row, and below it the released and the pressed pictures, hidden.
+    // The pictures are stored uncompressed (BMP): decoding 34 PNGs took longer than
+    // building the whole toolbar.
     // The row shows the released pictures, so each picture is loaded once for both.
     std::array<QPixmap, 2 * ButtonCount> pictures;
     for (int i = 0; i < ButtonCount; ++i) {
         const QString name = QStringLiteral(":/toolbar/button%1").arg(i, 2, 10, QLatin1Char('0'));
-        pictures[i] = QPixmap(name + QStringLiteral(".png"));
-        pictures[ButtonCount + i] = QPixmap(name + QStringLiteral("down.png"));
+        pictures[i] = QPixmap(name + QStringLiteral(".bmp"), "BMP");
+        pictures[ButtonCount + i] = QPixmap(name + QStringLiteral("down.bmp"), "BMP");
     }
     for (int row = 0; row < 3; ++row) {
         for (int i = 0; i < ButtonCount; ++i) {
@@ -115,7 +117,9 @@ QString Imagetoolbar::HoverText(int index) {
 
 QIcon Imagetoolbar::ProgramIcon() {
     initResources();
-    return QIcon(QStringLiteral(":/toolbar/button03.png"));
+    // From the picture itself: an icon made from a file name has Qt probe every image
+    // format plug-in for it.
+    return QIcon(QPixmap(QStringLiteral(":/toolbar/button03.bmp"), "BMP"));
 }
 
 void Imagetoolbar::LayOutButtons() {

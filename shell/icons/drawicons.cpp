@@ -1,5 +1,5 @@
-// Draws the toolbar's button pictures, 24 x 22 pixels each: buttonNN.png (released,
-// raised edge) and buttonNNdown.png (pressed, sunken edge, symbol moved by a pixel).
+// Draws the toolbar's button pictures, 24 x 22 pixels each: buttonNN.bmp (released,
+// raised edge) and buttonNNdown.bmp (pressed, sunken edge, symbol moved by a pixel).
 // Usage: filomat_drawicons OUTPUT_FOLDER
 #include <QDir>
 #include <QGuiApplication>
@@ -225,8 +225,9 @@ int main(int argc, char** argv) {
     QDir out(QString::fromLocal8Bit(argv[1]));
     for (int i = 0; i < 17; ++i) {
         const QString name = QStringLiteral("button%1").arg(i, 2, 10, QLatin1Char('0'));
-        if (!draw(i, false).save(out.filePath(name + ".png")) ||
-            !draw(i, true).save(out.filePath(name + "down.png"))) {
+        // Opaque and uncompressed (BMP): the program decodes them at every start.
+        if (!draw(i, false).convertToFormat(QImage::Format_RGB32).save(out.filePath(name + ".bmp")) ||
+            !draw(i, true).convertToFormat(QImage::Format_RGB32).save(out.filePath(name + "down.bmp"))) {
             std::fprintf(stderr, "cannot write into %s\n", argv[1]);
             return 1;
         }
