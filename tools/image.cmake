@@ -6,6 +6,8 @@ add_executable(filomat-image ${CMAKE_CURRENT_LIST_DIR}/filomat-image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scancommand.h ${CMAKE_CURRENT_LIST_DIR}/scancommand.cpp)
 # The archive's full-text reader drives the OCR workers for convert --ocr.
 target_link_libraries(filomat-image PRIVATE filomat_image filomat_archive filomat_scan)
+# libpq and libmdb, which the archive's library names, load only if a command calls them.
+target_link_libraries(filomat-image PRIVATE filomat_ondemand)
 # Loaded only what it calls: a TIFF-to-TIFF convert starts without Qt Gui's own needs.
 target_link_options(filomat-image PRIVATE LINKER:--as-needed)
 
