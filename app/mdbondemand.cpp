@@ -1,5 +1,7 @@
 // The functions of libmdb (mdbtools) that the Jet import calls, loaded on first use (see
-// ondemand.h and pqondemand.cpp).
+// ondemand.h). A function used anywhere that is missing here is linked from libmdb
+// itself, which then loads at start again: the ctest programs_start_without_server_clients
+// says so.
 #include "app/ondemand.h"
 
 #include <mdbtools.h>

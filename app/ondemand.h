@@ -1,9 +1,9 @@
 #pragma once
-// Client libraries of optional back ends (the PostgreSQL server's libpq, the Jet reader
-// libmdb), loaded the first time one of their functions is called, so that the program
-// starts without them. The program defines those functions itself (pqondemand.cpp,
-// mdbondemand.cpp): each forwards to the real one, found in the library by name. The
-// executable is linked with --as-needed, so the libraries are not loaded at start.
+// Libraries of optional formats (the Jet reader libmdb), loaded the first time one of
+// their functions is called, so that the program starts without them. The program
+// defines those functions itself (mdbondemand.cpp): each forwards to the real one, found
+// in the library by name. The executable is linked with --as-needed, so the library is
+// not loaded at start. (libpq is loaded the same way by archive/pqloader.cpp.)
 #include <QString>
 
 namespace OnDemand {

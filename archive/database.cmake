@@ -11,4 +11,5 @@ target_sources(filomat_archive PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/pgsql.h ${CMAKE_CURRENT_LIST_DIR}/pgsql.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pgvalues.h ${CMAKE_CURRENT_LIST_DIR}/pgvalues.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pgengine.h ${CMAKE_CURRENT_LIST_DIR}/pgengine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pqloader.cpp
 )

@@ -5,6 +5,7 @@
 
 #include "archive/dao.h"
 #include "archive/fulltextquery.h"
+#include "archive/pgfulltext.h"
 #include "archive/sqlitestmt.h"
 #include "archive/sqltext.h"
 #include "system/error.h"
@@ -182,6 +183,38 @@ public:
         return st.Step() ? WordsFromText(st.Text(0)) : QVector<PageWord>();
     }
 
+    void ForEachPage(const std::function<void(const PageText&)>& each) override {
+        // In batches by id, so that no statement stays open while `each` writes elsewhere.
+        qint64 after = 0;
+        for (;;) {
+            Sqlite::Statement st(h(),
+                                 QStringLiteral("SELECT id, image, page, pages, size, modified, text, "
+                                                "words, failure FROM %1 WHERE id > ?1 ORDER BY id "
+                                                "LIMIT 500")
+                                     .arg(Q(FullText::PagesTable)),
+                                 path());
+            st.BindAll({after});
+            QVector<PageText> batch;
+            while (st.Step()) {
+                sqlite3_stmt* m = st.get();
+                after = sqlite3_column_int64(m, 0);
+                PageText p;
+                p.image = st.Text(1);
+                p.page = sqlite3_column_int(m, 2);
+                p.pageCount = sqlite3_column_int(m, 3);
+                p.stamp = {sqlite3_column_int64(m, 4), sqlite3_column_int64(m, 5)};
+                p.text = st.Text(6);
+                p.words = WordsFromText(st.Text(7));
+                p.failure = st.Text(8);
+                batch.append(p);
+            }
+            st = Sqlite::Statement();
+            for (const PageText& p : batch)
+                each(p);
+            if (batch.size() < 500) return;
+        }
+    }
+
     void Check() override {
         Sqlite::Statement st(h(),
                              QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('integrity-check', 1)")
@@ -235,6 +268,7 @@ private:
 } // namespace
 
 bool HasFullTextIndex(Database& db) {
+    if (db.OnServer()) return PgFullText::Exists(db);
     Sqlite::Statement st(db.Handle(),
                          QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN (?1, ?2)"),
                          db.Name());
@@ -243,12 +277,23 @@ bool HasFullTextIndex(Database& db) {
     return sqlite3_column_int(st.get(), 0) == 2;
 }
 
-QString FullTextImageCondition(const QString& quotedImageField) {
+std::optional<FullTextCondition> FullTextImageCondition(const QString& quotedImageField,
+                                                        const QString& words, bool onServer) {
+    if (onServer) {
+        const QString query = FullTextTsQuery(words);
+        if (query.isEmpty()) return std::nullopt;
+        return FullTextCondition{PgFullText::ImageCondition(quotedImageField), query};
+    }
+    const QString match = FullTextMatch(words);
+    if (match.isEmpty()) return std::nullopt;
     // The FTS5 table as a table-valued function: its argument is the match expression.
-    return QStringLiteral("%1 IN (SELECT image FROM %2 WHERE id IN (SELECT rowid FROM %3(?)))")
-        .arg(quotedImageField, Q(FullText::PagesTable), Q(FullText::IndexTable));
+    return FullTextCondition{
+        QStringLiteral("%1 IN (SELECT image FROM %2 WHERE id IN (SELECT rowid FROM %3(?)))")
+            .arg(quotedImageField, Q(FullText::PagesTable), Q(FullText::IndexTable)),
+        match};
 }
 
 std::unique_ptr<FullTextIndex> OpenFullTextIndex(const std::shared_ptr<Database>& db) {
+    if (db->OnServer()) return PgFullText::Open(db);
     return std::make_unique<SqliteFullTextIndex>(db);
 }

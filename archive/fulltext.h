@@ -3,12 +3,15 @@
 // images, read by OCR, and the search of it. The engine's interface: an SQLite archive
 // keeps it in two tables of its own file (FullText::PagesTable with the rows, and an FTS5
 // index over their text kept by triggers in the same transaction, so the index never
-// drifts from the rows); a server archive implements it with its own full-text index.
-// Both tables stay readable by the standard sqlite3 tool. Every failure throws Error.
+// drifts from the rows), readable by the standard sqlite3 tool; an archive on a
+// PostgreSQL server keeps the same rows with the server's own full-text index
+// (archive/pgfulltext.h). Every failure throws Error.
 #include <QRect>
 #include <QString>
 #include <QVector>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class Database;
 
@@ -47,7 +50,7 @@ struct TextHit {
     QString image;
     int page = 0;
     QString snippet; // the words around the match, the matched words in [brackets]
-    double score = 0; // bm25: lower is better
+    double score = 0; // lower is better (SQLite: bm25; server: minus ts_rank_cd)
 };
 
 class FullTextIndex {
@@ -72,6 +75,8 @@ public:
     virtual QVector<PageWord> Words(const QString& image, int page) = 0;
     // Runs the index's own consistency check; throws Error when the index and rows differ.
     virtual void Check() = 0;
+    // Every stored page (failed ones with their reason), in the order they were stored.
+    virtual void ForEachPage(const std::function<void(const PageText&)>& each) = 0;
 };
 
 // The index of an open archive, its tables made when missing (the database must then be
@@ -81,9 +86,15 @@ std::unique_ptr<FullTextIndex> OpenFullTextIndex(const std::shared_ptr<Database>
 // Whether an archive holds the index (searching it needs no writing).
 bool HasFullTextIndex(Database& db);
 // A condition on a record's image field (as quoted for the statement), true when a page
-// of its image matches the one ? parameter: FullTextMatch of the user's words. Names no
+// of its image matches the user's words, with the value of its one ? parameter; nothing
+// when the words hold no term. For the archive's engine (Database::OnServer). Names no
 // field after its own WHERE, so the engine's case-blind comparison leaves it as it is.
-QString FullTextImageCondition(const QString& quotedImageField);
+struct FullTextCondition {
+    QString sql;
+    QString value;
+};
+std::optional<FullTextCondition> FullTextImageCondition(const QString& quotedImageField,
+                                                        const QString& words, bool onServer);
 
 // The words of a page as stored: one "x y w h word" line each.
 QString WordsText(const QVector<PageWord>& words);

@@ -7,3 +7,7 @@
 #include <QString>
 
 QString FullTextMatch(const QString& words);
+// The same words as a PostgreSQL tsquery text (to_tsquery's syntax, also bound): each term
+// between apostrophes with its letters and digits only, so that it is split as the
+// page's text is, word* as :*, AND as &, OR as |, NOT as & !.
+QString FullTextTsQuery(const QString& words);

@@ -55,6 +55,7 @@ struct FullTextReader::Impl {
     std::function<void()> changed;
     std::optional<Error> failure;
     bool background = false; // Enqueue: no loop waits, workers end when idle
+    bool cancelled = false;
     QEventLoop loop;
 
     Impl(FullTextIndex& i, FullTextOptions o) : index(i), options(std::move(o)) {
@@ -303,6 +304,7 @@ FullTextProgress FullTextReader::Run(const QStringList& images,
     d->report = progress;
     d->failure.reset();
     d->background = false;
+    d->cancelled = false;
     d->Add(images);
     if (!d->queue.empty()) {
         QTimer::singleShot(0, &d->loop, [this] { d->Dispatch(); });
@@ -310,7 +312,14 @@ FullTextProgress FullTextReader::Run(const QStringList& images,
     }
     d->StopWorkers();
     if (d->failure) throw *d->failure;
+    d->progress.cancelled = d->cancelled;
     return d->progress;
+}
+
+void FullTextReader::Cancel() {
+    d->cancelled = true;
+    d->queue.clear();
+    d->loop.quit(); // Run stops the workers, a page in hand among them
 }
 
 void FullTextReader::Enqueue(const QStringList& images) {

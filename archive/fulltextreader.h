@@ -23,6 +23,7 @@ struct FullTextProgress {
     int done = 0;  // pages stored (read or failed) so far
     int total = 0; // pages known to read so far (grows as files are counted)
     int read = 0, skipped = 0, failed = 0;
+    bool cancelled = false;     // Cancel() ended the run before every page was read
     QMap<QString, int> reasons; // failure text -> pages
 };
 
@@ -40,6 +41,9 @@ public:
     // and the workers end when nothing waits. `changed` (when set)
     // is called whenever what waits changes.
     void Enqueue(const QStringList& images);
+    // Ends a Run from within its loop (a button, a timer): the pages not stored yet are
+    // dropped, the workers stopped, and Run returns with `cancelled` set.
+    void Cancel();
     void SetChanged(std::function<void()> changed);
     // Files to count and pages to read that wait or are being read.
     int Waiting() const;

@@ -1,6 +1,7 @@
 #include "archive/pgengine.h"
 
 #include "archive/fieldtypes.h"
+#include "archive/fulltext.h"
 #include "archive/pgsql.h"
 #include "archive/pgvalues.h"
 #include "archive/sqltext.h"
@@ -140,6 +141,8 @@ struct Connection {
         for (int i = 0; i < PQntuples(r.get()); ++i) {
             auto at = [&](int col) { return QString::fromUtf8(PQgetvalue(r.get(), i, col)); };
             const unsigned oid = at(0).toUInt();
+            // The full-text index's tables are the engine's own: neither listed nor named.
+            if (at(1).startsWith(QLatin1String(FullText::ReservedPrefix))) continue;
             if (tables.isEmpty() || tables.last().oid != oid) {
                 tables.append(Table{at(1), oid, at(2) == QLatin1String("v"), {}, 0, {}});
                 names.insert(at(1).toLower(), at(1));
@@ -491,6 +494,30 @@ public:
         c_->Forget();
     }
 
+    QVector<QStringList> Raw(const QString& sql, const QVariantList& params) {
+        const QString first = FirstWord(sql);
+        const bool ddl = first == QLatin1String("CREATE") || first == QLatin1String("ALTER") ||
+                         first == QLatin1String("DROP") || first == QLatin1String("DO");
+        Result r(nullptr, PQclear);
+        try {
+            r = c_->Exec(sql, params, !ddl);
+        } catch (...) {
+            if (ddl) c_->Forget();
+            throw;
+        }
+        if (ddl) c_->Forget();
+        QVector<QStringList> rows;
+        for (int i = 0; i < PQntuples(r.get()); ++i) {
+            QStringList row;
+            for (int j = 0; j < PQnfields(r.get()); ++j)
+                row << (PQgetisnull(r.get(), i, j)
+                            ? QString()
+                            : QString::fromUtf8(PQgetvalue(r.get(), i, j), PQgetlength(r.get(), i, j)));
+            rows << row;
+        }
+        return rows;
+    }
+
 private:
     // A text as an SQL literal (COMMENT takes no parameter).
     static QString Literal(QString text) {
@@ -548,6 +575,13 @@ std::shared_ptr<Database> Open(const QString& uri, bool readOnly) {
         it = it.value().expired() ? open.erase(it) : std::next(it);
     open.insert(key, c);
     return std::make_shared<PgDatabase>(c);
+}
+
+QVector<QStringList> Exec(Database& db, const QString& sql, const QVariantList& params) {
+    auto* server = dynamic_cast<PgDatabase*>(&db);
+    if (!server)
+        throw Error(kCallFailed, QStringLiteral("'%1' is not an archive on a server.").arg(db.Name()));
+    return server->Raw(sql, params);
 }
 
 void CreateArchive(const QString& uri, const QString& table, const FieldList& fields) {

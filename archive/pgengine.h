@@ -15,6 +15,10 @@ bool IsServerName(const QString& name);
 // The URI without a password (user:secret@ -> user@, password= parameters removed).
 QString Redacted(const QString& uri);
 std::shared_ptr<Database> Open(const QString& uri, bool readOnly);
+// Runs one statement of the engine's own (the full-text index's) as written, past the
+// rewriting of the program's statements: the caller quotes every name, every value is
+// bound ($1, $2, ...). The rows as texts, null values as null QStrings. Throws Error.
+QVector<QStringList> Exec(Database& db, const QString& sql, const QVariantList& params = {});
 // Fills an empty database on the server with one table; Error 3204 when it holds tables.
 void CreateArchive(const QString& uri, const QString& table, const FieldList& fields);
 } // namespace PgEngine

@@ -1,4 +1,5 @@
-# The engine on a PostgreSQL server against the SQLite file and bare libpq.
+# The engine on a PostgreSQL server against the SQLite file and bare libpq (records, and
+# the page text's index build and searches).
 add_executable(bench_pgengine ${CMAKE_CURRENT_LIST_DIR}/bench_pgengine.cpp
   ${PROJECT_SOURCE_DIR}/tools/archivecopy.cpp)
 target_link_libraries(bench_pgengine PRIVATE filomat_archive Qt6::Test)

@@ -430,16 +430,7 @@ void ImageDocument::Save(const QString& path, const PageSaveSettings& settings) 
             Codecs::CopyTiffPage(sourcePath_, page_, path, append);
             return;
         }
-        ImagePage out = current_;
-        if (!SelectionIsWholePage()) {
-            const QRect r = Selection();
-            if (r.isEmpty())
-                Fail(ImageError::InvalidValue,
-                     QStringLiteral("The rectangle to save lies outside the image."));
-            out.image = current_.image.copy(r);
-        }
-        out.drawn = false;
-        Codecs::WritePage(path, out, append, forceTiff ? QStringLiteral("tif") : QString());
+        Codecs::WritePage(path, PageToSave(), append, forceTiff ? QStringLiteral("tif") : QString());
     } catch (const Error& e) {
         Fail(e);
     } catch (const std::bad_alloc&) {
@@ -448,6 +439,20 @@ void ImageDocument::Save(const QString& path, const PageSaveSettings& settings) 
         Fail(ImageError::SaveFailed,
              QStringLiteral("Cannot save %1: %2").arg(path, QString::fromUtf8(e.what())));
     }
+}
+
+ImagePage ImageDocument::PageToSave() {
+    RequireImage("save");
+    ImagePage out = current_;
+    if (!SelectionIsWholePage()) {
+        const QRect r = Selection();
+        if (r.isEmpty())
+            Fail(ImageError::InvalidValue,
+                 QStringLiteral("The rectangle to save lies outside the image."));
+        out.image = current_.image.copy(r);
+    }
+    out.drawn = false;
+    return out;
 }
 
 void ImageDocument::Render(QPainter& painter, const QRectF& rect) {

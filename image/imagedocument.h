@@ -95,6 +95,9 @@ public:
     void SetPicture(QImage picture); // replaces the document by one fileless page
 
     void Save(const QString& path, const PageSaveSettings& settings);
+    // The page as Save writes it (other than an unchanged TIFF page, copied as stored):
+    // the selection's pixels at the page's resolution.
+    ImagePage PageToSave();
     // Draws the selection into `out` (painter coordinates). Bilevel pages are scaled to
     // the device's own pixels without smoothing; others smoothed.
     void Render(QPainter& painter, const QRectF& out);

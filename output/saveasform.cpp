@@ -10,18 +10,24 @@
 #include "system/twips.h"
 #include "shell/appstate.h"
 #include "shell/forms.h"
+#include "shell/accessibility.h"
+#include "searchable/searchablepdf.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 
 namespace {
 const QString FormName = QStringLiteral("Saveasform");
-constexpr double Width = 6645, Height = 3135;
+// Below the classic controls (3135 twips high), a row for a PDF's text and one for the
+// progress of reading it.
+constexpr double Width = 6645, Height = 3855;
 // The component's error that the dialog passes over without a message.
 constexpr int PassedOverError = 33213;
 } // namespace
@@ -54,10 +60,18 @@ Saveasform::Saveasform(QWidget* parent) : QDialog(parent, FixedDialogFlags) {
     buttons_[2] =
         Place(new QPushButton(QStringLiteral("Cancel"), this), "Thebutton2", 5400, 1920, 1035, 405);
     buttons_[0]->setDefault(true);
+    searchable_ = Place(new QCheckBox(QStringLiteral("Searchable (recognise the text)"), this),
+                        "Searchable", 120, 3030, 3255, 315);
+    label6_ = PlaceAt(new QLabel(QStringLiteral("Language:"), this), "Label6", 3480, 3075);
+    languagebox_ = Place(new QLineEdit(QStringLiteral("eng"), this), "Languagebox", 4440, 3030,
+                         2085, 315);
+    languagebox_->setToolTip(QStringLiteral("Tesseract's language names joined by +, for "
+                                            "example eng+deu"));
+    LabelControl(label6_, languagebox_);
+    progress_ = Place(new QLabel(this), "Progress", 120, 3420, 6405, 315);
 
     connect(typelist_, &QComboBox::activated, this, &Saveasform::TypeChosen);
-    connect(filenamebox_, &QLineEdit::textChanged, this,
-            [this](const QString& name) { buttons_[1]->setVisible(OffersAppend(name)); });
+    connect(filenamebox_, &QLineEdit::textChanged, this, &Saveasform::NameChanged);
     connect(drive1_, &DriveListBox::Change, this,
             [this] { IgnoreErrors([this] { dir1_->SetPath(drive1_->Drive()); }); });
     connect(dir1_, &DirListBox::Change, this, &Saveasform::DirectoryChanged);
@@ -66,7 +80,7 @@ Saveasform::Saveasform(QWidget* parent) : QDialog(parent, FixedDialogFlags) {
             [this] { filenamebox_->setText(file1_->FileName()); });
     connect(buttons_[0], &QPushButton::clicked, this, [this] { Save(false); });
     connect(buttons_[1], &QPushButton::clicked, this, [this] { Save(true); });
-    connect(buttons_[2], &QPushButton::clicked, this, &QWidget::hide);
+    connect(buttons_[2], &QPushButton::clicked, this, &Saveasform::CancelClicked);
 
     // Load: centred, the types with "*.tif" chosen, the program's current folder.
     move(Twips::Point((Twips::ScreenWidth() - Width) / 2, (Twips::ScreenHeight() - Height) / 2));
@@ -75,7 +89,7 @@ Saveasform::Saveasform(QWidget* parent) : QDialog(parent, FixedDialogFlags) {
     typelist_->setCurrentIndex(tif);
     TypeChosen(tif);
     filenamebox_->setText(QStringLiteral("*.tif"));
-    buttons_[1]->setVisible(OffersAppend(filenamebox_->text()));
+    NameChanged(filenamebox_->text());
     IgnoreErrors([this] {
         const QString start = QDir::currentPath();
         {
@@ -88,7 +102,28 @@ Saveasform::Saveasform(QWidget* parent) : QDialog(parent, FixedDialogFlags) {
 }
 
 Saveasform::~Saveasform() {
+    if (running_) running_->Cancel(); // its Save returns on the stack below, writing nothing
     UnregisterForm(FormName, this);
+}
+
+void Saveasform::NameChanged(const QString& name) {
+    buttons_[1]->setVisible(OffersAppend(name));
+    const bool pdf = OffersSearchable(name);
+    for (QWidget* w : {static_cast<QWidget*>(searchable_), static_cast<QWidget*>(label6_),
+                       static_cast<QWidget*>(languagebox_)})
+        w->setVisible(pdf);
+}
+
+void Saveasform::CancelClicked() {
+    if (running_)
+        running_->Cancel();
+    else
+        hide();
+}
+
+void Saveasform::hideEvent(QHideEvent* event) {
+    if (running_) running_->Cancel(); // closed or Esc while reading: nothing is written
+    QDialog::hideEvent(event);
 }
 
 void Saveasform::DirectoryChanged() {
@@ -107,6 +142,7 @@ void Saveasform::TypeChosen(int item) {
 }
 
 void Saveasform::Save(bool append) {
+    if (running_) return; // one save at a time (the dialog stays live while reading)
     const QString name = filenamebox_->text();
     if (!HasFormatExtension(name)) {
         Dialogs().MsgBox(QStringLiteral("Please specify the File Format (file extension)."),
@@ -124,6 +160,14 @@ void Saveasform::Save(bool append) {
         Dialogs().MsgBox(QStringLiteral("File already exists.  OK to replace it?"),
                          MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
         return;
+    progress_->clear();
+    if (OffersSearchable(target) && searchable_->isChecked()) {
+        if (SaveSearchable(target, append)) {
+            hide();
+            IgnoreErrors([this] { file1_->Refresh(); });
+        }
+        return;
+    }
     const Error e = CatchError([&] {
         // In the format of the name given, whatever options an earlier save left behind.
         PageSaveSettings settings;
@@ -137,4 +181,35 @@ void Saveasform::Save(bool append) {
     }
     if (e.number() != PassedOverError)
         Dialogs().MsgBox(e.text(), MsgButtons::OK, MsgIcon::Exclamation);
+}
+
+bool Saveasform::SaveSearchable(const QString& target, bool append) {
+    QPointer<Saveasform> self(this);
+    SearchablePdf writer(languagebox_->text());
+    writer.SetProgress([self](int page, int count) {
+        if (self)
+            self->progress_->setText(QStringLiteral("Recognising page %1 of %2...").arg(page).arg(count));
+    });
+    // What would start another save or seem to change this one waits (the check box
+    // stays: on the dialog's grey a disabled one loses its caption).
+    QWidget* const locked[] = {buttons_[0], buttons_[1], languagebox_, typelist_, filenamebox_};
+    for (QWidget* w : locked) w->setEnabled(false);
+    running_ = &writer;
+    bool written = false;
+    const Error e = CatchError([&] {
+        // The page as the plain save writes it, taken now: the image window may change
+        // while its text is read.
+        const ImagePage page = ShownImage::Component()->Document().PageToSave();
+        written = writer.Write(target, {page}, append);
+    });
+    if (!self) return false; // unloaded while reading: nothing was written
+    running_ = nullptr;
+    for (QWidget* w : locked) w->setEnabled(true);
+    // A cancel by closing the dialog leaves no note for its next opening.
+    progress_->setText(written || e.number() != 0 || !e.text().isEmpty() || !isVisible()
+                           ? QString()
+                           : QStringLiteral("Cancelled: nothing was written."));
+    if ((e.number() != 0 || !e.text().isEmpty()) && e.number() != PassedOverError)
+        Dialogs().MsgBox(e.text(), MsgButtons::OK, MsgIcon::Exclamation);
+    return written;
 }

@@ -23,6 +23,10 @@ bool OffersAppend(const QString& name) {
            tail == QLatin1String(".pdf");
 }
 
+bool OffersSearchable(const QString& name) {
+    return name.right(4).toLower() == QLatin1String(".pdf");
+}
+
 bool HasFormatExtension(const QString& name) {
     const int dot = name.indexOf(QLatin1Char('.'));
     return dot >= 0 && dot == name.size() - 4;

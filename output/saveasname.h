@@ -11,6 +11,9 @@ QStringList SaveAsTypes();
 QString NameForType(const QString& name, const QString& type);
 // "&Append" is offered for names ending in .tif or .dcx (any case).
 bool OffersAppend(const QString& name);
+// The searchable option (the text recognised into the PDF) is offered for names ending in
+// .pdf (any case).
+bool OffersSearchable(const QString& name);
 // The first full stop stands exactly three characters before the end: a three-character
 // extension and no full stop earlier in the name.
 bool HasFormatExtension(const QString& name);

@@ -2,7 +2,6 @@
 
 #include "archive/dao.h"
 #include "archive/fulltext.h"
-#include "archive/fulltextquery.h"
 #include "archive/sqltext.h"
 #include "archive/values.h"
 #include "shownnumber.h"
@@ -183,13 +182,14 @@ QString StatementText(const QStringList& shown, const QString& table, const QStr
            QStringLiteral("] WHERE ") + criterion0 + join + criterion1;
 }
 
-std::optional<Bound> BindCriterion(const Criterion& c) {
+std::optional<Bound> BindCriterion(const Criterion& c, bool onServer) {
     Bound b;
     if (IsPageText(c.field)) {
-        const QString match = FullTextMatch(c.filter);
-        if (match.isEmpty()) return std::nullopt;
-        b.sql = FullTextImageCondition(SqlText::QuoteName(QStringLiteral("Imagefile")));
-        b.params = {match};
+        const auto condition = FullTextImageCondition(
+            SqlText::QuoteName(QStringLiteral("Imagefile")), c.filter, onServer);
+        if (!condition) return std::nullopt;
+        b.sql = condition->sql;
+        b.params = {condition->value};
         return b;
     }
     const QString column = Compared(c);
@@ -248,7 +248,8 @@ std::optional<Bound> BindCriterion(const Criterion& c) {
 }
 
 std::optional<Bound> BindStatement(const QStringList& shown, const QString& table,
-                                   const QList<Criterion>& criteria, bool andJoin) {
+                                   const QList<Criterion>& criteria, bool andJoin,
+                                   bool onServer) {
     Bound b;
     QStringList columns;
     for (const QString& name : shown)
@@ -256,7 +257,7 @@ std::optional<Bound> BindStatement(const QStringList& shown, const QString& tabl
     columns << SqlText::QuoteName(QStringLiteral("Imagefile"));
     QStringList where;
     for (const Criterion& c : criteria) {
-        const auto part = BindCriterion(c);
+        const auto part = BindCriterion(c, onServer);
         if (!part) return std::nullopt;
         where << QLatin1Char('(') + part->sql + QLatin1Char(')');
         b.params << part->params;

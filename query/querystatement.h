@@ -57,12 +57,14 @@ struct Bound {
     QVariantList params;
 };
 // The running form of a criterion; nothing when a value does not convert to the field's
-// type (the text form would have been rejected by the engine).
-std::optional<Bound> BindCriterion(const Criterion& c);
+// type (the text form would have been rejected by the engine). onServer: for an archive
+// on a server (Database::OnServer), whose page-text condition is its own.
+std::optional<Bound> BindCriterion(const Criterion& c, bool onServer = false);
 // The running form of the whole statement (criteria: the rows that have one, in order);
 // nothing when a criterion's value does not convert.
 std::optional<Bound> BindStatement(const QStringList& shown, const QString& table,
-                                   const QList<Criterion>& criteria, bool andJoin);
+                                   const QList<Criterion>& criteria, bool andJoin,
+                                   bool onServer = false);
 
 // Width (twips) and alignment code of a result column for a field of the type and size.
 struct ColumnLayout {

@@ -96,7 +96,8 @@ void Litesearch::RunQuery() {
     const bool andJoin = andor_[0]->isChecked();
     const QString text = QueryStatement::StatementText(shown, a.TableName, a.QueryCriteria[0],
                                                        a.QueryCriteria[1], andJoin);
-    const auto bound = QueryStatement::BindStatement(shown, a.TableName, criteria, andJoin);
+    const auto bound = QueryStatement::BindStatement(
+        shown, a.TableName, criteria, andJoin, a.QueryDatabase && a.QueryDatabase->OnServer());
     if (!Fill(text, bound)) return;
     grid_->show();
     IgnoreErrors([&] { grid_->SetCol(a.ImagefileColumn); });

@@ -1,6 +1,7 @@
 #include "tools/archivecopy.h"
 
 #include "archive/dao.h"
+#include "archive/fulltext.h"
 #include "archive/pgengine.h"
 #include "archive/sqltext.h"
 #include "system/error.h"
@@ -82,18 +83,47 @@ QList<TableCopied> CopyTables(Database& from, Database& to) {
     }
     return done;
 }
+// Copies the page text (the full-text index's rows) of from into to, when from has any;
+// the pages are counted on both sides. Returns the number copied, -1 when there was none.
+qint64 CopyPageText(const std::shared_ptr<Database>& from, const std::shared_ptr<Database>& to) {
+    if (!HasFullTextIndex(*from)) return -1;
+    const auto source = OpenFullTextIndex(from);
+    const auto target = OpenFullTextIndex(to);
+    qint64 read = 0, written = 0;
+    QVector<PageText> batch;
+    source->ForEachPage([&](const PageText& p) {
+        batch.append(p);
+        ++read;
+        if (batch.size() == 500) {
+            target->Store(batch);
+            batch.clear();
+        }
+    });
+    target->Store(batch);
+    target->ForEachPage([&](const PageText&) { ++written; });
+    if (written != read)
+        throw Error(3146, QStringLiteral("Page text: %1 pages read, %2 written; nothing was kept.")
+                              .arg(read)
+                              .arg(written));
+    return read;
+}
 } // namespace
 
-QList<TableCopied> Copy(const QString& source, const QString& target) {
+QList<TableCopied> Copy(const QString& source, const QString& target, qint64* pages) {
+    qint64 unused = 0;
+    if (!pages) pages = &unused;
     auto from = DefaultWorkspace()->OpenDatabase(source, false, true);
     if (from->TableNames().isEmpty())
         throw Error(3078, QStringLiteral("'%1' holds no table to copy.").arg(from->Name()));
     if (PgEngine::IsServerName(target)) {
         auto to = DefaultWorkspace()->OpenDatabase(target);
-        if (!to->TableNames().isEmpty())
+        if (!to->TableNames().isEmpty() || HasFullTextIndex(*to))
             throw Error(3204, QStringLiteral("Database '%1' already exists.").arg(to->Name()));
         QList<TableCopied> done;
-        to->InTransaction([&] { done = CopyTables(*from, *to); });
+        to->InTransaction([&] {
+            done = CopyTables(*from, *to);
+            *pages = CopyPageText(from, to);
+        });
         return done;
     }
     if (QFileInfo::exists(target))
@@ -115,6 +145,7 @@ QList<TableCopied> Copy(const QString& source, const QString& target) {
             to->InTransaction([&] {
                 to->Execute(QStringLiteral("DROP TABLE filomat_copy_start"));
                 done = CopyTables(*from, *to);
+                *pages = CopyPageText(from, to);
             });
         }
         if (!QFile::rename(building, target))
@@ -128,8 +159,10 @@ QList<TableCopied> Copy(const QString& source, const QString& target) {
 
 int Command(const QStringList& args, QTextStream& out) {
     if (args.size() != 2) return 2;
-    for (const TableCopied& t : Copy(args[0], args[1]))
+    qint64 pages = -1;
+    for (const TableCopied& t : Copy(args[0], args[1], &pages))
         out << "table " << t.name << ": " << t.rows << " rows, " << t.indexes << " indexes\n";
+    if (pages >= 0) out << "page text: " << pages << " pages\n";
     return 0;
 }
 } // namespace ArchiveCopy

@@ -3,7 +3,6 @@
 #include "archive/dao.h"
 #include "archive/fulltext.h"
 #include "archive/fulltextreader.h"
-#include "archive/sqlitestmt.h"
 #include "archive/sqltext.h"
 #include "system/error.h"
 
@@ -38,12 +37,11 @@ QStringList Images(Database& db, const QString& table) {
                                       .arg(table.toUpper()));
             continue;
         }
-        Sqlite::Statement st(db.Handle(),
-                             QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %1 <> ''")
-                                 .arg(SqlText::QuoteName(field), SqlText::QuoteName(name)),
-                             db.Name());
-        while (st.Step())
-            images.append(st.Text(0));
+        // Through the engine, so that an archive on a server is read as a file is.
+        auto q = db.OpenQuery(QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %1 <> ''")
+                                  .arg(SqlText::QuoteName(field), SqlText::QuoteName(name)));
+        for (; !q->Eof(); q->MoveNext())
+            images.append(q->Text(0));
     }
     return images;
 }

@@ -10,6 +10,7 @@
 #include "tools/convertpdf.h"
 #include "tools/scancommand.h"
 #include "tools/toolsupport.h"
+#include "image/codecs/childprocess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,7 +18,10 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryFile>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -141,6 +145,29 @@ const char* const UsageText =
     "       filomat-image convert SRC DST.pdf --ocr [--lang eng+deu] [--pages 3,1,2]\n"
     FILOMAT_SCAN_USAGE;
 
+// Replaces this process with filomat-scan and the arguments after "scan"; returns only
+// when it cannot be started.
+int RunScanProgram(int argc, char** argv) {
+    QString program;
+    {
+        QCoreApplication app(argc, argv);
+        program = ChildProcess::OurProgram(QStringLiteral("filomat-scan"));
+    }
+    if (program.isEmpty()) {
+        std::fputs("Cannot scan: the scanning program filomat-scan is not installed.\n", stderr);
+        return 1;
+    }
+    const QByteArray path = QFile::encodeName(program);
+    std::vector<char*> args{const_cast<char*>(path.constData())};
+    for (int i = 2; i < argc; ++i)
+        args.push_back(argv[i]);
+    args.push_back(nullptr);
+    ::execv(path.constData(), args.data());
+    std::fprintf(stderr, "Cannot start the scanning program %s: %s\n", path.constData(),
+                 std::strerror(errno));
+    return 1;
+}
+
 int Usage() {
     std::fputs(UsageText, stderr);
     return 1;
@@ -162,16 +189,9 @@ int main(int argc, char** argv) {
             QCoreApplication app(argc, argv);
             return Info(args[1]);
         }
-        // A separator sheet is drawn with words, which need Qt Gui's fonts.
-        if (args.size() >= 2 && args[0] == QLatin1String("scan") &&
-            args[1] == QLatin1String("--separator-sheet")) {
-            QGuiApplication app(argc, argv);
-            return ScanCommand(args.mid(1));
-        }
-        if (!args.isEmpty() && args[0] == QLatin1String("scan")) {
-            QCoreApplication app(argc, argv);
-            return ScanCommand(args.mid(1));
-        }
+        // Scanning is a program of its own (libsane and zxing load only there), started in
+        // this process's place.
+        if (!args.isEmpty() && args[0] == QLatin1String("scan")) return RunScanProgram(argc, argv);
         const bool plainConvert =
             args.size() >= 3 && args[0] == QLatin1String("convert") &&
             (args.size() == 3 || (args.size() == 5 && args[3] == QLatin1String("--pages")));

@@ -16,13 +16,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 #include <QTransform>
 #include <allheaders.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 #include <sys/prctl.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -161,9 +164,9 @@ qint64 PeakKb() {
 class Reader {
 public:
     explicit Reader(const std::string& languages) : languages_(languages) {
-        if (api_.Init(nullptr, languages.c_str()) != 0)
-            throw Error(321, QStringLiteral("The language data '%1' is not installed.")
-                                 .arg(QString::fromStdString(languages)));
+        // Tesseract goes on with the languages it found: each one asked for must be there.
+        if (api_.Init(nullptr, languages.c_str()) != 0 || !AllLoaded(languages))
+            throw Error(321, Missing(languages));
         api_.SetVariable("debug_file", "/dev/null");
     }
 
@@ -199,6 +202,34 @@ public:
     }
 
 private:
+    bool AllLoaded(const std::string& languages) {
+        std::vector<std::string> loaded;
+        api_.GetLoadedLanguagesAsVector(&loaded);
+        for (const QString& l : QString::fromStdString(languages).split(QLatin1Char('+')))
+            if (std::find(loaded.begin(), loaded.end(), l.toStdString()) == loaded.end())
+                return false;
+        return true;
+    }
+
+    // Which of the languages ("eng+xyz") have no data, each with the Debian package that
+    // brings it (tesseract-ocr-xyz; chi_sim in tesseract-ocr-chi-sim).
+    static QString Missing(const std::string& languages) {
+        QStringList missing, packages;
+        for (const QString& l : QString::fromStdString(languages).split(QLatin1Char('+'))) {
+            tesseract::TessBaseAPI probe;
+            if (!l.isEmpty() && probe.Init(nullptr, l.toUtf8().constData()) == 0) continue;
+            missing.append(QStringLiteral("'%1'").arg(l));
+            packages.append(QStringLiteral("tesseract-ocr-") +
+                            l.toLower().replace(QLatin1Char('_'), QLatin1Char('-'))
+                                .replace(QLatin1Char('/'), QLatin1Char('-')));
+        }
+        if (missing.isEmpty()) // each loads alone: the combination itself is refused
+            return QStringLiteral("The language data '%1' could not be loaded together.")
+                .arg(QString::fromStdString(languages));
+        return QStringLiteral("The language data %1 is not installed (package %2).")
+            .arg(missing.join(QStringLiteral(", ")), packages.join(QStringLiteral(", ")));
+    }
+
     // A page read upright gives mostly confident words; a turned one gives few.
     static bool FewWords(const Reading& r) {
         return r.confident < 20 || r.confident * 2 < int(r.words.size());

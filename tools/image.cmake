@@ -2,20 +2,26 @@
 # through the same image document as the program's windows, no Qt Widgets (TIFF to
 # TIFF through the page rewriting).
 add_executable(filomat-image ${CMAKE_CURRENT_LIST_DIR}/filomat-image.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/convertpdf.h ${CMAKE_CURRENT_LIST_DIR}/convertpdf.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convertpdf.h ${CMAKE_CURRENT_LIST_DIR}/convertpdf.cpp)
+# convert --ocr writes through the searchable PDF (the OCR workers, the archive's reader).
+target_link_libraries(filomat-image PRIVATE filomat_image filomat_archive filomat_searchable)
+# `filomat-image scan` is the program filomat-scan, started in its place: only it loads
+# libsane and zxing.
+add_executable(filomat-scan ${CMAKE_CURRENT_LIST_DIR}/filomat_scan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scancommand.h ${CMAKE_CURRENT_LIST_DIR}/scancommand.cpp)
-# The archive's full-text reader drives the OCR workers for convert --ocr.
-target_link_libraries(filomat-image PRIVATE filomat_image filomat_archive filomat_scan)
-# libpq and libmdb, which the archive's library names, load only if a command calls them.
-target_link_libraries(filomat-image PRIVATE filomat_ondemand)
+target_link_libraries(filomat-scan PRIVATE filomat_scan filomat_image)
+target_link_options(filomat-scan PRIVATE LINKER:--as-needed)
+add_dependencies(filomat-image filomat-scan)
 # Loaded only what it calls: a TIFF-to-TIFF convert starts without Qt Gui's own needs.
 target_link_options(filomat-image PRIVATE LINKER:--as-needed)
 
-# GraphicsMagick runs in the helper filomat-magick only: the programs do not load it.
+# GraphicsMagick runs in the helper filomat-magick only, libsane and zxing in filomat-scan
+# only, and libpq is loaded when a server archive is first opened: the programs do not
+# load them at start.
 add_test(NAME programs_load_no_graphicsmagick
          COMMAND sh -c "ldd \"$1\" \"$2\"" ldd $<TARGET_FILE:filomat> $<TARGET_FILE:filomat-image>)
 set_tests_properties(programs_load_no_graphicsmagick PROPERTIES
-  PASS_REGULAR_EXPRESSION "libQt6Core" FAIL_REGULAR_EXPRESSION "GraphicsMagick")
+  PASS_REGULAR_EXPRESSION "libQt6Core" FAIL_REGULAR_EXPRESSION "GraphicsMagick|libsane|libZXing|libpq")
 
 # The tool's output as scripts read it, on the shared fixtures.
 set(_fixtures "${PROJECT_SOURCE_DIR}/../shared/testdata")

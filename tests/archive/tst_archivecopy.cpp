@@ -1,5 +1,6 @@
 #include "tests/archive/archivefixture.h"
 #include "tests/archive/pgserver.h"
+#include "archive/fulltext.h"
 #include "archive/sqltext.h"
 #include "system/error.h"
 #include "tests/testmain.h"
@@ -36,6 +37,21 @@ class TestArchiveCopy : public QObject {
         return out;
     }
 
+    // The page text as the index gives it back: every page, its words found by a search.
+    static QStringList PageTextDump(const QString& archive) {
+        auto db = DefaultWorkspace()->OpenDatabase(archive, false, true);
+        auto index = OpenFullTextIndex(db);
+        QStringList out;
+        index->ForEachPage([&](const PageText& p) {
+            out << QStringLiteral("page %1 %2/%3 %4 %5 %6 [%7] %8")
+                       .arg(p.image).arg(p.page).arg(p.pageCount).arg(p.stamp.size)
+                       .arg(p.stamp.modified).arg(p.text, WordsText(p.words), p.failure);
+        });
+        for (const TextHit& h : index->Search("hangeschranke", "Letters"))
+            out << "found " + h.image + " " + QString::number(h.page) + " " + h.snippet;
+        return out;
+    }
+
 private slots:
     void fileToServerAndBack() {
         FILOMAT_PGSERVER(server);
@@ -52,10 +68,16 @@ private slots:
             db->Execute("INSERT INTO [Odd Name] VALUES (?, ?, ?, ?)", {false, "", -3.5, "b2"});
             db->AddIndex("Odd Name", {"Odd Name_Code", {"Code"}, true});
             db->Execute("DELETE FROM Letters WHERE Pages = 2"); // row numbers with a gap
+            PageText read{"/s/1.tif", 0, 2, {120, 7}, "Rechnung für Hängeschränke",
+                          {{QRect(1, 2, 3, 4), "Rechnung"}}, {}};
+            PageText failed{"/s/1.tif", 1, 2, {120, 7}, {}, {}, "The page took longer than 300 s."};
+            OpenFullTextIndex(db)->Store({read, failed});
         }
-        const QStringList original = Dump(a.path);
+        const QStringList original = Dump(a.path) + PageTextDump(a.path);
         const QString uri = server->NewArchive();
-        const auto copied = ArchiveCopy::Copy(a.path, uri);
+        qint64 pages = -1;
+        const auto copied = ArchiveCopy::Copy(a.path, uri, &pages);
+        QCOMPARE(pages, 2);
         QCOMPARE(copied.size(), 2);
         QCOMPARE(copied[0].rows, 2);
         QCOMPARE(copied[1].rows, 2);
@@ -65,7 +87,10 @@ private slots:
         QCOMPARE(PgServer::Raw(uri, "SELECT format_type(atttypid, atttypmod) FROM pg_attribute "
                                     "WHERE attrelid = '\"Odd Name\"'::regclass AND attname = 'Done'"),
                  QString("boolean\n"));
-        QCOMPARE(Dump(uri), original);
+        QCOMPARE(Dump(uri) + PageTextDump(uri), original);
+        // The server's own index finds the page text.
+        QCOMPARE(PgServer::Raw(uri, "SELECT * FROM filomat_fulltext_images('hangeschranke')"),
+                 QString("/s/1.tif\n"));
         // The server's unique index holds there too.
         auto onServer = DefaultWorkspace()->OpenDatabase(uri);
         QCOMPARE(CatchError([&] {
@@ -79,8 +104,9 @@ private slots:
 
         QTemporaryDir back;
         const QString file = back.filePath("BACK.MDB");
-        ArchiveCopy::Copy(uri, file);
-        QCOMPARE(Dump(file), original);
+        ArchiveCopy::Copy(uri, file, &pages);
+        QCOMPARE(pages, 2);
+        QCOMPARE(Dump(file) + PageTextDump(file), original);
         QCOMPARE(QDir(back.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"BACK.MDB"}));
     }
 
@@ -92,6 +118,10 @@ private slots:
         const QString uri = server->NewArchive();
         ArchiveCopy::Copy(a.path, uri);
         QCOMPARE(CatchError([&] { ArchiveCopy::Copy(a.path, uri); }).number(), 3204);
+        // A server database holding page text only is not empty either.
+        const QString textOnly = server->NewArchive();
+        OpenFullTextIndex(DefaultWorkspace()->OpenDatabase(textOnly));
+        QCOMPARE(CatchError([&] { ArchiveCopy::Copy(a.path, textOnly); }).number(), 3204);
         QCOMPARE(PgServer::Raw(uri, "SELECT count(*) FROM \"Letters\""), QString("1\n"));
         const QByteArray before = ArchiveFixture::Contents(a.path);
         QCOMPARE(CatchError([&] { ArchiveCopy::Copy(uri, a.path); }).number(), 3204);

@@ -8,6 +8,7 @@
 #include "archive/fulltext.h"
 #include "archive/fulltextreader.h"
 #include "archivefixture.h"
+#include "pgserver.h"
 #include "image/imagecodec.h"
 #include "tests/testmain.h"
 #include "textpage.h"
@@ -47,6 +48,8 @@ QStringList WordsOf(const QString& text) {
 
 // An archive whose Letters name `files`, each written with the given pages.
 struct ReadFixture : ArchiveFixture {
+    explicit ReadFixture(const QString& serverUri = QString())
+        : ArchiveFixture(QStringLiteral("TEST.MDB"), serverUri) {}
     QStringList files;
     void AddFile(const QString& name, const QList<TextPages::Page>& pages) {
         const QString file = dir.filePath(name);
@@ -55,7 +58,7 @@ struct ReadFixture : ArchiveFixture {
         files.append(file);
         AddLetters({{name, QVariant(), 1, int(pages.size()), file}});
     }
-    int Rows(const QString& where = "1") {
+    int Rows(const QString& where = "1 = 1") {
         auto db = Open(true);
         auto c = db->OpenQuery("SELECT count(*) FROM filomat_fulltext_pages WHERE " + where);
         return c->Value(0).toInt();
@@ -185,9 +188,21 @@ private slots:
         index->Check();
     }
 
+    // On a file and on a server archive alike (the server's transactions keep pages whole).
+    void killedProgramLeavesWholePages_data() {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("file") << false;
+        QTest::newRow("server") << true;
+    }
     void killedProgramLeavesWholePages() {
         REQUIRE_LANGUAGES();
-        ReadFixture f;
+        QFETCH(bool, server);
+        QString uri;
+        if (server) {
+            FILOMAT_PGSERVER(pg);
+            uri = pg->NewArchive();
+        }
+        ReadFixture f(uri);
         QList<TextPages::Page> pages;
         for (int i = 0; i < 6; ++i)
             pages.append(TextPages::Make(i, 0, 0, 2));
@@ -227,6 +242,27 @@ private slots:
         QVERIFY(search.waitForFinished());
         QCOMPARE(search.exitCode(), 1);
         QCOMPARE(search.readAllStandardOutput(), QByteArray());
+    }
+
+    // Several programs making a server archive's index at once: each finds it made or
+    // makes it, none fails on another's half-made objects.
+    void programsMakeTheServerIndexAtOnce() {
+        FILOMAT_PGSERVER(pg);
+        ReadFixture f(pg->NewArchive());
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (int i = 0; i < 6; ++i) {
+            runs.push_back(std::make_unique<QProcess>());
+            runs.back()->setProcessChannelMode(QProcess::MergedChannels);
+            runs.back()->start(Bin("filomat-archive"), {"ocr", f.path});
+        }
+        for (auto& run : runs) {
+            QVERIFY(run->waitForFinished(60000));
+            QCOMPARE(QString(run->readAll()), QString("0 pages read, 0 skipped, 0 failed\n"));
+            QCOMPARE(run->exitCode(), 0);
+        }
+        auto db = f.Open();
+        QVERIFY(HasFullTextIndex(*db));
+        OpenFullTextIndex(db)->Check();
     }
 
     void boundedWorkerFailsWithReason_data() {

@@ -5,6 +5,7 @@
 #include "widgets/imageman.h"
 #include "tests/testmain.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -65,7 +66,8 @@ private slots:
         QCOMPARE(d->Dir1()->Path(), FileLists::CleanPath(QDir::currentPath()));
         QCOMPARE(d->Label3()->text(), d->Dir1()->Path());
         QVERIFY(d->Thebutton(1)->isVisibleTo(d));
-        QCOMPARE(d->size(), Twips::Size(6645, 3135));
+        QCOMPARE(d->size(), Twips::Size(6645, 3855)); // a row for a PDF's text, one for progress
+        QVERIFY(!d->Searchable()->isVisibleTo(d)); // offered for PDF names only
     }
 
     void savesEachType_data() {
