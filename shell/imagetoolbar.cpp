@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -125,7 +126,13 @@ QPixmap Imagetoolbar::Picture(int index, bool pressed) {
     // uncompressed (BMP), it holds button N's released picture in column N of the top
     // row and its pressed one below it.
     initResources();
-    static const QImage sheet(QStringLiteral(":/toolbar/buttons.bmp"), "BMP");
+    static const QImage sheet = [] {
+        // As BMP, without asking every image format plug-in whether it reads the file
+        // (which loads them all).
+        QImageReader reader(QStringLiteral(":/toolbar/buttons.bmp"), "BMP");
+        reader.setAutoDetectImageFormat(false);
+        return reader.read();
+    }();
     constexpr int w = 24, h = 22;
     return QPixmap::fromImage(sheet.copy(index * w, pressed ? h : 0, w, h));
 }
