@@ -2,7 +2,8 @@
 //   1. the program started as a whole process (bench_startup --child, which does what the
 //      program's main does) with the demo archive (made by filomat-archive demo in its
 //      folder) to the first paint of its main window, against barewindow (Qt
-//      Widgets alone, a main window with an MDI area) started the same way;
+//      Widgets alone, a main window with an MDI area) started the same way; and against
+//      that window with a menu bar (Qt's font set-up), also with the program's libraries;
 //   2. within one process, start-up to the first painted frame against a bare window;
 //   3. LoadSettings on a settings file of 200 keys against reading and parsing that file's
 //      200 keys into a table.
@@ -169,6 +170,24 @@ int main(int argc, char** argv) {
         bench::BenchRowMs("start-up with the demo archive, as a process, to the main window's "
                           "first paint vs a bare Qt main window process",
                           a, b, 1.3);
+        // What of it is Qt's own: the same bare window with a menu bar of one menu (Qt
+        // sets up the font database and loads a font to show any text), and that window
+        // also loading the libraries the program loads at start beyond Qt Widgets.
+        const std::string linked = QDir(QCoreApplication::applicationDirPath())
+                                       .filePath("barewindow_linked")
+                                       .toStdString();
+        if (!bench::Run({bare, "--menu"}) || !bench::Run({linked, "--menu"})) {
+            std::printf("barewindow --menu or barewindow_linked --menu did not reach its first paint\n");
+            return 1;
+        }
+        const auto [c, d] =
+            bench::PairedMs(15, [&] { bench::Run(ours); }, [&] { bench::Run({bare, "--menu"}); });
+        bench::BenchRowMs("  the same vs that window with a one-menu menu bar (Qt's font set-up)",
+                          c, d);
+        const auto [e, f] =
+            bench::PairedMs(15, [&] { bench::Run(ours); }, [&] { bench::Run({linked, "--menu"}); });
+        bench::BenchRowMs("  the same vs that, also loading the program's start-up libraries", e,
+                          f);
     }
     WireSubsystems();
 

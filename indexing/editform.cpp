@@ -176,8 +176,10 @@ void Editform::BuildButtons() {
     for (int i = 4; i < ButtonArraySize; ++i) {
         auto* holder = new PictureButton(QStringLiteral("Thebutton"), i, client_);
         const bool pressed = i >= 8;
-        holder->SetPicture(QPixmap(QStringLiteral(":/editform/%1_%2.png")
-                                       .arg(QLatin1String(names[i % 4]), pressed ? "down" : "up")));
+        // Stored uncompressed (BMP), which decodes several times faster than PNG.
+        holder->SetPicture(QPixmap(QStringLiteral(":/editform/%1_%2.bmp")
+                                       .arg(QLatin1String(names[i % 4]), pressed ? "down" : "up"),
+                                   "BMP"));
         holder->hide();
         buttons_[i] = holder;
     }

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -60,12 +61,11 @@ Imagetoolbar::Imagetoolbar(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
 
     // Design layout: the row, and below it the released and the pressed pictures, hidden.
-    // The row shows the released pictures, so each picture is loaded once for both.
+    // The row shows the released pictures, so each picture is taken once for both.
     std::array<QPixmap, 2 * ButtonCount> pictures;
     for (int i = 0; i < ButtonCount; ++i) {
-        const QString name = QStringLiteral(":/toolbar/button%1").arg(i, 2, 10, QLatin1Char('0'));
-        pictures[i] = QPixmap(name + QStringLiteral(".png"));
-        pictures[ButtonCount + i] = QPixmap(name + QStringLiteral("down.png"));
+        pictures[i] = Picture(i, false);
+        pictures[ButtonCount + i] = Picture(i, true);
     }
     for (int row = 0; row < 3; ++row) {
         for (int i = 0; i < ButtonCount; ++i) {
@@ -115,7 +115,26 @@ QString Imagetoolbar::HoverText(int index) {
 
 QIcon Imagetoolbar::ProgramIcon() {
     initResources();
-    return QIcon(QStringLiteral(":/toolbar/button03.png"));
+    // From the picture itself: an icon made from a file name has Qt probe every image
+    // format plug-in for it.
+    return QIcon(Picture(3, false));
+}
+
+QPixmap Imagetoolbar::Picture(int index, bool pressed) {
+    // One sheet of all the pictures (shell/icons/drawicons.cpp), read once: reading each
+    // picture from a file of its own cost more than building the toolbar. Opaque and
+    // uncompressed (BMP), it holds button N's released picture in column N of the top
+    // row and its pressed one below it.
+    initResources();
+    static const QImage sheet = [] {
+        // As BMP, without asking every image format plug-in whether it reads the file
+        // (which loads them all).
+        QImageReader reader(QStringLiteral(":/toolbar/buttons.bmp"), "BMP");
+        reader.setAutoDetectImageFormat(false);
+        return reader.read();
+    }();
+    constexpr int w = 24, h = 22;
+    return QPixmap::fromImage(sheet.copy(index * w, pressed ? h : 0, w, h));
 }
 
 void Imagetoolbar::LayOutButtons() {

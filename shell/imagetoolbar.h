@@ -2,6 +2,7 @@
 // The main window's toolbar: the row of seventeen picture buttons Thebutton(0) to
 // Thebutton(16), the hidden picture holders Thebutton(20..36) (released) and
 // Thebutton(40..56) (pressed), the hover-text label helpbox and Timer1, which clears it.
+#include <QPixmap>
 #include <QWidget>
 #include <array>
 
@@ -27,6 +28,8 @@ public:
     static QString HoverText(int index);
     // The imaging button's picture, which stands for the program in every title bar.
     static QIcon ProgramIcon();
+    // Button index's picture (0-16), released or pressed.
+    static QPixmap Picture(int index, bool pressed);
 
     // Places the row from button 0 on (a gap before button 10), makes the toolbar one row
     // high and puts helpbox after the last button.

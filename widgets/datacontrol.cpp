@@ -61,6 +61,9 @@ struct Datacontrol::Impl {
     Sqlite::Statement steps[4];
     Sqlite::Statement fetch;
     Sqlite::Statement ends[2]; // the first and the last row of the source, whole, with its rowid
+    // Their texts (steps 0-3, fetch 4, ends 5-6): each is prepared when it first runs, so
+    // that a Refresh that only stands on one end of its source prepares one statement.
+    QString localSql[7];
     // On a server the same statements run through the engine (which prepares them there):
     // the four steps, the fetch and the two ends, by the same numbers.
     bool server = false;
@@ -127,8 +130,6 @@ struct Datacontrol::Impl {
 
     void Prepare(const TableDef& fields) {
         if (server) return PrepareOnServer(fields);
-        const QString path_ = db->Name();
-        sqlite3* h = db->Handle();
         const QString outer = QStringLiteral("SELECT __rid FROM (%1)").arg(rowSet);
         const QString sql[4] = {
             outer + QStringLiteral(" ORDER BY __rid LIMIT 1"),
@@ -136,18 +137,29 @@ struct Datacontrol::Impl {
             outer + QStringLiteral(" WHERE __rid > :cur ORDER BY __rid LIMIT 1"),
             outer + QStringLiteral(" WHERE __rid < :cur ORDER BY __rid DESC LIMIT 1"),
         };
+        ForgetStatements();
         for (int i = 0; i < 4; ++i)
-            steps[i] = Sqlite::Statement(h, sql[i], path_);
-        fetch = Sqlite::Statement(
-            h,
-            QStringLiteral("SELECT * FROM %1 WHERE %2 = ?1").arg(SqlText::QuoteName(table), rid),
-            path_);
+            localSql[i] = sql[i];
+        localSql[4] =
+            QStringLiteral("SELECT * FROM %1 WHERE %2 = ?1").arg(SqlText::QuoteName(table), rid);
         for (int last = 0; last < 2; ++last)
-            ends[last] = Sqlite::Statement(
-                h,
-                QStringLiteral("SELECT *, %2 FROM %1 WHERE %2 = (%3)")
-                    .arg(SqlText::QuoteName(table), rid, sql[last]),
-                path_);
+            localSql[5 + last] = QStringLiteral("SELECT *, %2 FROM %1 WHERE %2 = (%3)")
+                                     .arg(SqlText::QuoteName(table), rid, sql[last]);
+    }
+    void ForgetStatements() {
+        for (auto& st : steps)
+            st = Sqlite::Statement();
+        fetch = Sqlite::Statement();
+        for (auto& st : ends)
+            st = Sqlite::Statement();
+        for (auto& sql : localSql)
+            sql.clear();
+    }
+    // Statement k (see localSql), prepared on its first run.
+    Sqlite::Statement& Local(int k) {
+        Sqlite::Statement& st = k < 4 ? steps[k] : k == 4 ? fetch : ends[k - 5];
+        if (!st) st = Sqlite::Statement(db->Handle(), localSql[k], db->Name());
+        return st;
     }
 
     // Stands on the source's first or last row in one statement (Query and Load together,
@@ -162,7 +174,7 @@ struct Datacontrol::Impl {
             }
             return;
         }
-        Sqlite::Statement& st = ends[last ? 1 : 0];
+        Sqlite::Statement& st = Local(5 + (last ? 1 : 0));
         st.Reset();
         st.BindAll(params);
         row.clear();
@@ -183,7 +195,7 @@ struct Datacontrol::Impl {
             if (!q) return std::nullopt;
             return q->Value(0).toLongLong();
         }
-        Sqlite::Statement& st = steps[int(s)];
+        Sqlite::Statement& st = Local(int(s));
         st.Reset();
         st.BindAll(params);
         if (s == Step::Next || s == Step::Previous)
@@ -225,13 +237,14 @@ struct Datacontrol::Impl {
             bof = eof = deleted = false;
             return true;
         }
-        fetch.Reset();
-        sqlite3_bind_int64(fetch.get(), 1, rowid);
+        Sqlite::Statement& byRowid = Local(4);
+        byRowid.Reset();
+        sqlite3_bind_int64(byRowid.get(), 1, rowid);
         row.clear();
-        if (fetch.Step())
+        if (byRowid.Step())
             for (int i = 0; i < def->FieldCount(); ++i)
-                row.append(Values::Column(fetch.get(), i, def->Field(i).Type));
-        fetch.Reset();
+                row.append(Values::Column(byRowid.get(), i, def->Field(i).Type));
+        byRowid.Reset();
         if (row.isEmpty()) return false;
         current = rowid;
         bof = eof = deleted = false;
@@ -365,13 +378,14 @@ struct Datacontrol::Impl {
     // True when the current row, read again, holds the values it held when it was shown
     // (read the same way, so that equal stays equal whatever form the store keeps).
     bool StoredAsShown() {
-        fetch.Reset();
-        sqlite3_bind_int64(fetch.get(), 1, current);
+        Sqlite::Statement& byRowid = Local(4);
+        byRowid.Reset();
+        sqlite3_bind_int64(byRowid.get(), 1, current);
         QVariantList stored;
-        if (fetch.Step())
+        if (byRowid.Step())
             for (int i = 0; i < def->FieldCount(); ++i)
-                stored.append(Values::Column(fetch.get(), i, def->Field(i).Type));
-        fetch.Reset();
+                stored.append(Values::Column(byRowid.get(), i, def->Field(i).Type));
+        byRowid.Reset();
         return !stored.isEmpty() && stored == row;
     }
     [[noreturn]] static void ChangedByOther() {
@@ -444,9 +458,7 @@ QString Datacontrol::DatabaseName() const {
 void Datacontrol::SetDatabaseName(const QString& path) {
     if (path == d->path) return;
     d->path = path;
-    for (auto& s : d->steps)
-        s = Sqlite::Statement();
-    d->fetch = Sqlite::Statement();
+    d->ForgetStatements();
     for (auto& sql : d->serverSql)
         sql.clear();
     d->db.reset();
@@ -544,7 +556,7 @@ void Datacontrol::Load(bool atFirst) {
         select.isEmpty()
             ? QStringLiteral("SELECT %1 AS __rid FROM %2").arg(rid, SqlText::QuoteName(def->Name()))
             : QStringLiteral("SELECT %1 AS __rid, %2").arg(rid, select);
-    if (d->def != def || d->rowSet != rowSet || (!d->fetch && !d->server) ||
+    if (d->def != def || d->rowSet != rowSet || (d->localSql[4].isEmpty() && !d->server) ||
         (d->server && d->serverSql[4].isEmpty())) {
         d->def.reset();
         d->table = def->Name();

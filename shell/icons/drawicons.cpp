@@ -1,5 +1,5 @@
-// Draws the toolbar's button pictures, 24 x 22 pixels each: buttonNN.png (released,
-// raised edge) and buttonNNdown.png (pressed, sunken edge, symbol moved by a pixel).
+// Draws the toolbar's button pictures, 24 x 22 pixels each, released (raised edge) and
+// pressed (sunken edge, symbol moved by a pixel), into one sheet: buttons.bmp.
 // Usage: filomat_drawicons OUTPUT_FOLDER
 #include <QDir>
 #include <QGuiApplication>
@@ -222,14 +222,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: filomat_drawicons OUTPUT_FOLDER\n");
         return 2;
     }
-    QDir out(QString::fromLocal8Bit(argv[1]));
+    // One sheet, read in one go at start: button N's released picture in column N of the
+    // top row, its pressed one below it. Opaque and uncompressed (BMP).
+    QImage sheet(17 * 24, 2 * 22, QImage::Format_RGB32);
+    QPainter p(&sheet);
     for (int i = 0; i < 17; ++i) {
-        const QString name = QStringLiteral("button%1").arg(i, 2, 10, QLatin1Char('0'));
-        if (!draw(i, false).save(out.filePath(name + ".png")) ||
-            !draw(i, true).save(out.filePath(name + "down.png"))) {
-            std::fprintf(stderr, "cannot write into %s\n", argv[1]);
-            return 1;
-        }
+        p.drawImage(i * 24, 0, draw(i, false));
+        p.drawImage(i * 24, 22, draw(i, true));
+    }
+    p.end();
+    const QString path = QDir(QString::fromLocal8Bit(argv[1])).filePath(QStringLiteral("buttons.bmp"));
+    if (!sheet.save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return 1;
     }
     return 0;
 }

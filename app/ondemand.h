@@ -1,0 +1,23 @@
+#pragma once
+// Libraries of optional formats (the Jet reader libmdb), loaded the first time one of
+// their functions is called, so that the program starts without them. The program
+// defines those functions itself (mdbondemand.cpp): each forwards to the real one, found
+// in the library by name. The executable is linked with --as-needed, so the library is
+// not loaded at start. (libpq is loaded the same way by archive/pqloader.cpp.)
+#include <QString>
+
+namespace OnDemand {
+// The address of function name in the library with the file name soname (loaded on the
+// first call, kept loaded). Error 53 naming the library and the reason when the library
+// or the function cannot be found.
+void* Function(const char* soname, const char* what, const char* name);
+} // namespace OnDemand
+
+// Defines function NAME of a library, which forwards to the library's own. The first
+// call loads the library; every later call goes straight to the function.
+#define FILOMAT_ON_DEMAND(SONAME, WHAT, RET, NAME, PARAMS, ARGS)                         \
+    extern "C" RET NAME PARAMS {                                                          \
+        static const auto real = reinterpret_cast<decltype(&::NAME)>(                     \
+            OnDemand::Function(SONAME, WHAT, #NAME));                                     \
+        return real ARGS;                                                                 \
+    }
