@@ -2,7 +2,7 @@
 // ondemand.h). A function used anywhere that is missing here is linked from libmdb
 // itself, which then loads at start again: the ctest programs_start_without_server_clients
 // says so.
-#include "app/ondemand.h"
+#include "system/ondemand.h"
 
 #include <mdbtools.h>
 

@@ -4,51 +4,14 @@
 // included, start without libpq and the two dozen libraries it brings (TLS, Kerberos,
 // LDAP), and a machine without libpq opens file archives as before and says why a
 // server archive cannot be opened.
-#include "system/error.h"
+#include "system/ondemand.h"
 
-#include <QString>
-#include <dlfcn.h>
 #include <libpq-fe.h>
-#include <mutex>
 
-namespace {
+#define FILOMAT_PQ(RET, NAME, PARAMS, ARGS)                                                        \
+    FILOMAT_ON_DEMAND("libpq.so.5", "PostgreSQL's client library libpq (Debian package libpq5)",  \
+                      RET, NAME, PARAMS, ARGS)
 
-constexpr int kUnreachable = 3151; // as the server engine's "cannot reach the server"
-
-void* Library() {
-    static std::mutex lock;
-    static void* handle = nullptr;
-    std::lock_guard guard(lock);
-    if (!handle) {
-        handle = ::dlopen("libpq.so.5", RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            throw Error(kUnreachable,
-                        QStringLiteral("Server archives need PostgreSQL's client library libpq "
-                                       "(Debian package libpq5), which cannot be loaded: %1")
-                            .arg(QString::fromLocal8Bit(::dlerror())));
-    }
-    return handle;
-}
-
-void* Symbol(const char* name) {
-    void* f = ::dlsym(Library(), name);
-    if (!f)
-        throw Error(kUnreachable,
-                    QStringLiteral("The PostgreSQL client library libpq lacks %1: %2")
-                        .arg(QLatin1String(name), QString::fromLocal8Bit(::dlerror())));
-    return f;
-}
-
-} // namespace
-
-// Each function found once, on its first call.
-#define FILOMAT_PQ(ret, name, params, args)                                                        \
-    ret name params {                                                                              \
-        static const auto real = reinterpret_cast<decltype(&::name)>(Symbol(#name));               \
-        return real args;                                                                          \
-    }
-
-extern "C" {
 FILOMAT_PQ(PGconn*, PQconnectdb, (const char* conninfo), (conninfo))
 FILOMAT_PQ(ConnStatusType, PQstatus, (const PGconn* conn), (conn))
 FILOMAT_PQ(void, PQfinish, (PGconn * conn), (conn))
@@ -86,4 +49,3 @@ FILOMAT_PQ(int, PQgetisnull, (const PGresult* res, int row, int field), (res, ro
 FILOMAT_PQ(unsigned char*, PQunescapeBytea, (const unsigned char* text, size_t* length),
            (text, length))
 FILOMAT_PQ(void, PQfreemem, (void* ptr), (ptr))
-}

@@ -1,7 +1,7 @@
 // The client libraries of the optional back ends are loaded when first used, not at
 // start, and work through the program's forwarding functions: a server archive through
 // libpq, a Jet import through libmdb; a library that cannot be loaded is a clear Error.
-#include "app/ondemand.h"
+#include "system/ondemand.h"
 #include "archive/dao.h"
 #include "archive/jetimport.h"
 #include "system/error.h"

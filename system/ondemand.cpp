@@ -1,4 +1,4 @@
-#include "app/ondemand.h"
+#include "system/ondemand.h"
 
 #include "system/error.h"
 

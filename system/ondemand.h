@@ -1,9 +1,9 @@
 #pragma once
-// Libraries of optional formats (the Jet reader libmdb), loaded the first time one of
-// their functions is called, so that the program starts without them. The program
-// defines those functions itself (mdbondemand.cpp): each forwards to the real one, found
-// in the library by name. The executable is linked with --as-needed, so the library is
-// not loaded at start. (libpq is loaded the same way by archive/pqloader.cpp.)
+// Libraries of optional formats and back ends (libpq for server archives, the Jet reader
+// libmdb), loaded the first time one of their functions is called, so that the programs
+// start without them. We define those functions ourselves (archive/pqloader.cpp,
+// app/mdbondemand.cpp): each forwards to the real one, found in the library by name. The
+// executables are linked with --as-needed, so the library is not loaded at start.
 #include <QString>
 
 namespace OnDemand {
