@@ -12,10 +12,13 @@
 namespace {
 const QString ClassicFamily = QStringLiteral("MS Sans Serif");
 constexpr double ClassicPointSize = 8.25;
+// The classic colour of disabled text (&H808080).
+const QColor ClassicGrayText(0x80, 0x80, 0x80);
 
 // The application's style with the classic controls' proportions: list boxes show
 // their icons at the small-icon size (folder lists keep one text line per entry),
-// titled frames are drawn as classic frames and dialog buttons carry no icons.
+// titled frames are drawn as classic frames, dialog buttons carry no icons and disabled
+// captions are greyed as classic ones were.
 class ClassicStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
@@ -28,12 +31,22 @@ public:
             }
         }
     }
+    // Disabled captions in the classic dark grey: the base style's light grey all but
+    // vanishes on the grey (&HC0C0C0) of the dialogs.
+    void polish(QPalette& palette) override {
+        QProxyStyle::polish(palette);
+        for (const QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(QPalette::Disabled, role, ClassicGrayText);
+    }
     using QProxyStyle::polish;
 
-    // Message and input boxes show plain captions on their buttons, as classic ones did.
+    // Message and input boxes show plain captions on their buttons, as classic ones did;
+    // a disabled caption is etched, a light copy of it below and to its right.
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* data) const override {
         if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 0;
+        if (hint == SH_EtchDisabledText) return 1;
         return QProxyStyle::styleHint(hint, option, widget, data);
     }
 

@@ -119,11 +119,13 @@ private slots:
             old.write("kept");
             f->dialogs.answer(MsgResult::Yes);
         }
-        bool cancelled = false;
+        bool cancelled = false, lockedWhileReading = false;
         QTimer watch;
         connect(&watch, &QTimer::timeout, this, [&] {
             if (cancelled || !d->Progress()->text().startsWith("Recognising")) return;
-            QVERIFY(!d->Thebutton(0)->isEnabled()); // one save at a time
+            // One save at a time, its options as they were chosen.
+            lockedWhileReading = !d->Thebutton(0)->isEnabled() &&
+                                 !d->Searchable()->isEnabled() && !d->Languagebox()->isEnabled();
             cancelled = true;
             if (escape)
                 QTest::keyClick(d, Qt::Key_Escape);
@@ -133,10 +135,11 @@ private slots:
         watch.start(5);
         d->Thebutton(0)->click();
         QVERIFY(cancelled);
+        QVERIFY(lockedWhileReading);
         QCOMPARE(f->dialogs.messages().size(), existing ? 1 : 0); // only the replace question
         QCOMPARE(d->isVisible(), !escape);
         QCOMPARE(d->Progress()->text(), escape ? QString() : QString("Cancelled: nothing was written."));
-        QVERIFY(d->Thebutton(0)->isEnabled());
+        QVERIFY(d->Thebutton(0)->isEnabled() && d->Searchable()->isEnabled());
         if (existing) {
             QFile old(pdf);
             QVERIFY(old.open(QIODevice::ReadOnly));
