@@ -191,7 +191,7 @@ bool Saveasform::SaveSearchable(const QString& target, bool append) {
             self->progress_->setText(QStringLiteral("Recognising page %1 of %2...").arg(page).arg(count));
     });
     // What would start another save or seem to change this one waits.
-    QWidget* const locked[] = {buttons_[0], buttons_[1], searchable_, label6_,
+    QWidget* const locked[] = {buttons_[0],  buttons_[1], searchable_, label6_,
                                languagebox_, typelist_,   filenamebox_};
     for (QWidget* w : locked) w->setEnabled(false);
     running_ = &writer;

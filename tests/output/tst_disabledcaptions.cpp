@@ -2,8 +2,8 @@
 // a grey that reads on the dialog's background, and still unlike an enabled caption.
 #include "output/saveasform.h"
 #include "outputfixture.h"
-#include "widgets/classicfont.h"
 #include "tests/testmain.h"
+#include "widgets/classicfont.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -129,8 +129,8 @@ private slots:
         connect(&watch, &QTimer::timeout, this, [&] {
             if (cancelled || !d->Progress()->text().startsWith("Recognising")) return;
             // One save at a time, its options as they were chosen.
-            lockedWhileReading = !d->Thebutton(0)->isEnabled() &&
-                                 !d->Searchable()->isEnabled() && !d->Languagebox()->isEnabled();
+            lockedWhileReading = !d->Thebutton(0)->isEnabled() && !d->Searchable()->isEnabled() &&
+                                 !d->Languagebox()->isEnabled();
             cancelled = true;
             if (escape)
                 QTest::keyClick(d, Qt::Key_Escape);
@@ -182,8 +182,8 @@ private slots:
         QVERIFY(killed.waitForStarted());
         const qint64 killedPid = killed.processId();
         QString folder;
-        for (QDeadlineTimer limit(60000); folder.isEmpty() && !limit.hasExpired() &&
-                                          killed.state() == QProcess::Running;) {
+        for (QDeadlineTimer limit(60000);
+             folder.isEmpty() && !limit.hasExpired() && killed.state() == QProcess::Running;) {
             for (const QString& name : folders())
                 if (QFileInfo::exists(temp + "/" + name + "/pages.mdb")) folder = name;
             QThread::msleep(1);

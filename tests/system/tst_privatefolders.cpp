@@ -37,11 +37,12 @@ private slots:
         QDir dir(temp.path());
         const QString stale = ".filomat-ocr-" + gone + "-a1B2c3";
         const QStringList keptFolders = {
-            ".filomat-ocr-" + me + "-a1B2c3",  // ours, being written
-            ".filomat-ocr-1-a1B2c3",           // a process that runs
+            ".filomat-ocr-" + me + "-a1B2c3",    // ours, being written
+            ".filomat-ocr-1-a1B2c3",             // a process that runs
             ".filomat-scan-" + gone + "-a1B2c3", // another writer's
             ".filomat-ocr-" + gone + "-a1B2",    // not a name we make
-            "filomat-ocr-" + gone + "-a1B2c3"};
+            "filomat-ocr-" + gone + "-a1B2c3",   // not hidden
+        };
         for (const QString& name : QStringList{stale} + keptFolders)
             QVERIFY(dir.mkpath(name + "/sub"));
         // A file of the name, and a link of the name to a folder that is not ours to empty.

@@ -1,7 +1,7 @@
 // The program's style keeps the standard icons it hands out: the same pixels as the base
 // style's, in either layout direction, and one icon however often it is asked for.
-#include "widgets/classicfont.h"
 #include "tests/testmain.h"
+#include "widgets/classicfont.h"
 
 #include <QApplication>
 #include <QIcon>
