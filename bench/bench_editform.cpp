@@ -24,6 +24,7 @@
 #include "shell/appstate.h"
 #include "shell/mdiform1.h"
 #include "shell/ports/indexingport.h"
+#include "widgets/classicfont.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -209,6 +210,8 @@ void Report(const char* what, double ours, double bare, double goal = 0) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The program's own style and font, as the user sees the window (both sides).
+    ApplyClassicFont();
     const int records = argc > 1 ? std::max(10, atoi(argv[1])) : 100000;
     Records = records;
     const QString fixtures = QStringLiteral(FILOMAT_TESTDATA);

@@ -190,9 +190,9 @@ bool Saveasform::SaveSearchable(const QString& target, bool append) {
         if (self)
             self->progress_->setText(QStringLiteral("Recognising page %1 of %2...").arg(page).arg(count));
     });
-    // What would start another save or seem to change this one waits (the check box
-    // stays: on the dialog's grey a disabled one loses its caption).
-    QWidget* const locked[] = {buttons_[0], buttons_[1], languagebox_, typelist_, filenamebox_};
+    // What would start another save or seem to change this one waits.
+    QWidget* const locked[] = {buttons_[0],  buttons_[1], searchable_, label6_,
+                               languagebox_, typelist_,   filenamebox_};
     for (QWidget* w : locked) w->setEnabled(false);
     running_ = &writer;
     bool written = false;

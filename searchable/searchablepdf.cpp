@@ -5,9 +5,15 @@
 #include "archive/fulltextreader.h"
 #include "image/codecs/pdfformat.h"
 #include "system/error.h"
+#include "system/staletemp.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+namespace {
+// The private folders of the pages being read: ".filomat-ocr-PID-XXXXXX".
+const QString WorkFolderTag = QStringLiteral("ocr");
+} // namespace
 
 QString CheckedLanguages(const QString& languages) {
     const QString l = languages.trimmed();
@@ -46,7 +52,10 @@ bool SearchablePdf::Write(const QString& path, const QVector<ImagePage>& pages, 
     const int count = int(pages.size());
     // The workers read files and store what they read in an index: the pages go into a
     // TIFF (losslessly) and an index of their own, in a private folder removed afterwards.
-    QTemporaryDir work;
+    // Its name carries our process id, so that the next write removes the one of a
+    // process killed while reading.
+    RemoveStalePrivateFolders(WorkFolderTag);
+    QTemporaryDir work(PrivateFolderTemplate(WorkFolderTag));
     if (!work.isValid())
         throw Error(ErrorNumber::PathNotFound,
                     QStringLiteral("No temporary folder for the page text of %1.").arg(path));

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -109,5 +110,31 @@ int RemoveStaleTemporaries(const QString& target) {
     int removed = 0;
     for (const QString& path : StaleTemporaries(target))
         if (QFile::remove(path)) ++removed;
+    return removed;
+}
+
+QString PrivateFolderTemplate(const QString& tag) {
+    return QDir(QDir::tempPath())
+        .filePath(QStringLiteral(".filomat-%1-%2-XXXXXX").arg(tag).arg(qint64(::getpid())));
+}
+
+int RemoveStalePrivateFolders(const QString& tag) {
+    const QRegularExpression ours(QStringLiteral("^\\.filomat-%1-(\\d+)-[A-Za-z0-9]{6}$")
+                                      .arg(QRegularExpression::escape(tag)));
+    const QDir temp(QDir::tempPath());
+    int removed = 0;
+    for (const QString& entry : temp.entryList({QStringLiteral(".filomat-*")},
+                                               QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const auto m = ours.match(entry);
+        if (!m.hasMatch()) continue;
+        const QString path = temp.filePath(entry);
+        // A real folder of this user's (the temporary folder is everyone's), not a link.
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != ::getuid())
+            continue;
+        if (WriterRuns(m.captured(1).toLongLong(), QFileInfo(path).lastModified())) continue;
+        if (QDir(path).removeRecursively()) ++removed;
+    }
     return removed;
 }

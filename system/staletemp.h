@@ -22,6 +22,14 @@ QStringList StaleTemporaries(const QString& target);
 // Removes StaleTemporaries(target); returns how many were removed.
 int RemoveStaleTemporaries(const QString& target);
 
+// Private working folders in the system's temporary folder (QDir::tempPath()) carry their
+// process's id too: ".filomat-" + tag + "-" + pid + "-" + six characters. This is the
+// QTemporaryDir template of one for this process.
+QString PrivateFolderTemplate(const QString& tag);
+// Removes the private folders of tag, ours by name and owner, whose process is no longer
+// running (WriterRuns, at the folder's last change); returns how many were removed.
+int RemoveStalePrivateFolders(const QString& tag);
+
 // True when a process of this id runs (or may run: one we may not signal counts as running).
 bool ProcessRuns(qint64 pid);
 // True when the process that wrote at wroteAt may still run: a process of this id runs and

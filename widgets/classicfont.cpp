@@ -4,18 +4,26 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleOptionGroupBox>
 #include <qdrawutil.h>
 
+#include <map>
+#include <utility>
+
 namespace {
 const QString ClassicFamily = QStringLiteral("MS Sans Serif");
 constexpr double ClassicPointSize = 8.25;
+// The classic colour of disabled text (&H808080).
+const QColor ClassicGrayText(0x80, 0x80, 0x80);
 
 // The application's style with the classic controls' proportions: list boxes show
 // their icons at the small-icon size (folder lists keep one text line per entry),
-// titled frames are drawn as classic frames and dialog buttons carry no icons.
+// titled frames are drawn as classic frames, dialog buttons carry no icons and disabled
+// captions are greyed as classic ones were; the standard icons are built once.
 class ClassicStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
@@ -28,12 +36,22 @@ public:
             }
         }
     }
+    // Disabled captions in the classic dark grey: the base style's light grey all but
+    // vanishes on the grey (&HC0C0C0) of the dialogs.
+    void polish(QPalette& palette) override {
+        QProxyStyle::polish(palette);
+        for (const QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(QPalette::Disabled, role, ClassicGrayText);
+    }
     using QProxyStyle::polish;
 
-    // Message and input boxes show plain captions on their buttons, as classic ones did.
+    // Message and input boxes show plain captions on their buttons, as classic ones did;
+    // a disabled caption is etched, a light copy of it below and to its right.
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* data) const override {
         if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 0;
+        if (hint == SH_EtchDisabledText) return 1;
         return QProxyStyle::styleHint(hint, option, widget, data);
     }
 
@@ -79,7 +97,24 @@ public:
                               box->state & State_Enabled, box->text, QPalette::WindowText);
     }
 
+    // The base style builds a standard icon from its images on every request, and each
+    // sub-window (its system menu and buttons) and menu bar (its extension button) asks
+    // for its own: each is built once and kept, per layout direction (some are mirrored).
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        const Qt::LayoutDirection direction = option   ? option->direction
+                                              : widget ? widget->layoutDirection()
+                                                       : QGuiApplication::layoutDirection();
+        const std::pair<int, int> key{int(icon), int(direction)};
+        auto kept = icons_.find(key);
+        if (kept == icons_.end())
+            kept = icons_.emplace(key, QProxyStyle::standardIcon(icon, option, widget)).first;
+        return kept->second;
+    }
+
 private:
+    mutable std::map<std::pair<int, int>, QIcon> icons_;
+
     // A group box with a title and without a check box or flat look, else nullptr.
     static const QStyleOptionGroupBox* ClassicGroupBox(ComplexControl control,
                                                        const QStyleOptionComplex* option) {

@@ -3,7 +3,8 @@
 // font that is rarely installed here. ApplyClassicFont makes that font name resolve to
 // an installed sans-serif of close metrics (Arial-like families first), gives the
 // application that font at 8.25 pt, and wraps the application's style so that list
-// boxes, titled frames and dialog buttons keep the classic proportions. Call it once,
+// boxes, titled frames and dialog buttons keep the classic proportions and disabled
+// captions are the classic grey, legible on the dialogs' grey. Call it once,
 // after the QApplication exists and before windows are made.
 #include <QFont>
 #include <QString>

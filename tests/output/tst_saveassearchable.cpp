@@ -11,7 +11,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QDeadlineTimer>
+#include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
+
+#include <csignal>
 
 class TestSaveasSearchable : public QObject {
     Q_OBJECT
@@ -119,11 +124,13 @@ private slots:
             old.write("kept");
             f->dialogs.answer(MsgResult::Yes);
         }
-        bool cancelled = false;
+        bool cancelled = false, lockedWhileReading = false;
         QTimer watch;
         connect(&watch, &QTimer::timeout, this, [&] {
             if (cancelled || !d->Progress()->text().startsWith("Recognising")) return;
-            QVERIFY(!d->Thebutton(0)->isEnabled()); // one save at a time
+            // One save at a time, its options as they were chosen.
+            lockedWhileReading = !d->Thebutton(0)->isEnabled() && !d->Searchable()->isEnabled() &&
+                                 !d->Languagebox()->isEnabled();
             cancelled = true;
             if (escape)
                 QTest::keyClick(d, Qt::Key_Escape);
@@ -133,16 +140,78 @@ private slots:
         watch.start(5);
         d->Thebutton(0)->click();
         QVERIFY(cancelled);
+        QVERIFY(lockedWhileReading);
         QCOMPARE(f->dialogs.messages().size(), existing ? 1 : 0); // only the replace question
         QCOMPARE(d->isVisible(), !escape);
         QCOMPARE(d->Progress()->text(), escape ? QString() : QString("Cancelled: nothing was written."));
-        QVERIFY(d->Thebutton(0)->isEnabled());
+        QVERIFY(d->Thebutton(0)->isEnabled() && d->Searchable()->isEnabled());
         if (existing) {
             QFile old(pdf);
             QVERIFY(old.open(QIODevice::ReadOnly));
             QCOMPARE(old.readAll(), QByteArray("kept"));
         }
         QCOMPARE(Files(), existing ? QStringList{"letter.pdf"} : QStringList{});
+    }
+
+    // A writer killed while reading leaves its private folder in the temporary folder;
+    // the next searchable save removes it, and leaves a running process's alone.
+    void aKilledWritersFolderGoesAtTheNextSave() {
+        const QString temp = f->Path("tmp");
+        QVERIFY(QDir().mkpath(temp));
+        const QByteArray savedTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        const auto restore = qScopeGuard([&] {
+            if (savedTemp.isEmpty())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", savedTemp);
+        });
+        const auto folders = [&] { // ours: others (Qt's runtime folder) may be there
+            return QDir(temp).entryList({".filomat-*"}, QDir::Dirs | QDir::Hidden);
+        };
+        const QString source = f->Path("letter.tif");
+        Codecs::WritePage(source, letter.image, false, "tif");
+
+        // filomat-image writing a searchable PDF, killed once its folder holds the pages.
+        QProcess killed;
+        killed.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        killed.setStandardOutputFile(QProcess::nullDevice());
+        killed.setStandardErrorFile(QProcess::nullDevice());
+        killed.start(QCoreApplication::applicationDirPath() + "/filomat-image",
+                     {"convert", source, f->Path("killed.pdf"), "--ocr"});
+        QVERIFY(killed.waitForStarted());
+        const qint64 killedPid = killed.processId();
+        QString folder;
+        for (QDeadlineTimer limit(60000);
+             folder.isEmpty() && !limit.hasExpired() && killed.state() == QProcess::Running;) {
+            for (const QString& name : folders())
+                if (QFileInfo::exists(temp + "/" + name + "/pages.mdb")) folder = name;
+            QThread::msleep(1);
+        }
+        ::kill(pid_t(killedPid), SIGKILL);
+        QVERIFY(killed.waitForFinished());
+        QVERIFY2(!folder.isEmpty(), "the writer's folder was never seen");
+        QVERIFY2(folder.contains(QString("-%1-").arg(killedPid)), qPrintable(folder));
+        QCOMPARE(folders(), QStringList{folder}); // left behind
+        QVERIFY(!QFileInfo::exists(f->Path("killed.pdf")));
+
+        // A running process's folder, made after it started.
+        QProcess live;
+        live.start("sleep", {"120"});
+        QVERIFY(live.waitForStarted());
+        const auto stop = qScopeGuard([&] {
+            live.kill();
+            live.waitForFinished();
+        });
+        const QString running = QString(".filomat-ocr-%1-Ab12Cd").arg(live.processId());
+        QVERIFY(QDir(temp).mkpath(running + "/inside"));
+
+        Saveasform* d = Open("letter.pdf");
+        d->Thebutton(0)->click();
+        QCOMPARE(f->dialogs.messages().size(), 0);
+        QCOMPARE(OutputFixture::PdfPageCount(f->Path("letter.pdf")), 1);
+        QCOMPARE(folders(), QStringList{running}); // the killed one's gone, and our own
+        QVERIFY(QFileInfo::exists(temp + "/" + running + "/inside"));
     }
 
     // Languages that cannot be read: a clear message (naming the package to install), no file.
