@@ -11,6 +11,7 @@
 #include "imaging/port.h"
 #include "imaging/registry.h"
 #include "archive/dao.h"
+#include "widgets/classicfont.h"
 #include "widgets/dialogs.h"
 #include "widgets/grid.h"
 #include "image/imagecodec.h"
@@ -196,6 +197,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The program's own style and font, as the user sees the windows (both sides).
+    ApplyClassicFont();
     const int records = argc > 1 ? std::max(1000, atoi(argv[1])) : 100000;
 
     QTemporaryDir tmp;
