@@ -21,6 +21,14 @@ FileStamp StampOf(const QString& path) {
     return {info.size(), info.lastModified().toMSecsSinceEpoch()};
 }
 
+QString ImagefileFieldOf(Database& db, const QString& table) {
+    for (const FieldInfo& f : db.TableDefByName(table)->Fields())
+        if (f.Name.compare(QLatin1String("Imagefile"), Qt::CaseInsensitive) == 0) return f.Name;
+    throw Error(
+        3265,
+        QStringLiteral("There is no 'Imagefile' field in the %1 table.").arg(table.toUpper()));
+}
+
 QString WordsText(const QVector<PageWord>& words) {
     QString out;
     for (const PageWord& w : words)
@@ -57,11 +65,11 @@ public:
         if (!Exists()) Create();
     }
 
-    QVector<int> PagesToRead(const QString& image, const FileStamp& stamp,
-                             int pageCount) override {
-        Sqlite::Statement st(h(), QStringLiteral("SELECT page, size, modified, failure IS NULL "
-                                                 "FROM %1 WHERE image = ?1")
-                                      .arg(Q(FullText::PagesTable)),
+    QVector<int> PagesToRead(const QString& image, const FileStamp& stamp, int pageCount) override {
+        Sqlite::Statement st(h(),
+                             QStringLiteral("SELECT page, size, modified, failure IS NULL "
+                                            "FROM %1 WHERE image = ?1")
+                                 .arg(Q(FullText::PagesTable)),
                              path());
         st.BindAll({image});
         QHash<int, bool> current;
@@ -102,11 +110,11 @@ public:
                     "failure = excluded.failure")
                     .arg(Q(FullText::PagesTable)),
                 path());
-            trim_ = Sqlite::Statement(
-                h(),
-                QStringLiteral("DELETE FROM %1 WHERE image = ?1 AND page >= ?2")
-                    .arg(Q(FullText::PagesTable)),
-                path());
+            trim_ =
+                Sqlite::Statement(h(),
+                                  QStringLiteral("DELETE FROM %1 WHERE image = ?1 AND page >= ?2")
+                                      .arg(Q(FullText::PagesTable)),
+                                  path());
         }
         Sqlite::InTransaction(h(), path(), [&] {
             for (const PageText& p : pages) {
@@ -129,14 +137,7 @@ public:
         if (match.isEmpty()) return {};
         QString filter;
         if (!table.isEmpty()) {
-            QString field;
-            const auto def = db_->TableDefByName(table);
-            for (const FieldInfo& f : def->Fields())
-                if (f.Name.compare(QLatin1String("Imagefile"), Qt::CaseInsensitive) == 0)
-                    field = f.Name;
-            if (field.isEmpty())
-                throw Error(3265, QStringLiteral("There is no 'Imagefile' field in the %1 table.")
-                                      .arg(table.toUpper()));
+            const QString field = ImagefileFieldOf(*db_, table);
             filter = QStringLiteral(" AND p.image IN (SELECT %1 FROM %2)")
                          .arg(SqlText::QuoteName(field), SqlText::QuoteName(table));
         }
@@ -163,22 +164,23 @@ public:
     int FirstPage(const QString& image, const QString& words) override {
         const QString match = FullTextMatch(words);
         if (match.isEmpty()) return -1;
-        Sqlite::Statement st(h(),
-                             QStringLiteral("SELECT min(p.page) FROM %1 JOIN %2 p ON p.id = %1.rowid "
-                                            "WHERE %1 MATCH ?1 AND p.image = ?2")
-                                 .arg(Q(FullText::IndexTable), Q(FullText::PagesTable)),
-                             path());
+        Sqlite::Statement st(
+            h(),
+            QStringLiteral("SELECT min(p.page) FROM %1 JOIN %2 p ON p.id = %1.rowid "
+                           "WHERE %1 MATCH ?1 AND p.image = ?2")
+                .arg(Q(FullText::IndexTable), Q(FullText::PagesTable)),
+            path());
         st.BindAll({match, image});
         st.Step();
-        return sqlite3_column_type(st.get(), 0) == SQLITE_NULL ? -1 : sqlite3_column_int(st.get(), 0);
+        return sqlite3_column_type(st.get(), 0) == SQLITE_NULL ? -1
+                                                               : sqlite3_column_int(st.get(), 0);
     }
 
     QVector<PageWord> Words(const QString& image, int page) override {
-        Sqlite::Statement st(
-            h(),
-            QStringLiteral("SELECT words FROM %1 WHERE image = ?1 AND page = ?2")
-                .arg(Q(FullText::PagesTable)),
-            path());
+        Sqlite::Statement st(h(),
+                             QStringLiteral("SELECT words FROM %1 WHERE image = ?1 AND page = ?2")
+                                 .arg(Q(FullText::PagesTable)),
+                             path());
         st.BindAll({image, page});
         return st.Step() ? WordsFromText(st.Text(0)) : QVector<PageWord>();
     }
@@ -187,12 +189,13 @@ public:
         // In batches by id, so that no statement stays open while `each` writes elsewhere.
         qint64 after = 0;
         for (;;) {
-            Sqlite::Statement st(h(),
-                                 QStringLiteral("SELECT id, image, page, pages, size, modified, text, "
-                                                "words, failure FROM %1 WHERE id > ?1 ORDER BY id "
-                                                "LIMIT 500")
-                                     .arg(Q(FullText::PagesTable)),
-                                 path());
+            Sqlite::Statement st(
+                h(),
+                QStringLiteral("SELECT id, image, page, pages, size, modified, text, "
+                               "words, failure FROM %1 WHERE id > ?1 ORDER BY id "
+                               "LIMIT 500")
+                    .arg(Q(FullText::PagesTable)),
+                path());
             st.BindAll({after});
             QVector<PageText> batch;
             while (st.Step()) {
@@ -216,10 +219,11 @@ public:
     }
 
     void Check() override {
-        Sqlite::Statement st(h(),
-                             QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('integrity-check', 1)")
-                                 .arg(Q(FullText::IndexTable)),
-                             path());
+        Sqlite::Statement st(
+            h(),
+            QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('integrity-check', 1)")
+                .arg(Q(FullText::IndexTable)),
+            path());
         st.Run();
     }
 
@@ -269,10 +273,11 @@ private:
 
 bool HasFullTextIndex(Database& db) {
     if (db.OnServer()) return PgFullText::Exists(db);
-    Sqlite::Statement st(db.Handle(),
-                         QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN (?1, ?2)"),
-                         db.Name());
-    st.BindAll({QString::fromLatin1(FullText::PagesTable), QString::fromLatin1(FullText::IndexTable)});
+    Sqlite::Statement st(
+        db.Handle(), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN (?1, ?2)"),
+        db.Name());
+    st.BindAll(
+        {QString::fromLatin1(FullText::PagesTable), QString::fromLatin1(FullText::IndexTable)});
     st.Step();
     return sqlite3_column_int(st.get(), 0) == 2;
 }

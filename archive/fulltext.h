@@ -30,6 +30,10 @@ struct FileStamp {
 };
 FileStamp StampOf(const QString& path); // size -1 for a missing file
 
+// The name of table's Imagefile field as the table spells it, for a search limited to the
+// table's images; Error 3265 when the table has none.
+QString ImagefileFieldOf(Database& db, const QString& table);
+
 struct PageWord {
     QRect box; // in the filed page's pixels, as it is stored (before any straightening)
     QString text;
@@ -49,7 +53,7 @@ struct PageText {
 struct TextHit {
     QString image;
     int page = 0;
-    QString snippet; // the words around the match, the matched words in [brackets]
+    QString snippet;  // the words around the match, the matched words in [brackets]
     double score = 0; // lower is better (SQLite: bm25; server: minus ts_rank_cd)
 };
 

@@ -1,6 +1,7 @@
 #include "archive/pgfulltext.h"
 
 #include "archive/dao.h"
+#include "archive/fulltext.h"
 #include "archive/fulltextquery.h"
 #include "archive/pgengine.h"
 #include "archive/pgsql.h"
@@ -15,10 +16,10 @@ namespace {
 constexpr int kCallFailed = 3146;
 // The full-text index's objects besides its two tables.
 constexpr char kConfiguration[] = "filomat_fulltext"; // the text search configuration
-constexpr char kVector[] = "filomat_fulltext_vector";   // text -> tsvector
-constexpr char kQuery[] = "filomat_fulltext_query";     // tsquery text -> tsquery
-constexpr char kImages[] = "filomat_fulltext_images";   // tsquery text -> matching images
-constexpr char kFold[] = "filomat_fold";                // ICU root collation (PgSql)
+constexpr char kVector[] = "filomat_fulltext_vector"; // text -> tsvector
+constexpr char kQuery[] = "filomat_fulltext_query";   // tsquery text -> tsquery
+constexpr char kImages[] = "filomat_fulltext_images"; // tsquery text -> matching images
+constexpr char kFold[] = "filomat_fold";              // ICU root collation (PgSql)
 
 // A statement of the index's own: every {name} becomes SqlText::QuoteName(name).
 QString Sql(const char* text) {
@@ -39,11 +40,13 @@ QString Name(const char* n) {
 // Sql, with the index's objects written @pages, @index, @config, @vector, @query, @images
 // and @fold (the configuration's quoted name also inside its '...'::regconfig literal).
 QString Tables(const char* text) {
-    const std::pair<const char*, const char*> objects[] = {
-        {"@pages", FullText::PagesTable}, {"@index", FullText::IndexTable},
-        {"@config", kConfiguration},      {"@vector", kVector},
-        {"@query", kQuery},               {"@images", kImages},
-        {"@fold", kFold}};
+    const std::pair<const char*, const char*> objects[] = {{"@pages", FullText::PagesTable},
+                                                           {"@index", FullText::IndexTable},
+                                                           {"@config", kConfiguration},
+                                                           {"@vector", kVector},
+                                                           {"@query", kQuery},
+                                                           {"@images", kImages},
+                                                           {"@fold", kFold}};
     QString s = Sql(text);
     for (const auto& [mark, name] : objects)
         s.replace(QLatin1String(mark), Name(name));
@@ -56,8 +59,7 @@ public:
         if (!Exists(*db_)) Create();
     }
 
-    QVector<int> PagesToRead(const QString& image, const FileStamp& stamp,
-                             int pageCount) override {
+    QVector<int> PagesToRead(const QString& image, const FileStamp& stamp, int pageCount) override {
         QHash<int, bool> current;
         for (const QStringList& r :
              Exec(Tables("SELECT {page}, {size} = $2 AND {modified} = $3 AND {failure} IS NULL "
@@ -87,9 +89,9 @@ public:
         const QString trim = Tables("DELETE FROM @pages WHERE {image} = $1 AND {page} >= $2");
         db_->InTransaction([&] {
             for (const PageText& p : pages) {
-                Exec(upsert, {p.image, p.page, p.pageCount, p.stamp.size, p.stamp.modified,
-                              p.text, WordsText(p.words),
-                              p.failure.isEmpty() ? QVariant() : QVariant(p.failure)});
+                Exec(upsert,
+                     {p.image, p.page, p.pageCount, p.stamp.size, p.stamp.modified, p.text,
+                      WordsText(p.words), p.failure.isEmpty() ? QVariant() : QVariant(p.failure)});
                 Exec(trim, {p.image, p.pageCount});
             }
         });
@@ -100,14 +102,8 @@ public:
         if (query.isEmpty()) return {};
         QString filter;
         if (!table.isEmpty()) {
-            QString field;
+            const QString field = ImagefileFieldOf(*db_, table);
             const auto def = db_->TableDefByName(table);
-            for (const FieldInfo& f : def->Fields())
-                if (f.Name.compare(QLatin1String("Imagefile"), Qt::CaseInsensitive) == 0)
-                    field = f.Name;
-            if (field.isEmpty())
-                throw Error(3265, QStringLiteral("There is no 'Imagefile' field in the %1 table.")
-                                      .arg(table.toUpper()));
             filter = QStringLiteral(" AND p.%1 IN (SELECT %2 FROM %3)")
                          .arg(SqlText::QuoteName(QStringLiteral("image")),
                               SqlText::QuoteName(field), SqlText::QuoteName(def->Name()));
@@ -146,29 +142,27 @@ public:
     }
 
     QVector<PageWord> Words(const QString& image, int page) override {
-        const auto rows =
-            Exec(Tables("SELECT {words} FROM @pages WHERE {image} = $1 AND {page} = $2"),
-                 {image, page});
+        const auto rows = Exec(
+            Tables("SELECT {words} FROM @pages WHERE {image} = $1 AND {page} = $2"), {image, page});
         return rows.isEmpty() ? QVector<PageWord>() : WordsFromText(rows[0][0]);
     }
 
     void Check() override {
         // The vectors are the server's, computed with each row; they can differ from the
         // text only when the configuration or the function changed since.
-        const auto rows = Exec(Tables(
-            "SELECT (SELECT count(*) FROM @pages WHERE {lexemes} IS DISTINCT FROM "
-            "@vector({text})), (SELECT i.indisvalid FROM pg_index i WHERE i.indexrelid = "
-            "to_regclass($1))"),
+        const auto rows = Exec(
+            Tables("SELECT (SELECT count(*) FROM @pages WHERE {lexemes} IS DISTINCT FROM "
+                   "@vector({text})), (SELECT i.indisvalid FROM pg_index i WHERE i.indexrelid = "
+                   "to_regclass($1))"),
             {Name(FullText::IndexTable)});
         if (rows.isEmpty() || rows[0][0] != QLatin1String("0") || rows[0][1] != QLatin1String("t"))
             throw Error(kCallFailed,
                         QStringLiteral("The page text index of '%1' does not match its pages "
                                        "(%2 pages differ, index %3).")
                             .arg(db_->Name(), rows.isEmpty() ? QStringLiteral("?") : rows[0][0],
-                                 rows.isEmpty() || rows[0][1].isNull()
-                                     ? QStringLiteral("missing")
-                                     : rows[0][1] == QLatin1String("t") ? QStringLiteral("valid")
-                                                                        : QStringLiteral("invalid")));
+                                 rows.isEmpty() || rows[0][1].isNull() ? QStringLiteral("missing")
+                                 : rows[0][1] == QLatin1String("t")    ? QStringLiteral("valid")
+                                                                    : QStringLiteral("invalid")));
     }
 
     void ForEachPage(const std::function<void(const PageText&)>& each) override {
@@ -201,8 +195,9 @@ private:
 
     void Create() {
         if (db_->ReadOnly())
-            throw Error(ErrorNumber::ReadOnlyDatabase,
-                        QStringLiteral("The archive '%1' holds no page text yet.").arg(db_->Name()));
+            throw Error(
+                ErrorNumber::ReadOnlyDatabase,
+                QStringLiteral("The archive '%1' holds no page text yet.").arg(db_->Name()));
         db_->InTransaction([&] {
             // Two programs making the index at once: the second waits, then finds it.
             Exec(QStringLiteral("SELECT pg_advisory_xact_lock($1)"), {qint64(0x66696c6f6d6174)});
@@ -265,9 +260,11 @@ std::unique_ptr<FullTextIndex> Open(const std::shared_ptr<Database>& db) {
 
 bool Exists(Database& db) {
     const auto rows = PgEngine::Exec(
-        db, QStringLiteral("SELECT to_regclass($1) IS NOT NULL AND to_regclass($2) IS NOT NULL "
-                           "AND to_regprocedure($3) IS NOT NULL"),
-        {Name(FullText::PagesTable), Name(FullText::IndexTable), Name(kImages) + QStringLiteral("(text)")});
+        db,
+        QStringLiteral("SELECT to_regclass($1) IS NOT NULL AND to_regclass($2) IS NOT NULL "
+                       "AND to_regprocedure($3) IS NOT NULL"),
+        {Name(FullText::PagesTable), Name(FullText::IndexTable),
+         Name(kImages) + QStringLiteral("(text)")});
     return !rows.isEmpty() && rows[0][0] == QLatin1String("t");
 }
 

@@ -1,6 +1,7 @@
 // Drawing programs as sandboxed child processes (see childprocess.h).
 #include "image/codecs/childprocess.h"
 #include "image/codecs/codecutil.h"
+#include "system/staletemp.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,7 +14,18 @@
 
 namespace ChildProcess {
 
-Sandbox::Sandbox(const QString& source) : source_(source) {
+namespace {
+// The sandboxes' folders carry our process id: the next sandbox removes those of a
+// program killed while its child drew.
+const QString FolderTag = QStringLiteral("draw");
+
+QString NewFolderTemplate() {
+    RemoveStalePrivateFolders(FolderTag);
+    return PrivateFolderTemplate(FolderTag);
+}
+} // namespace
+
+Sandbox::Sandbox(const QString& source) : source_(source), dir_(NewFolderTemplate()) {
     if (!dir_.isValid()) CodecError::Unsupported(source, dir_.errorString());
     if (!QDir(dir_.path()).mkdir(QStringLiteral("private")))
         CodecError::Unsupported(source, QStringLiteral("no private folder for drawing"));
@@ -54,8 +66,8 @@ Outcome Sandbox::Run(const QString& program, const QStringList& args, const Limi
     });
     process.start(program, args);
     if (!process.waitForStarted())
-        CodecError::Unsupported(source_, QStringLiteral("%1 did not start")
-                                             .arg(QFileInfo(program).fileName()));
+        CodecError::Unsupported(
+            source_, QStringLiteral("%1 did not start").arg(QFileInfo(program).fileName()));
     Outcome out;
     if (!process.waitForFinished(limits.timeMs)) {
         process.kill();
@@ -75,7 +87,8 @@ QString OurProgram(const QString& name) {
         const QDir dir(QCoreApplication::applicationDirPath());
         for (const QString& candidate :
              {dir.filePath(name), dir.filePath(QStringLiteral("../libexec/filomat/") + name)}) {
-            if (QFileInfo(candidate).isExecutable()) return QFileInfo(candidate).canonicalFilePath();
+            if (QFileInfo(candidate).isExecutable())
+                return QFileInfo(candidate).canonicalFilePath();
         }
     }
     return QStandardPaths::findExecutable(name);

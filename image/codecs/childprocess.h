@@ -4,7 +4,8 @@
 // its only temporary folder (TMPDIR, TEMP, TMP), with nothing else of the
 // environment passed on; under limits on time, memory and the size of what it
 // writes; killed when it reaches one. The folder and all in it are removed when
-// the sandbox goes.
+// the sandbox goes, or, when the program was killed meanwhile, when the next sandbox
+// is made.
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>

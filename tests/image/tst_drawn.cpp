@@ -1,12 +1,13 @@
 // Drawn formats (EPS, WMF) are drawn by child processes that can reach nothing but
 // their own empty folder: a file that tries to write, delete or read other files
 // is drawn without doing so, and the folder is gone afterwards.
-#include "system/error.h"
 #include "image/imagecodec.h"
+#include "system/error.h"
 #include "tests/testmain.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -31,7 +32,8 @@ bool AllWhite(const QImage& image) {
 // Sets TMPDIR for the time of a test, restored after.
 class TempDirVariable {
 public:
-    explicit TempDirVariable(const QString& dir) : saved_(qgetenv("TMPDIR")), had_(qEnvironmentVariableIsSet("TMPDIR")) {
+    explicit TempDirVariable(const QString& dir)
+        : saved_(qgetenv("TMPDIR")), had_(qEnvironmentVariableIsSet("TMPDIR")) {
         qputenv("TMPDIR", QFile::encodeName(dir));
     }
     ~TempDirVariable() {
@@ -105,9 +107,9 @@ private slots:
     void epsReachesNoOtherFile_data() {
         QTest::addColumn<QByteArray>("attack"); // PATH stands for the attacked file
         QTest::addColumn<bool>("victimExists"); // the file is there before the attack
-        QTest::newRow("create") << QByteArray(
-            "(PATH) (w) file dup (written) writestring closefile 0 0 20 20 rectfill")
-                                << false;
+        QTest::newRow("create")
+            << QByteArray("(PATH) (w) file dup (written) writestring closefile 0 0 20 20 rectfill")
+            << false;
         QTest::newRow("delete") << QByteArray("(PATH) deletefile 0 0 20 20 rectfill") << true;
         QTest::newRow("rename") << QByteArray("(PATH) (PATH.moved) renamefile 0 0 20 20 rectfill")
                                 << true;
@@ -115,8 +117,9 @@ private slots:
             << QByteArray("(PATH) (r) file 100 string readstring pop /Courier findfont 12 "
                           "scalefont setfont 1 5 moveto show 0 0 20 20 rectfill")
             << true;
-        QTest::newRow("list") << QByteArray(
-            "(PARENT/*) { pop 0 0 20 20 rectfill } 256 string filenameforall") << true;
+        QTest::newRow("list")
+            << QByteArray("(PARENT/*) { pop 0 0 20 20 rectfill } 256 string filenameforall")
+            << true;
     }
     void epsReachesNoOtherFile() {
         QFETCH(QByteArray, attack);
@@ -133,10 +136,9 @@ private slots:
             QByteArray program = attack;
             program.replace("PARENT", QFile::encodeName(victimDir.path()));
             program.replace("PATH", QFile::encodeName(victim));
-            const QString eps = Write(
-                ours.filePath(QStringLiteral("attack.eps")),
-                "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 20 20\n{ " + program +
-                    " } stopped pop\nshowpage\n");
+            const QString eps = Write(ours.filePath(QStringLiteral("attack.eps")),
+                                      "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 20 20\n{ " +
+                                          program + " } stopped pop\nshowpage\n");
             QVERIFY(!eps.isEmpty());
             const ImagePage page = Codecs::Open(eps)->ReadPage(0);
             QVERIFY(!page.image.isNull());
@@ -147,16 +149,47 @@ private slots:
                 QVERIFY(f.open(QIODevice::ReadOnly));
                 QCOMPARE(f.readAll(), QByteArray("the text of a secret"));
             }
-            QCOMPARE(QDir(victimDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
-                                                      QDir::Hidden),
+            QCOMPARE(QDir(victimDir.path())
+                         .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                      victimExists ? QStringList{QStringLiteral("secret.txt")} : QStringList{});
             // the child's private folder is gone: ours holds only what the test wrote
-            QCOMPARE(QDir(ours.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
-                                                 QDir::Hidden),
-                     parent == ours.path()
-                         ? QStringList({QStringLiteral("attack.eps"), victimDir.path().section('/', -1)})
-                         : QStringList({QStringLiteral("attack.eps")}));
+            QCOMPARE(
+                QDir(ours.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                parent == ours.path()
+                    ? QStringList({QStringLiteral("attack.eps"), victimDir.path().section('/', -1)})
+                    : QStringList({QStringLiteral("attack.eps")}));
         }
+    }
+
+    // A program killed while its child drew leaves the sandbox's folder: the next drawing
+    // removes it, and leaves the folder of a sandbox whose program still runs.
+    void killedProgramsSandboxGoesAtTheNextDrawing() {
+        QTemporaryDir ours;
+        QVERIFY(ours.isValid());
+        const TempDirVariable variable(ours.path());
+        QProcess ended;
+        ended.start(QStringLiteral("true"));
+        QVERIFY(ended.waitForStarted());
+        const qint64 endedPid = ended.processId();
+        QVERIFY(ended.waitForFinished());
+        QProcess running;
+        running.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+        QVERIFY(running.waitForStarted());
+        const QString stale = QStringLiteral(".filomat-draw-%1-abcdef").arg(endedPid);
+        const QString live = QStringLiteral(".filomat-draw-%1-ghijkl").arg(running.processId());
+        for (const QString& folder : {stale, live}) {
+            QVERIFY(QDir(ours.path()).mkpath(folder + QStringLiteral("/private")));
+            QVERIFY(!Write(ours.filePath(folder + QStringLiteral("/private/page.ppm")), "P6")
+                         .isEmpty());
+        }
+        const QString eps = Write(ours.filePath(QStringLiteral("page.eps")),
+                                  "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 20 20\nshowpage\n");
+        QVERIFY(!Codecs::Open(eps)->ReadPage(0).image.isNull());
+        QCOMPARE(QDir(ours.path())
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+                 (QStringList{live, QStringLiteral("page.eps")}));
+        running.kill();
+        running.waitForFinished();
     }
 
     // WMF is drawn by GraphicsMagick in a child process under the limits Ghostscript has:
