@@ -248,6 +248,7 @@ private:
 
 Grid::Grid(QWidget* parent) : QTableView(parent), model_(std::make_unique<GridModel>()) {
     model_->grid = this;
+    setVerticalScrollBar(new GridScrollBar(Qt::Vertical, this));
     widths_ = {double(DefaultColWidth), double(DefaultColWidth)};
     alignments_ = {0, 0};
     fixedAlignments_ = {0, 0};
