@@ -11,6 +11,7 @@
 #include "imaging/port.h"
 #include "imaging/registry.h"
 #include "archive/dao.h"
+#include "widgets/classicfont.h"
 #include "widgets/dialogs.h"
 #include "widgets/grid.h"
 #include "image/imagecodec.h"
@@ -36,6 +37,7 @@
 #include <malloc.h>
 #include <sqlite3.h>
 #include <thread>
+#include <utility>
 
 namespace {
 using bench::Middle;
@@ -176,6 +178,16 @@ QStringList GridRows(const Grid& g) {
     return rows;
 }
 
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++count;
+        return false;
+    }
+    int count = 0;
+};
+
 qint64 HeapInUse() {
     return qint64(mallinfo2().uordblks);
 }
@@ -185,6 +197,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The program's own style and font, as the user sees the windows (both sides).
+    ApplyClassicFont();
     const int records = argc > 1 ? std::max(1000, atoi(argv[1])) : 100000;
 
     QTemporaryDir tmp;
@@ -287,6 +301,7 @@ int main(int argc, char** argv) {
     // middle round of each. Each step, as each bare load, is shown before the next: its
     // pending events (the image's and the caption's repaint) are its work.
     const int rounds = 11, perRound = 20;
+    const int firstRow = g->Row();
     std::vector<double> steps, loads;
     for (int r = 0; r < rounds; ++r) {
         steps.push_back(TimeMs([&] {
@@ -305,13 +320,43 @@ int main(int argc, char** argv) {
                         }) /
                         perRound);
     }
+    // Both did the whole work only when ours ends on the row it stepped to (one more step
+    // after the timed ones, as the bare loads came last), showing that row's image under
+    // its caption, painted as the bare side paints the same file.
+    OpenNextQueryImage();
+    app.processEvents();
+    const QString shownFile = im->FileName();
+    const QImage shown = im->grab().toImage();
+    const bool stepped = g->Row() == firstRow + rounds * perRound + 1 &&
+                         shownFile == g->RowData(g->Row()) &&
+                         App().CurrentImage->windowTitle().startsWith(g->Text());
+    im->SetFileName(shownFile == scanA ? scanB : scanA);
+    im->Refresh();
+    app.processEvents();
+    im->SetFileName(shownFile);
+    im->Refresh();
+    app.processEvents();
+    const bool same = stepped && im->grab().toImage() == shown;
+    // How often one step and one bare load paint the image: once each, when only what
+    // changed is painted.
+    PaintCounter painted(im);
+    OpenNextQueryImage();
+    app.processEvents();
+    const int stepPaints = std::exchange(painted.count, 0);
+    im->SetFileName(im->FileName() == scanA ? scanB : scanA);
+    im->Refresh();
+    app.processEvents();
+    const int loadPaints = painted.count;
     const double stepMs = Middle(steps);
     const double loadMs = Middle(loads);
     std::printf("3. next result image (%d steps)\n", rounds * perRound);
     std::printf("   OpenNextQueryImage:                %8.3f ms\n", stepMs);
     std::printf("   load and show alone:               %8.3f ms   ratio %.2f\n", loadMs,
                 stepMs / loadMs);
-    bench::BenchRowMs("Search Lite next result image vs load and show alone", stepMs, loadMs, 1.1);
+    std::printf("   image painted per step %d, per bare load %d\n", stepPaints, loadPaints);
+    bench::BenchRowMs(std::string("Search Lite next result image vs load and show alone") +
+                          (same ? "" : " (OUTPUT WRONG)"),
+                      stepMs, loadMs, 1.1);
 
     // 2. Every record: Esc pressed from another thread 20 ms into the fill (well before its
     // end), answered Yes.

@@ -92,8 +92,10 @@ void FinishStoredImage(frmImage* window, const QString& captionBase) {
     window->ImageMan2()->hide();
     IgnoreErrors([&] { im->SetDisplayScaling(App().ScaleMethod); });
     IgnoreErrors([&] { im->Refresh(); });
-    System::DoEvents();
+    // The caption before the events run: the new picture and its title are painted
+    // together, once.
     window->SetCaption(captionBase + status);
+    System::DoEvents();
     window->Open();
     im->setFocus();
     IgnoreErrors([&] { App().LastImagePath = im->FileName(); });

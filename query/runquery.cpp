@@ -153,7 +153,9 @@ bool Litesearch::Fill(const QString& statementText,
         a.QueryRecordset.reset();
         if (!bound) throw Error(3075, statementText);
         if (!a.QueryDatabase) throw Error(3024, statementText);
-        QueryStatement::RegisterShownNumber(a.QueryDatabase->Handle());
+        // An archive file's connection gets the function the statement may call; a
+        // server archive has no SQLite connection.
+        if (sqlite3* h = a.QueryDatabase->Handle()) QueryStatement::RegisterShownNumber(h);
         cursor = a.QueryDatabase->OpenQuery(bound->sql, bound->params);
         a.QueryRecordset = cursor;
     });

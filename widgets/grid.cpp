@@ -248,6 +248,7 @@ private:
 
 Grid::Grid(QWidget* parent) : QTableView(parent), model_(std::make_unique<GridModel>()) {
     model_->grid = this;
+    setVerticalScrollBar(new GridScrollBar(Qt::Vertical, this));
     widths_ = {double(DefaultColWidth), double(DefaultColWidth)};
     alignments_ = {0, 0};
     fixedAlignments_ = {0, 0};
@@ -264,6 +265,14 @@ Grid::Grid(QWidget* parent) : QTableView(parent), model_(std::make_unique<GridMo
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     horizontalHeader()->setMinimumSectionSize(0);
+    // The headers draw every section alike (none is highlighted), so a new current cell
+    // or selection changes nothing of them: they need not repaint the sections of the
+    // cells left and reached (stepping through the results, the row header would repaint
+    // a row at every step).
+    for (QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
+        disconnect(selectionModel(), &QItemSelectionModel::currentChanged, header, nullptr);
+        disconnect(selectionModel(), &QItemSelectionModel::selectionChanged, header, nullptr);
+    }
     if (auto* corner = findChild<QAbstractButton*>()) corner->installEventFilter(this);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { ViewCurrentChanged(current); });

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTextLayout>
 
 namespace {
@@ -135,4 +136,22 @@ void Grid::scrollContentsBy(int dx, int dy) {
     for (const QRect& part : shown)
         view->scroll(0, dy, part);
     if (showGrid() && dy > 0 && horizontalHeader()->isHidden()) view->update(0, dy, view->width(), dy);
+}
+
+GridScrollBar::Look GridScrollBar::Current() const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+            value() == minimum(), value() == maximum()};
+}
+
+void GridScrollBar::sliderChange(SliderChange change) {
+    if (change == SliderValueChange && paintedValid_ && Current() == painted_) return;
+    QScrollBar::sliderChange(change);
+}
+
+void GridScrollBar::paintEvent(QPaintEvent* e) {
+    painted_ = Current();
+    paintedValid_ = true;
+    QScrollBar::paintEvent(e);
 }

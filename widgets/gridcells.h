@@ -9,6 +9,8 @@
 // (Grid::scrollContentsBy, which scrolls a covered grid by its uncovered parts, is
 // defined with it: both keep a scroll of the grid from repainting what did not change.)
 #include <QHash>
+#include <QRect>
+#include <QScrollBar>
 #include <QStaticText>
 #include <QStyledItemDelegate>
 
@@ -34,4 +36,26 @@ private:
     mutable QHash<QString, Layout> layouts_;
     mutable QFont font_;
     mutable qreal lineHeight_ = 0;
+};
+
+// The grid's vertical scroll bar: a new value repaints it only when its picture changes
+// (the handle moves a pixel, or an end is reached or left). On a long result a step to
+// the next row rarely moves the handle at all.
+class GridScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    struct Look {
+        QRect handle;
+        bool atMinimum = false, atMaximum = false;
+        bool operator==(const Look&) const = default;
+    };
+    Look Current() const;
+    Look painted_;
+    bool paintedValid_ = false;
 };

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <cmath>
+#include <utility>
 
 int ShiftState(Qt::KeyboardModifiers m) {
     return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) |
@@ -84,7 +85,10 @@ void ImageMan::SetPage(int page) {
     d->doc->SetPage(page);
 }
 void ImageMan::SetHighlights(const QVector<QRect>& boxes) {
-    d->marks.clear();
+    // Only a change of the drawn marks repaints: clearing none (each step through a
+    // search's results does) leaves the picture as it is.
+    d->DropMarksIfStale();
+    const QVector<QRect> drawn = std::exchange(d->marks, {});
     if (d->HasImage() && !d->doc->FileName().isEmpty()) {
         const QRect page(0, 0, ImageWidth(), ImageHeight());
         for (const QRect& r : boxes)
@@ -92,7 +96,7 @@ void ImageMan::SetHighlights(const QVector<QRect>& boxes) {
     }
     d->marksFile = d->doc->FileName();
     d->marksPage = d->doc->Page();
-    update();
+    if (d->marks != drawn) update();
 }
 QVector<QRect> ImageMan::Highlights() const {
     d->DropMarksIfStale();

@@ -1,6 +1,7 @@
 #pragma once
-// A Letters archive in a temporary folder, the main window, a clean application state
-// and scripted dialogs, for the tests of the Search Lite window and its navigation.
+// A Letters archive in a temporary folder (or, given a server database's URI, on that
+// server: tests/archive/pgserver.h), the main window, a clean application state and
+// scripted dialogs, for the tests of the Search Lite window and its navigation.
 #include "archive/dao.h"
 #include "widgets/dialogs.h"
 #include "widgets/grid.h"
@@ -73,7 +74,8 @@ struct LitesearchFixture {
                 {"Imagefile", "TEXT(255)"}};
     }
     void Create(const QString& table = QStringLiteral("Letters"),
-                const FieldList& fields = Letters()) {
+                const FieldList& fields = Letters(), const QString& serverUri = QString()) {
+        if (!serverUri.isEmpty()) path = serverUri;
         CreateArchive(path, table, fields);
         App().DatabaseName = path;
         App().TableName = table;
@@ -81,7 +83,7 @@ struct LitesearchFixture {
     // Adds rows of (Sender, Received, Amount, Pages, Imagefile).
     void AddLetters(const QList<QVariantList>& rows) const {
         auto db = DefaultWorkspace()->OpenDatabase(path);
-        Sqlite::InTransaction(db->Handle(), path, [&] {
+        db->InTransaction([&] {
             for (const auto& r : rows)
                 db->Execute(QStringLiteral("INSERT INTO Letters (Sender, Received, Amount, Pages, "
                                            "Imagefile) VALUES (?, ?, ?, ?, ?)"),

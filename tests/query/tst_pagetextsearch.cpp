@@ -1,12 +1,15 @@
 // Search Lite's "(Page text)" field: offered when the archive holds the pages' text,
 // its filter taken as words (without regard to case or accents), combined with a field
-// criterion by AND or OR, the results records as for any field.
+// criterion by AND or OR, the results records as for any field. Every case runs on an
+// archive file and on an archive on a private PostgreSQL server, whose pages' text is in
+// the server's own full-text index.
 #include "archive/fulltext.h"
 #include "imaging/frmimage.h"
 #include "litesearch_fixture.h"
 #include "query/querynavigation.h"
 #include "widgets/imageman.h"
 #include "query/querystatement.h"
+#include "tests/archive/pgserver.h"
 #include "tests/testmain.h"
 #include "image/imagecodec.h"
 
@@ -47,9 +50,20 @@ class TestPageTextSearch : public QObject {
     int PageTextEntry(Litesearch* w) const { return w->Fieldbox(0)->findText("(Page text)"); }
 
 private slots:
+    void initTestCase_data() {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("sqlite") << "sqlite";
+        QTest::newRow("postgresql") << "postgresql";
+    }
     void init() {
+        QFETCH_GLOBAL(QString, backend);
+        QString uri;
+        if (backend == QLatin1String("postgresql")) {
+            FILOMAT_PGSERVER(pg);
+            uri = pg->NewArchive();
+        }
         fx = std::make_unique<LitesearchFixture>();
-        fx->Create();
+        fx->Create(QStringLiteral("Letters"), LitesearchFixture::Letters(), uri);
         fx->AddLetters({{"Miller", "1997-01-15", 150.0, 1, "/a/1.tif"},
                         {"Mildred Bank", "1997-02-14", QVariant(), 2, "/a/2.tif"},
                         {"First Bank", "1997-03-31", 100.0, 3, "/a/3.tif"}});
@@ -88,7 +102,10 @@ private slots:
         const int entry = PageTextEntry(w);
         QVERIFY(entry >= 0);
         QCOMPARE(w->Fieldbox(1)->findText("(Page text)"), entry);
-        LitesearchFixture::SetRow(w, 0, entry, 2, words);
+        // Typed into the window as the user does.
+        LitesearchFixture::SetRow(w, 0, entry, 2, QString());
+        QTest::keyClicks(w->criteriabox(0), words);
+        QCOMPARE(w->criteriabox(0)->text(), words);
         if (!sender.isEmpty()) LitesearchFixture::SetRow(w, 1, 0, 1, sender);
         w->Andor(andJoin ? 0 : 1)->setChecked(true);
         w->findChild<QAction*>("mnuSearch")->trigger();

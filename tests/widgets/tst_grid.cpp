@@ -265,6 +265,34 @@ private slots:
         QVERIFY(g->TopRow() > 1 || g->Row() == 1);
     }
 
+    // Its scroll bar repaints only when its picture changes: what shows after every step
+    // of a long result, whether the handle moved or not, is what a fresh paint draws.
+    void theScrollBarShowsEveryValue() {
+        QWidget top;
+        top.resize(500, 300);
+        auto* g = new Grid(&top);
+        g->setGeometry(0, 0, 500, 300);
+        QStringList rows;
+        for (int i = 1; i <= 1000; ++i)
+            rows << QStringLiteral("row %1\t%2").arg(i).arg(i * 7);
+        Fill(*g, 3, {"Name", "N", "Imagefile"}, rows);
+        top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&top));
+        g->SetCol(1);
+        auto shownNow = [&] { return top.screen()->grabWindow(top.winId()).toImage(); };
+        int from = 1;
+        for (int r : {2, 3, 30, 31, 32, 500, 501, 999, 1000, 999, 1, 2, 1}) {
+            while (from != r) { // a row at a time, as stepping through the results does
+                from += r > from ? 1 : -1;
+                g->SetRow(from);
+                QCoreApplication::processEvents();
+            }
+            const QImage shown = shownNow().convertToFormat(QImage::Format_RGB32);
+            const QImage fresh = top.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QVERIFY2(shown == fresh, qPrintable(QStringLiteral("row %1").arg(r)));
+        }
+    }
+
     // The grid keeps its cells' text layouts; what it paints must be what the style's own
     // delegate paints: aligned, elided and selected cells, and the focused one.
     void cellsLookAsTheStyleDrawsThem_data() {
