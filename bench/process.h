@@ -6,9 +6,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
-#include <thread>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 extern char** environ;
