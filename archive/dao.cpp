@@ -22,7 +22,11 @@
 #include <unistd.h>
 
 namespace {
-constexpr int kBusyTimeoutMs = 250, kWriteBusyTimeoutMs = 5000;
+// How long a connection waits for another program's transaction on the file (other
+// clerks filing into the same archive commit now and then) before it says the file is
+// in use: at opening too, where several programs opening while others commit would
+// otherwise be told so under load.
+constexpr int kBusyTimeoutMs = 5000;
 
 const FieldInfo& FieldAt(const QVector<FieldInfo>& fields, int ordinal) {
     if (ordinal < 0 || ordinal >= fields.size())
@@ -241,9 +245,6 @@ std::shared_ptr<Connection> Connect(const QString& path, bool readOnly) {
     // Reading the schema is the first access: it recovers a journal and finds a locked or
     // damaged file before anything could be written.
     c->TableNames();
-    // Once open, a write waits longer for another program's transaction on the file (other
-    // clerks filing into the same archive) before it reports the file locked.
-    sqlite3_busy_timeout(c->db, kWriteBusyTimeoutMs);
     // After a rollback the file is whole again; a write-ahead log may still hold pages that
     // the file has not yet taken in, so the file alone is not judged then.
     if (journal && !QFileInfo::exists(canonical + QStringLiteral("-wal"))) CheckContents(path);

@@ -13,6 +13,7 @@
 //      nothing: what our encoding and checking cost, shown without a goal.
 // Usage: bench_scan [runs]   (filomat-image is looked for beside this program)
 #include "bench/benchutil.h"
+#include "bench/process.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,15 +21,8 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <csignal>
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -40,36 +34,6 @@ void Empty(const QString& dir) {
 
 int Count(const QString& dir) {
     return int(QDir(dir).entryList(QDir::Files | QDir::Hidden).size());
-}
-
-// Starts the program with its arguments, output to /dev/null, and waits for it; a run
-// still going after `limit` seconds is killed and counts as failed.
-bool Run(const std::vector<std::string>& argv, int limit, bool* hung) {
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
-    int status = 0;
-    QElapsedTimer clock;
-    clock.start();
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (clock.elapsed() > limit * 1000) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            *hung = true;
-            return false;
-        }
-        usleep(200);
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The test backend cancels its reader thread asynchronously at the end of every pass,
@@ -84,7 +48,7 @@ double TimedRun(const std::vector<std::string>& argv, const QString& dir, int fi
         bool hung = false;
         QElapsedTimer t;
         t.start();
-        const bool ok = Run(argv, 10, &hung);
+        const bool ok = bench::Run(argv, {10, true, &hung});
         const double ms = double(t.nsecsElapsed()) / 1e6;
         if (hung) {
             ++hangs;

@@ -3,6 +3,7 @@
 #include "scan/scanbatch.h"
 #include "scan/scanner.h"
 #include "scan/separatorsheet.h"
+#include "system/atomicfile.h"
 #include "system/error.h"
 
 #include <QDir>
@@ -89,7 +90,19 @@ int SeparatorSheetCommand(const QStringList& args) {
                             .arg(text));
         page.dpiX = page.dpiY = dpi;
         page.bitsPerPixel = 1;
-        Codecs::WritePage(args[1], page, false);
+        // Written beside its name and kept only when the file itself reads as the sheet.
+        AtomicFile::Replace(
+            args[1],
+            [&](const QString& temp) {
+                Codecs::WritePage(temp, page, false, QFileInfo(args[1]).suffix());
+            },
+            [&](const QString& temp) {
+                std::unique_ptr<ImageSource> back = Codecs::Open(temp);
+                if (back->PageCount() != 1 || !IsSeparatorPage(back->ReadPage(0).image, text))
+                    throw Error(
+                        ErrorNumber::PermissionDenied,
+                        QStringLiteral("%1 did not read back as a separator sheet.").arg(args[1]));
+            });
     });
     if (failure.number() == 0) {
         Print(stdout, args[1]);

@@ -9,6 +9,7 @@
 #include "imaging/scanjob.h"
 #include "imagingfixture.h"
 #include "system/profile.h"
+#include "tests/sanetestscanner.h"
 #include "tests/testmain.h"
 #include "widgets/dialogs.h"
 #include "widgets/filelists.h"
@@ -90,15 +91,7 @@ class TestScanform : public QObject {
 
 private slots:
     void initTestCase() {
-        QFile dll(config.filePath("dll.conf"));
-        QVERIFY(dll.open(QIODevice::WriteOnly));
-        dll.write("test\n");
-        dll.close();
-        QFile conf(config.filePath("test.conf"));
-        QVERIFY(conf.open(QIODevice::WriteOnly));
-        conf.write("number_of_devices 1\n");
-        conf.close();
-        qputenv("SANE_CONFIG_DIR", QFile::encodeName(config.path()));
+        QVERIFY(UseSaneTestScanner(config));
         // One small flatbed sheet tells whether the test backend is there (a hung run is
         // ended and tried again, as below).
         bool scanned = false;

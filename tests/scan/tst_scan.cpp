@@ -7,6 +7,7 @@
 #include "scan/scanbatch.h"
 #include "scan/separatorsheet.h"
 #include "system/error.h"
+#include "tests/sanetestscanner.h"
 #include "tests/testmain.h"
 
 #include <QDir>
@@ -93,15 +94,7 @@ class TestScan : public QObject {
 
 private slots:
     void initTestCase() {
-        QFile dll(config.filePath("dll.conf"));
-        QVERIFY(dll.open(QIODevice::WriteOnly));
-        dll.write("test\n");
-        dll.close();
-        QFile conf(config.filePath("test.conf"));
-        QVERIFY(conf.open(QIODevice::WriteOnly));
-        conf.write("number_of_devices 1\n");
-        conf.close();
-        qputenv("SANE_CONFIG_DIR", QFile::encodeName(config.path()));
+        QVERIFY(UseSaneTestScanner(config));
         for (const ScannerDevice& d : Scanner::Devices())
             haveTest = haveTest || d.name.startsWith(QLatin1String("test"));
         if (!haveTest && TestMain::FixturesRequired()) QFAIL("the SANE test backend is missing");
